@@ -1,0 +1,7 @@
+#include "capture/savecpcx.h"
+
+namespace fracshow {
+
+void savecpcx() {}
+
+} // namespace fracshow

@@ -1,0 +1,64 @@
+// fracshow: the shell around the rotation.  It reads the command line, sets
+// up the platform (window or headless, real or virtual clock, real or
+// scripted keys), runs the rotation, and writes the closing screenshot.
+#include <cstdio>
+#include <string>
+
+#include "capture/pcx.h"
+#include "driver/options.h"
+#include "driver/rotation.h"
+#include "platform/image_file.h"
+#include "platform/platform.h"
+
+using namespace fracshow;
+
+namespace {
+
+bool write_screenshot(Platform& platform, const std::string& path)
+{
+    std::string why;
+    const bool pcx = path.size() >= 4 && path.compare(path.size() - 4, 4, ".pcx") == 0;
+    const bool ok = pcx ? write_pcx_file(path, why) : write_png(platform.screen(), path, why);
+    if (!ok)
+        std::fprintf(stderr, "fracshow: cannot write the screenshot %s: %s\n", path.c_str(), why.c_str());
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const auto status = parse_options(argc, argv, options))
+        return *status;
+
+    Platform platform(options.platform);
+    platform.install();
+
+    bool screenshot_ok = true;
+    RotationHooks hooks;
+    hooks.capture = options.capture;
+    hooks.after_turn = [&](long turn, int which, char bd) {
+        const ShowStats s = platform.take_stats();
+        if (options.verbose)
+            std::fprintf(stderr, "turn %ld which %d %s -> %d runs %lld iterations %lld\n", turn, which,
+                         show_name(which), static_cast<int>(bd), static_cast<long long>(s.runs),
+                         static_cast<long long>(s.iterations));
+        return options.turns && turn >= *options.turns;
+    };
+    hooks.before_close = [&] {
+        if (!options.screenshot.empty())
+            screenshot_ok = write_screenshot(platform, options.screenshot);
+        if (options.hold)
+            platform.hold();
+    };
+
+    if (!rotation(hooks)) {
+        std::fprintf(stderr,
+                     "fracshow: cannot open the graphics screen: %s\n"
+                     "fracshow: without a display, run it headless, e.g. fracshow --headless --turns 5 --screenshot out.png\n",
+                     platform.open_failure().c_str());
+        return 1;
+    }
+    return screenshot_ok ? 0 : 1;
+}

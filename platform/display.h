@@ -1,0 +1,38 @@
+// What the platform needs of a display: open, close, hand over window events,
+// and show the screen.  A display only shows the screen's memory; it never
+// draws into it.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace fracshow {
+
+class Screen;
+
+struct WindowConfig {
+    int scale = 0;          // whole scale factor; 0 picks the largest that fits the desktop
+    bool fullscreen = false;
+};
+
+class Display {
+public:
+    virtual ~Display() = default;
+    // False, with the reason in why, when no window can be opened.
+    virtual bool open(std::string& why) = 0;
+    virtual void close() = 0;
+    // Takes the waiting window events without blocking: key codes join keys
+    // (an extended key as 0 and its second code), a close request sets closed.
+    virtual void pump(std::deque<int>& keys, bool& closed) = 0;
+    // Blocks until an event arrives or timeout_ms passes.
+    virtual void wait(int timeout_ms) = 0;
+    // Shows the changed parts of the screen and clears its change marks.
+    virtual void present(Screen& screen) = 0;
+    // The display's refresh rate, in frames per second.
+    virtual double refresh_rate() const = 0;
+};
+
+std::unique_ptr<Display> make_window_display(const WindowConfig& config);
+
+} // namespace fracshow

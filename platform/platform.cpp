@@ -1,0 +1,256 @@
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+
+namespace fracshow {
+
+namespace detail {
+ClockPoll clock_poll;
+KeyPoll key_poll;
+Screen fallback_screen;
+Screen* active_screen = &fallback_screen;
+
+int kbhit_slow()
+{
+    Platform* p = Platform::installed();
+    if (p == nullptr) {
+        key_poll = KeyPoll{};
+        return 0;
+    }
+    return p->kbhit_slow();
+}
+
+std::int32_t time_slow()
+{
+    Platform* p = Platform::installed();
+    if (p == nullptr)
+        return static_cast<std::int32_t>(::time(nullptr));
+    return p->time_slow();
+}
+} // namespace detail
+
+int getch()
+{
+    Platform* p = Platform::installed();
+    return p != nullptr ? p->getch() : 13;
+}
+
+namespace {
+
+Platform* current = nullptr;
+
+constexpr std::int64_t never = INT64_MAX / 4;
+// Under the real clock the OS is asked every this many calls of time.
+constexpr std::int64_t real_clock_calls = 256;
+// A window without pacing looks at its events every this many kbhit calls.
+constexpr std::int64_t unpaced_slice = 2048;
+// Paced work is done in slices of 1/200 s, with a sleep after each.
+constexpr double slices_per_second = 200;
+// Behind the schedule by more than this, pacing starts afresh instead of racing to catch up.
+constexpr std::int64_t max_lag_ns = 250'000'000;
+
+std::int64_t monotonic_ns()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+Platform::Platform(PlatformConfig config) : config_(std::move(config)) {}
+
+Platform::~Platform()
+{
+    if (display_)
+        display_->close();
+    if (current == this) {
+        current = nullptr;
+        detail::active_screen = &detail::fallback_screen;
+        detail::key_poll = detail::KeyPoll{};
+        detail::clock_poll = detail::ClockPoll{};
+    }
+}
+
+Platform* Platform::installed() { return current; }
+
+void Platform::install()
+{
+    current = this;
+    detail::active_screen = &screen_;
+    key_calls_ = 0;
+    key_set_ = 0;
+    arm_key_poll();
+    if (config_.clock) {
+        clock_next_ = config_.clock->start;
+        detail::clock_poll.now = static_cast<std::int32_t>(clock_next_);
+        detail::clock_poll.countdown = config_.clock->rate;
+    } else {
+        detail::clock_poll.countdown = 0;
+    }
+}
+
+bool Platform::open_screen(std::string& why)
+{
+    screen_.reset();
+    if (config_.headless)
+        return true;
+    display_ = make_window_display(config_.window);
+    if (!display_->open(why)) {
+        open_failure_ = why;
+        display_.reset();
+        return false;
+    }
+    const double fps = std::clamp(display_->refresh_rate(), 1.0, 60.0);
+    present_interval_ns_ = static_cast<std::int64_t>(1e9 / fps);
+    pace_start_ns_ = monotonic_ns();
+    paced_calls_ = 0;
+    last_present_ns_ = 0;
+    arm_key_poll();
+    return true;
+}
+
+void Platform::close_screen()
+{
+    if (display_) {
+        display_->close();
+        display_.reset();
+    }
+}
+
+std::int64_t Platform::kbhit_calls() const { return key_calls_ + (key_set_ - detail::key_poll.countdown); }
+
+void Platform::arm_key_poll()
+{
+    std::int64_t next = never;
+    if (display_)
+        next = config_.rate > 0 ? std::max<std::int64_t>(1, static_cast<std::int64_t>(config_.rate / slices_per_second))
+                                : unpaced_slice;
+    if (config_.key_after && key_calls_ <= *config_.key_after)
+        next = std::min(next, *config_.key_after + 1 - key_calls_);
+    key_set_ = next;
+    detail::key_poll.countdown = next;
+}
+
+int Platform::kbhit_slow()
+{
+    // The countdown ran out: key_set_ calls were made, this one the last.
+    key_calls_ += key_set_;
+    if (display_) {
+        if (config_.rate > 0) {
+            paced_calls_ += key_set_;
+            pace();
+        }
+        service_display(false);
+    }
+    int waiting = (!keys_.empty() || closed_) ? 1 : 0;
+    if (config_.key_after && key_calls_ > *config_.key_after)
+        waiting = 1;
+    detail::key_poll.waiting = waiting;
+    arm_key_poll();
+    return waiting;
+}
+
+std::int32_t Platform::time_slow()
+{
+    if (config_.clock) {
+        // This call is the last of second clock_next_; the next ones answer the second after it.
+        const auto answer = static_cast<std::int32_t>(clock_next_);
+        ++clock_next_;
+        detail::clock_poll.now = static_cast<std::int32_t>(clock_next_);
+        detail::clock_poll.countdown = config_.clock->rate;
+        return answer;
+    }
+    const auto now = static_cast<std::int32_t>(::time(nullptr));
+    detail::clock_poll.now = now;
+    detail::clock_poll.countdown = real_clock_calls;
+    return now;
+}
+
+void Platform::pace()
+{
+    const std::int64_t now = monotonic_ns();
+    const auto target = pace_start_ns_ + static_cast<std::int64_t>(static_cast<double>(paced_calls_) * 1e9 / config_.rate);
+    if (now < target) {
+        // Show what is ready before sleeping, so the picture grows while we wait.
+        service_display(false);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(target - now));
+    } else if (now - target > max_lag_ns) {
+        pace_start_ns_ = now;
+        paced_calls_ = 0;
+    }
+}
+
+void Platform::service_display(bool force_present)
+{
+    display_->pump(keys_, closed_);
+    const std::int64_t now = monotonic_ns();
+    if (screen_.dirty() && (force_present || now - last_present_ns_ >= present_interval_ns_)) {
+        display_->present(screen_);
+        last_present_ns_ = now;
+    }
+}
+
+void Platform::present_now()
+{
+    if (display_)
+        service_display(true);
+}
+
+int Platform::next_scripted_key()
+{
+    if (script_pos_ < config_.keys.size())
+        return static_cast<unsigned char>(config_.keys[script_pos_++]);
+    return -1;
+}
+
+int Platform::getch()
+{
+    for (;;) {
+        if (!keys_.empty()) {
+            const int c = keys_.front();
+            keys_.pop_front();
+            return c;
+        }
+        if (const int c = next_scripted_key(); c >= 0)
+            return c;
+        // Nothing more can come: an exhausted script, or a closed window, answers Enter.
+        if (!display_ || closed_)
+            return 13;
+        display_->wait(10);
+        service_display(false);
+    }
+}
+
+void Platform::hold()
+{
+    if (!display_)
+        return;
+    service_display(true);
+    while (keys_.empty() && !closed_) {
+        display_->wait(100);
+        service_display(false);
+    }
+}
+
+void Platform::run_ended(std::int32_t q, char bd)
+{
+    ++stats_.runs;
+    // A run ended by a test counts the iteration in which it fired; a spent budget ends with q = numits.
+    stats_.iterations += bd == 0 ? q - 1 : q;
+}
+
+ShowStats Platform::take_stats()
+{
+    const ShowStats s = stats_;
+    stats_ = ShowStats{};
+    return s;
+}
+
+} // namespace fracshow

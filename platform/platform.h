@@ -1,0 +1,112 @@
+// The platform behind the classic operations: one screen, an optional
+// display, the keyboard, the clock, pacing, and the statistics of the shows.
+// Exactly one platform is installed at a time; the classic free functions
+// (graphics.h, keyboard.h, clock.h) forward to it.  Tests and the benchmark
+// make their own headless platform and install it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/screen.h"
+
+namespace fracshow {
+
+// The n-th call of time (n = 0, 1, ...) answers start + floor(n / rate).
+struct VirtualClock {
+    std::int64_t start = 0;
+    std::int64_t rate = 1;
+};
+
+struct PlatformConfig {
+    bool headless = false;
+    std::optional<VirtualClock> clock;   // the real clock when absent
+    std::optional<std::int64_t> key_after; // kbhit: no key for N calls, then a key on every call
+    std::string keys;                    // scripted key codes that getch returns, in order
+    double rate = 20000;                 // paced kbhit calls (iterations) per second in a window; 0 unpaced
+    WindowConfig window;
+};
+
+// What the shows report of one call: its runs and the iterations they began.
+struct ShowStats {
+    std::int64_t runs = 0;
+    std::int64_t iterations = 0;
+};
+
+class Platform {
+public:
+    explicit Platform(PlatformConfig config);
+    ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    // Makes this platform the one behind the classic operations.
+    void install();
+    static Platform* installed();
+
+    Screen& screen() { return screen_; }
+    const PlatformConfig& config() const { return config_; }
+
+    // initgraph and closegraph: false, with the reason, when the window cannot be opened.
+    bool open_screen(std::string& why);
+    void close_screen();
+    bool windowed() const { return display_ != nullptr; }
+    // Why the last open_screen failed.
+    const std::string& open_failure() const { return open_failure_; }
+    // In a window: keeps showing the screen until a key or a close request.
+    void hold();
+
+    // Slow paths of the hot polls.
+    int kbhit_slow();
+    std::int32_t time_slow();
+    int getch();
+
+    // Called by a show at the end of each run with its final q and stop code.
+    void run_ended(std::int32_t q, char bd);
+    ShowStats take_stats();
+
+    std::int64_t kbhit_calls() const;
+
+    // Shows what changed at once (for the end of a run and for tests).
+    void present_now();
+
+private:
+    void service_display(bool force_present);
+    void pace();
+    void arm_key_poll();
+    int next_scripted_key();
+
+    PlatformConfig config_;
+    Screen screen_;
+    std::unique_ptr<Display> display_;
+
+    std::deque<int> keys_;     // waiting key codes
+    bool closed_ = false;      // the window was asked to close
+    std::int64_t key_calls_ = 0; // kbhit calls answered before the current countdown
+    std::int64_t key_set_ = 0;   // the countdown last set
+    std::size_t script_pos_ = 0;
+
+    std::int64_t clock_next_ = 0; // virtual clock: the second the next countdown answers
+
+    // Pacing and presenting, on the monotonic clock, in nanoseconds.
+    std::int64_t pace_start_ns_ = 0;
+    std::int64_t paced_calls_ = 0;
+    std::int64_t last_present_ns_ = 0;
+    std::int64_t present_interval_ns_ = 0;
+
+    ShowStats stats_;
+    std::string open_failure_;
+};
+
+// The hook the shows call at the end of a run.
+inline void show_run_ended(std::int32_t q, char bd)
+{
+    if (Platform* p = Platform::installed())
+        p->run_ended(q, bd);
+}
+
+} // namespace fracshow

@@ -1,0 +1,13 @@
+#include "platform/random.h"
+
+#include "platform/clock.h"
+
+namespace fracshow {
+
+namespace detail {
+std::uint32_t rng_state = 1;
+}
+
+void randomize() { srand(static_cast<std::uint16_t>(time(nullptr) & 0xFFFF)); }
+
+} // namespace fracshow

@@ -1,0 +1,4 @@
+#include "shows/shows.h"
+namespace fracshow {
+char leafauto(char) { return 27; }
+}

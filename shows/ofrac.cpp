@@ -1,0 +1,4 @@
+#include "shows/shows.h"
+namespace fracshow {
+char ofrac(char) { return 27; }
+}

@@ -1,0 +1,4 @@
+#include "shows/shows.h"
+namespace fracshow {
+char zap_auto(char) { return 27; }
+}
