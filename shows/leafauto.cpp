@@ -1,4 +1,152 @@
-#include "shows/shows.h"
+// The leaf show.
+//
+// Like the affine map show, but its own order of steps: the main map's point
+// is tested for divergence and the key is polled before anything is measured
+// or plotted, the last chain image is tested for divergence again, and the
+// time slice comes last.  The bounds are seeded in iteration 10 by the chain
+// images (the last one remains); the minima are kept in single precision.
+#include "shows/leafauto.h"
+
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "shows/conventions.h"
+
 namespace fracshow {
-char leafauto(char) { return 27; }
+
+namespace {
+constexpr std::int32_t budget = 200000;
+constexpr double fill = 0.85;
+constexpr double margin = 0.1;
+constexpr float bound = 1e10f; // exactly representable
+long double di = 32700;        // the random divisor, in extended precision
+
+// A fresh fraction rand / di, 0 .. 32767/32700.
+inline long double u() { return static_cast<long double>(rand()) / di; }
+} // namespace
+
+void leafauto_maps(LeafMaps& m)
+{
+    draw_main_colours(m);
+    m.j = static_cast<std::int16_t>(random(10) + 3);
+
+    m.a[1] = -0.7 - u() / 4;
+    m.b[1] = 0.25 - u() / 5;
+    m.c[1] = -0.25 - u() / 5;
+    m.d[1] = 0.7 + u() / 4;
+    m.e[1] = 140 - 20 * u();
+    m.f[1] = 25 - 15 * u();
+    m.a[2] = 0.5 - u() / 5;
+    m.b[2] = 0.2 + u() / 5;
+    m.c[2] = -0.05 - u() / 20;
+    m.d[2] = 0.8 - u() / 4;
+    m.e[2] = 3 * u() - 5;
+    m.f[2] = 75 - 20 * u();
+
+    choose_main_signs(m);
+    weigh_main_maps(m);
+
+    // Chain maps: magnitudes 0.3994..0.7, c negative.  Sign pattern mu 0
+    // flips c and d of every chain map, mu 1 flips a, b, c and d of the maps
+    // after j/2 + 2.
+    m.mu = random(4);
+    for (std::int16_t k = 3; k <= m.j; ++k) {
+        m.a[k] = 0.7 - 0.3 * u();
+        m.b[k] = 0.7 - 0.3 * u();
+        m.c[k] = 0.3 * u() - 0.7;
+        m.d[k] = 0.7 - 0.3 * u();
+        if (m.mu == 0) {
+            m.c[k] = -m.c[k];
+            m.d[k] = -m.d[k];
+        }
+        if (m.mu == 1 && k > m.j / 2 + 2) {
+            m.a[k] = -m.a[k];
+            m.b[k] = -m.b[k];
+            m.c[k] = -m.c[k];
+            m.d[k] = -m.d[k];
+        }
+    }
+    for (std::int16_t k = 3; k <= m.j; ++k) {
+        m.e[k] = 6 - 2 * u();
+        m.f[k] = 6 - 2 * u();
+    }
 }
+
+char leafauto(char /*previous*/)
+{
+    const auto maxcol = static_cast<std::int16_t>(getmaxx());
+    const auto maxrow = static_cast<std::int16_t>(getmaxy());
+    di = 32700;
+    randomize();
+
+    LeafMaps m;
+    long double x, y, newx, newy, nextx, nexty;
+    float sx = 0, sy = 0;
+    long double lx = 0, ly = 0, zx = 0, zy = 0, dx = 0, dy = 0;
+    std::int32_t q, numits, t;
+    std::int16_t bk, ii, k, ko;
+    char bd;
+
+    for (;;) {
+        bd = stop_budget;
+        bk = unarmed;
+        numits = budget;
+        leafauto_maps(m);
+        x = 0;
+        y = 0;
+        q = 1;
+
+        while (q < numits) {
+            ii = random(static_cast<std::int16_t>(m.g[2]));
+            k = main_map(ii, m.g[1]);
+            newx = m.a[k] * x + m.b[k] * y + m.e[k];
+            newy = m.c[k] * x + m.d[k] * y + m.f[k];
+            x = newx;
+            y = newy;
+            if (newx * newx + newy * newy > bound) {
+                bd = stop_diverged;
+                break;
+            }
+            if (kbhit()) {
+                bd = stop_key;
+                break;
+            }
+            if (q > 10 && q < 100)
+                extend_bounds(sx, lx, sy, ly, newx, newy);
+            ko = k == 1 ? m.r : m.rr;
+            if (q > 100)
+                plot(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
+
+            for (k = 3; k <= m.j; ++k) {
+                nextx = m.a[k] * newx + m.b[k] * newy + m.e[k];
+                nexty = m.c[k] * newx + m.d[k] * newy + m.f[k];
+                newx = nextx;
+                newy = nexty;
+                ko = leafauto_chain_colour[k];
+                if (q > 100)
+                    plot(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
+                if (q == 10)
+                    seed_bounds(sx, lx, sy, ly, newx, newy);
+                if (q > 10 && q < 100)
+                    extend_bounds(sx, lx, sy, ly, newx, newy);
+            }
+
+            if (newx * newx + newy * newy > bound) {
+                bd = stop_diverged;
+                break;
+            }
+            if (time_slice_over(bk, t)) {
+                bd = stop_slice;
+                break;
+            }
+            if (q == 100)
+                framing(maxcol, maxrow, fill, margin, sx, lx, sy, ly, zx, zy, dx, dy);
+            ++q;
+        }
+
+        show_run_ended(q, bd);
+        if (bd != stop_diverged)
+            return bd;
+    }
+}
+
+} // namespace fracshow

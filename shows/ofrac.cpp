@@ -1,4 +1,147 @@
-#include "shows/shows.h"
+// The affine map show.
+//
+// Each run draws a map set and iterates up to 99999 times.  One iteration
+// moves the orbit point by a main map chosen by weight, then carries the new
+// point through every chain map; from iteration 101 on the main map's point
+// and each chain image are plotted.  The order of the steps inside one
+// iteration decides which stop code wins when several tests fire together:
+// the time slice, then divergence of the last chain image, then a key.
+#include "shows/ofrac.h"
+
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "shows/conventions.h"
+
 namespace fracshow {
-char ofrac(char) { return 27; }
+
+namespace {
+constexpr std::int32_t budget = 100000;
+constexpr double fill = 0.85;
+constexpr double margin = 0.1;
+constexpr float bound = 1e10f; // exactly representable
+float di = 32700;              // the random divisor, in single precision
+
+// K times a fresh fraction: (rand * K) / di.
+inline long double term(double k) { return static_cast<long double>(rand()) * k / di; }
+} // namespace
+
+void ofrac_maps(OfracMaps& m)
+{
+    draw_main_colours(m);
+    m.j = static_cast<std::int16_t>(random(13) + 3);
+
+    m.a[1] = 0.3 - term(0.6);
+    m.b[1] = 0.7 - term(0.3);
+    m.c[1] = term(0.7) - 0.9;
+    m.d[1] = 0.7 - term(0.99);
+    m.e[1] = 5 - term(13);
+    m.f[1] = 10 - term(8);
+    m.a[2] = 0.7 - term(0.5);
+    m.b[2] = 0.8 - term(0.3);
+    m.c[2] = 0.7 - term(0.4);
+    m.d[2] = term(0.2) - 0.5;
+    m.e[2] = 6 - term(3);
+    m.f[2] = 15 - term(30);
+
+    choose_main_signs(m);
+    weigh_main_maps(m);
+
+    // Chain maps: magnitudes 0.39939..0.7, c negative.  Sign pattern mu 0
+    // flips c and d of maps 3..j/2, mu 2 flips a, b, c and d of every one.
+    m.mu = random(4);
+    for (std::int16_t k = 3; k <= m.j; ++k) {
+        m.a[k] = 0.7 - term(0.3);
+        m.b[k] = 0.7 - term(0.3);
+        m.c[k] = term(0.3) - 0.7;
+        m.d[k] = 0.7 - term(0.3);
+        if (m.mu == 0 && k <= m.j / 2) {
+            m.c[k] = -m.c[k];
+            m.d[k] = -m.d[k];
+        }
+        if (m.mu == 2) {
+            m.a[k] = -m.a[k];
+            m.b[k] = -m.b[k];
+            m.c[k] = -m.c[k];
+            m.d[k] = -m.d[k];
+        }
+    }
+    for (std::int16_t k = 3; k <= m.j; ++k) {
+        m.e[k] = 15 - term(6);
+        m.f[k] = 15 - term(6);
+    }
 }
+
+char ofrac(char /*previous*/)
+{
+    const auto maxcol = static_cast<std::int16_t>(getmaxx());
+    const auto maxrow = static_cast<std::int16_t>(getmaxy());
+    di = 32700;
+    randomize();
+
+    OfracMaps m;
+    long double x, y, newx, newy, nextx, nexty;
+    long double sx = 0, sy = 0, lx = 0, ly = 0, zx = 0, zy = 0, dx = 0, dy = 0;
+    std::int32_t q, numits, t;
+    std::int16_t bk, ii, k, ko;
+    char bd;
+
+    for (;;) {
+        bd = stop_budget;
+        bk = unarmed;
+        numits = budget;
+        ofrac_maps(m);
+        x = 0;
+        y = 0;
+        q = 1;
+
+        while (q < numits) {
+            ii = random(static_cast<std::int16_t>(m.g[2]));
+            k = main_map(ii, m.g[1]);
+            newx = m.a[k] * x + m.b[k] * y + m.e[k];
+            newy = m.c[k] * x + m.d[k] * y + m.f[k];
+            x = newx;
+            y = newy;
+            if (q == 10)
+                seed_bounds(sx, lx, sy, ly, newx, newy);
+            if (q > 10 && q < 100)
+                extend_bounds(sx, lx, sy, ly, newx, newy);
+            ko = k == 1 ? m.r : m.rr;
+            if (q > 100)
+                plot(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
+
+            for (k = 3; k <= m.j; ++k) {
+                nextx = m.a[k] * newx + m.b[k] * newy + m.e[k];
+                nexty = m.c[k] * newx + m.d[k] * newy + m.f[k];
+                newx = nextx;
+                newy = nexty;
+                ko = ofrac_chain_colour[k];
+                if (q > 100)
+                    plot(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
+                if (q > 10 && q < 100)
+                    extend_bounds(sx, lx, sy, ly, newx, newy);
+            }
+
+            if (time_slice_over(bk, t)) {
+                bd = stop_slice;
+                break;
+            }
+            if (newx * newx + newy * newy > bound) {
+                bd = stop_diverged;
+                break;
+            }
+            if (kbhit()) {
+                bd = stop_key;
+                break;
+            }
+            if (q == 100)
+                framing(maxcol, maxrow, fill, margin, sx, lx, sy, ly, zx, zy, dx, dy);
+            ++q;
+        }
+
+        show_run_ended(q, bd);
+        if (bd != stop_diverged)
+            return bd;
+    }
+}
+
+} // namespace fracshow

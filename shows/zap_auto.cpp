@@ -1,4 +1,122 @@
-#include "shows/shows.h"
+// The complex exponential show.
+//
+// Every multiplier has modulus below 0.92 and every translation below 666,
+// so each map contracts and the orbit stays within about 8236 of the origin;
+// the divergence test is the same guard as in the other shows all the same.
+// In each iteration divergence and the key come before the plot, and the
+// clock is read only after it, so the point of the iteration that ends the
+// time slice is drawn.  The framing has no span margin: a zero span gives an
+// infinite scale, and the points it makes are not drawn.
+#include "shows/zap_auto.h"
+
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "platform/random.h"
+#include "shows/conventions.h"
+
 namespace fracshow {
-char zap_auto(char) { return 27; }
+
+namespace {
+constexpr std::int32_t budget = 200000;
+constexpr double fill = 0.8;
+constexpr double margin = 0;
+constexpr double bound = 10000000; // on the modulus itself
+double di = 32767;                 // the random divisor
+
+// c - (rand * k) / di: the product first, then the division, then the difference.
+inline double part(double c, double k) { return c - static_cast<long double>(rand()) * k / di; }
+
+inline std::int16_t bright() { return static_cast<std::int16_t>(random(6) + 9); }
+} // namespace
+
+void zap_auto_maps(ComplexMaps& m)
+{
+    m.rr = bright();
+    do
+        m.r = bright();
+    while (m.r == m.rr);
+    do
+        m.r1 = bright();
+    while (m.r1 == m.r || m.r1 == m.rr);
+    // The fourth colour is white on heads; a bright colour that repeats one
+    // of the other three is tossed again.
+    do {
+        m.r3 = random(2);
+        m.r2 = m.r3 == 0 ? std::int16_t{15} : bright();
+    } while (m.r2 != 15 && (m.r2 == m.r || m.r2 == m.rr || m.r2 == m.r1));
+
+    // Each part draws its own value, the imaginary part first.
+    for (complex& a : m.a) {
+        const double im = part(0.65, 1.3);
+        const double re = part(0.65, 1.3);
+        a = complex(re, im);
+    }
+    for (complex& b : m.b) {
+        const double im = part(6.5, 13);
+        const double re = part(6.5, 13);
+        b = complex(re, im);
+    }
+    random(4); // drawn and dropped: each iteration draws its own map
 }
+
+char zap_auto(char /*previous*/)
+{
+    const auto maxcol = static_cast<std::int16_t>(getmaxx());
+    const auto maxrow = static_cast<std::int16_t>(getmaxy());
+    randomize();
+    di = 32767;
+    const std::int32_t numits = budget;
+
+    ComplexMaps m;
+    complex z, shift[4];
+    double x, y;
+    double sx = 0, lx = 0, sy = 0, ly = 0, zx = 0, zy = 0, dx = 0, dy = 0;
+    std::int32_t q, t;
+    std::int16_t bk, k, ko;
+    char bd;
+
+    for (;;) {
+        bd = stop_budget;
+        bk = unarmed;
+        zap_auto_maps(m);
+        // exp(b[k]) depends on the map alone: the same values once per map set.
+        for (int i = 0; i < 4; ++i)
+            shift[i] = std::exp(m.b[i]);
+        z = complex(0, 0);
+        x = y = 0;
+
+        for (q = 1; q < numits; ++q) {
+            k = random(4);
+            z = m.a[k] * z + shift[k];
+            if (std::abs(z) > bound) {
+                bd = stop_diverged;
+                break;
+            }
+            if (kbhit()) {
+                bd = stop_key;
+                break;
+            }
+            x = z.real();
+            y = z.imag();
+            ko = zap_auto_colour(m, k);
+            if (q > 100)
+                plot(static_cast<long double>(zx) * x + dx, static_cast<long double>(zy) * y + dy, ko, maxcol, maxrow);
+            if (q == 10)
+                seed_bounds(sx, lx, sy, ly, x, y);
+            if (q > 10 && q < 100)
+                extend_bounds(sx, lx, sy, ly, x, y);
+            if (time_slice_over(bk, t)) {
+                bd = stop_slice;
+                break;
+            }
+            if (q == 100)
+                framing(maxcol, maxrow, fill, margin, sx, lx, sy, ly, zx, zy, dx, dy);
+        }
+
+        show_run_ended(q, bd);
+        if (bd != stop_diverged)
+            return bd;
+    }
+}
+
+} // namespace fracshow

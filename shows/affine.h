@@ -1,0 +1,75 @@
+// The map sets of the two affine shows, and what they build alike: the sign
+// choice of the main maps, their weights, and the weighted choice between
+// them.  Map k sends (x, y) to (a[k] x + b[k] y + e[k], c[k] x + d[k] y + f[k]);
+// maps 1 and 2 are the main maps, 3..j the chain maps.  Coefficients are
+// single precision; every step is evaluated in extended precision.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/random.h"
+
+namespace fracshow {
+
+template <std::size_t N>
+struct AffineMaps {
+    float a[N], b[N], c[N], d[N], e[N], f[N];
+    float g[5]; // g[1]: weight of map 1; g[2]: weight of map 2 plus g[1]
+    std::int16_t j;  // the last map
+    std::int16_t r;  // colour of main map 1
+    std::int16_t rr; // colour of main map 2
+    std::int16_t su; // 0: the main maps change sign
+    std::int16_t mu; // sign pattern of the chain maps
+};
+
+// The two colours of the main maps, different values from 9..14.
+template <std::size_t N>
+inline void draw_main_colours(AffineMaps<N>& m)
+{
+    m.rr = static_cast<std::int16_t>(random(6) + 9);
+    do
+        m.r = static_cast<std::int16_t>(random(6) + 9);
+    while (m.r == m.rr);
+}
+
+// su = random(2); when it is 0, a, b, c, d and e of both main maps change
+// sign, f keeps it.
+template <std::size_t N>
+inline void choose_main_signs(AffineMaps<N>& m)
+{
+    m.su = random(2);
+    if (m.su == 0)
+        for (int k = 1; k <= 2; ++k) {
+            m.a[k] = -m.a[k];
+            m.b[k] = -m.b[k];
+            m.c[k] = -m.c[k];
+            m.d[k] = -m.d[k];
+            m.e[k] = -m.e[k];
+        }
+}
+
+// Weight of a main map: 100 times its determinant, each stored in single
+// precision, truncated toward zero, its magnitude, at least 1.  g[1] is map
+// 1's weight, g[2] the sum of both.
+template <std::size_t N>
+inline void weigh_main_maps(AffineMaps<N>& m)
+{
+    const std::int16_t nn = 2;
+    std::int16_t w[3] = {0, 0, 0};
+    for (std::int16_t k = 1; k <= nn; ++k) {
+        float det = static_cast<long double>(m.a[k]) * m.d[k] - static_cast<long double>(m.b[k]) * m.c[k];
+        det = static_cast<long double>(det) * 100;
+        w[k] = abs(static_cast<std::int16_t>(det));
+        if (w[k] < 1)
+            w[k] = 1;
+    }
+    m.g[1] = w[1];
+    m.g[2] = w[2] + m.g[1];
+}
+
+// The weighted draw ii = random(g[2]) chooses main map 1 when ii <= g[1]:
+// map 1 owns the g[1] + 1 draws 0..g[1].
+inline std::int16_t main_map(std::int16_t ii, float g1) { return ii <= g1 ? 1 : 2; }
+
+} // namespace fracshow

@@ -1,0 +1,100 @@
+// What the three shows share: stop codes, the time slice, the warm-up
+// bounds, the framing with its border, and the conversion of a point to a
+// pixel.  Each show keeps its own order of steps and its own precisions; the
+// helpers here take every value in extended precision and store results in
+// the caller's variables, so each rounding happens where the show stores.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/graphics.h"
+
+namespace fracshow {
+
+// Stop codes.  32 never leaves a show: it starts a new run.
+inline constexpr char stop_budget = 0;   // the iteration budget is spent
+inline constexpr char stop_slice = 1;    // the time slice is over
+inline constexpr char stop_key = 27;     // a key is waiting (it stays unread)
+inline constexpr char stop_diverged = 32;
+
+// The time-slice arming flag at the start of every run: not armed.
+inline constexpr std::int16_t unarmed = 4;
+
+// Time-slice test.  A second whose count leaves remainder 2 modulo 5 arms the
+// slice; the first later second that is a multiple of 5 ends it.  Arming and
+// ending cannot fall in one iteration, so a run lasts from a little over 2
+// up to 7 seconds, and shows that end by the slice follow each other every 5
+// seconds, in step with the clock.  True when the slice is over.
+inline bool time_slice_over(std::int16_t& bk, std::int32_t& t)
+{
+    t = time(nullptr);
+    t = t % 5;
+    if (t == 2)
+        bk = 0;
+    return t == 0 && bk == 0;
+}
+
+// Iteration 10 seeds the warm-up bounds with a point.
+template <class Lo, class Hi>
+inline void seed_bounds(Lo& sx, Hi& lx, Lo& sy, Hi& ly, long double x, long double y)
+{
+    sx = x;
+    lx = x;
+    sy = y;
+    ly = y;
+}
+
+// Iterations 11..99 widen them; a coordinate equal to a bound changes nothing.
+template <class Lo, class Hi>
+inline void extend_bounds(Lo& sx, Hi& lx, Lo& sy, Hi& ly, long double x, long double y)
+{
+    if (x < sx)
+        sx = x;
+    if (x > lx)
+        lx = x;
+    if (y < sy)
+        sy = y;
+    if (y > ly)
+        ly = y;
+}
+
+// The framing, the last step of iteration 100: the bounds, widened by the
+// span margin, are stretched to the fill factor of the screen in each
+// direction and centred; then the screen is cleared and the border drawn,
+// blue outside and red inside.
+template <class Real>
+inline void framing(std::int16_t maxcol, std::int16_t maxrow, double fill, double margin, long double sx, long double lx,
+                    long double sy, long double ly, Real& zx, Real& zy, Real& dx, Real& dy)
+{
+    zx = static_cast<long double>(maxcol) * fill / ((lx - sx) + margin);
+    zy = static_cast<long double>(maxrow) * fill / ((ly - sy) + margin);
+    dx = static_cast<long double>(maxcol) * 0.5 - (lx + sx) * static_cast<long double>(zx) / 2;
+    dy = static_cast<long double>(maxrow) * 0.5 - (ly + sy) * static_cast<long double>(zy) / 2;
+    cleardevice();
+    setcolor(1);
+    rectangle(0, 0, maxcol, maxrow);
+    setcolor(4);
+    rectangle(3, 3, maxcol - 3, maxrow - 3);
+}
+
+// A pixel coordinate truncated toward zero must land in 0..max.  Values
+// outside, infinities and NaNs are never drawn (and never wrap around), so
+// -0.7 gives 0, max + 0.9 gives max, and max + 1 is not drawn.
+inline bool pixel_coordinate(long double v, int max, int& out)
+{
+    if (!(v > -1.0L && v < static_cast<long double>(max) + 1.0L))
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// Plots the point whose pixel position is (px, py).
+inline void plot(long double px, long double py, std::int16_t ko, std::int16_t maxcol, std::int16_t maxrow)
+{
+    int col = 0, row = 0;
+    if (pixel_coordinate(px, maxcol, col) && pixel_coordinate(py, maxrow, row))
+        putpixel(col, row, ko);
+}
+
+} // namespace fracshow
