@@ -78,23 +78,21 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     long turns = 0;
     int scale = 0;
 
-    app.add_flag("--headless", pc.headless, "No window: draw in memory only, unpaced (needs --key-after or --turns)");
-    app.add_option("--clock", clock, "Virtual clock: the n-th reading of the clock is START + floor(n / RATE)")
+    app.add_flag("--headless", pc.headless, "No window: draw in memory only, unpaced (needs --key-after or --turns; default: a window)");
+    app.add_option("--clock", clock, "Virtual clock: the n-th reading of the clock is START + floor(n / RATE) (default: the real clock)")
         ->type_name("START:RATE");
-    app.add_option("--key-after", key_after, "A key is waiting after N keyboard polls (0: from the start)")
-        ->type_name("N")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--turns", turns, "End the rotation after N turns")->type_name("N")->check(CLI::PositiveNumber);
-    app.add_option("--screenshot", options.screenshot, "When the rotation ends, write the screen to FILE (.png or .pcx)")
+    app.add_option("--key-after", key_after, "A key is waiting after N keyboard polls, 0 from the start (default: the real keyboard)")
+        ->type_name("N");
+    app.add_option("--turns", turns, "End the rotation after N turns (default: endless)")->type_name("N");
+    app.add_option("--screenshot", options.screenshot, "When the rotation ends, write the screen to FILE, .png or .pcx (default: none)")
         ->type_name("FILE");
-    app.add_flag("-v,--verbose", options.verbose, "One line per turn on standard error");
+    app.add_flag("-v,--verbose", options.verbose, "One line per turn on standard error (default: off)");
     app.add_option("--rate", rate, "Window: iterations per second, or max for unpaced")->capture_default_str()->type_name("N|max");
-    app.add_option("--scale", scale, "Window: whole scale factor (0: the largest that fits the desktop)")->capture_default_str()
-        ->type_name("N")
-        ->check(CLI::Range(0, 16));
-    app.add_flag("--hold", options.hold, "Window: keep the last picture until a key or close");
-    app.add_flag("--capture", options.capture, "The key s saves the picture as a PCX file (name typed on screen)");
-    app.add_option("--keys", keys, "Scripted key codes read after a key (escapes \\r \\n \\t \\b \\e \\0 \\xHH)")
+    app.add_option("--scale", scale, "Window: whole scale factor, 0 the largest that fits the desktop")->capture_default_str()
+        ->type_name("N");
+    app.add_flag("--hold", options.hold, "Window: keep the last picture until a key or close (default: off)");
+    app.add_flag("--capture", options.capture, "The key s saves the picture as a PCX file, its name typed on screen (default: off)");
+    app.add_option("--keys", keys, "Scripted key codes read after a key, escapes \\r \\n \\t \\b \\e \\0 \\xHH (default: none)")
         ->type_name("TEXT");
 
     auto fail = [](const std::string& message) {
@@ -123,10 +121,16 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
             return fail("--clock: expected START:RATE with 0 <= START < 2^31 and RATE >= 1, got '" + clock + "'");
         pc.clock = vc;
     }
+    if (app.count("--key-after") > 0 && key_after < 0)
+        return fail("--key-after: expected a whole number >= 0");
     if (key_after >= 0)
         pc.key_after = key_after;
+    if (app.count("--turns") > 0 && turns < 1)
+        return fail("--turns: expected a whole number >= 1");
     if (turns > 0)
         options.turns = turns;
+    if (scale < 0 || scale > 16)
+        return fail("--scale: expected a whole number from 0 to 16");
     if (rate == "max") {
         pc.rate = 0;
     } else {
