@@ -18,7 +18,7 @@ constexpr std::int32_t budget = 200000;
 constexpr double fill = 0.85;
 constexpr double margin = 0.1;
 constexpr float bound = 1e10f; // exactly representable
-long double di = 32700;        // the random divisor, in extended precision
+constexpr long double di = 32700; // the random divisor, in extended precision
 
 // A fresh fraction rand / di, 0 .. 32767/32700.
 inline long double u() { return static_cast<long double>(rand()) / di; }
@@ -75,7 +75,6 @@ char leafauto(char /*previous*/)
 {
     const auto maxcol = static_cast<std::int16_t>(getmaxx());
     const auto maxrow = static_cast<std::int16_t>(getmaxy());
-    di = 32700;
     randomize();
 
     LeafMaps m;

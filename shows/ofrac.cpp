@@ -19,7 +19,7 @@ constexpr std::int32_t budget = 100000;
 constexpr double fill = 0.85;
 constexpr double margin = 0.1;
 constexpr float bound = 1e10f; // exactly representable
-float di = 32700;              // the random divisor, in single precision
+constexpr float di = 32700;    // the random divisor, in single precision
 
 // K times a fresh fraction: (rand * K) / di.
 inline long double term(double k) { return static_cast<long double>(rand()) * k / di; }
@@ -75,7 +75,6 @@ char ofrac(char /*previous*/)
 {
     const auto maxcol = static_cast<std::int16_t>(getmaxx());
     const auto maxrow = static_cast<std::int16_t>(getmaxy());
-    di = 32700;
     randomize();
 
     OfracMaps m;

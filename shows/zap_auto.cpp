@@ -21,7 +21,7 @@ constexpr std::int32_t budget = 200000;
 constexpr double fill = 0.8;
 constexpr double margin = 0;
 constexpr double bound = 10000000; // on the modulus itself
-double di = 32767;                 // the random divisor
+constexpr double di = 32767;       // the random divisor
 
 // c - (rand * k) / di: the product first, then the division, then the difference.
 inline double part(double c, double k) { return c - static_cast<long double>(rand()) * k / di; }
@@ -64,7 +64,6 @@ char zap_auto(char /*previous*/)
     const auto maxcol = static_cast<std::int16_t>(getmaxx());
     const auto maxrow = static_cast<std::int16_t>(getmaxy());
     randomize();
-    di = 32767;
     const std::int32_t numits = budget;
 
     ComplexMaps m;
