@@ -92,7 +92,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
         ->type_name("N");
     app.add_flag("--hold", options.hold, "Window: keep the last picture until a key or close (default: off)");
     app.add_flag("--capture", options.capture, "The key s saves the picture as a PCX file, its name typed on screen (default: off)");
-    app.add_option("--keys", keys, "Scripted key codes read after a key, escapes \\r \\n \\t \\b \\e \\0 \\xHH (default: none)")
+    app.add_option("--keys", keys, "Scripted key codes that reading the keyboard returns in order, then Enter once they run out; "
+                   "reading the key of --key-after makes the next one wait N polls; escapes \\r \\n \\t \\b \\e \\0 \\xHH (default: none)")
         ->type_name("TEXT");
 
     auto fail = [](const std::string& message) {

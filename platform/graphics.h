@@ -66,7 +66,8 @@ void getpalette(palettetype* palette);
 unsigned imagesize(int left, int top, int right, int bottom);
 // The box as w - 1 and h - 1 (16-bit little-endian words), then each row as
 // the bit planes 3, 2, 1, 0, ceil(w/8) bytes each, leftmost pixel in the top
-// bit, bits past the right edge 0.
+// bit, bits past the right edge 0.  A box whose imagesize is 0xFFFF (too
+// large to state) writes nothing.
 void getimage(int left, int top, int right, int bottom, void* bitmap);
 
 } // namespace fracshow

@@ -25,7 +25,9 @@ struct VirtualClock {
 struct PlatformConfig {
     bool headless = false;
     std::optional<VirtualClock> clock;   // the real clock when absent
-    std::optional<std::int64_t> key_after; // kbhit: no key for N calls, then a key on every call
+    // kbhit: no key for N calls, then a key on every call until getch reads
+    // it; after a read the next key waits N calls again.
+    std::optional<std::int64_t> key_after;
     std::string keys;                    // scripted key codes that getch returns, in order
     double rate = 20000;                 // paced kbhit calls (iterations) per second in a window; 0 unpaced
     WindowConfig window;

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# In a window under a private X server: with --capture, the key s, a typed
+# name and Enter save the picture, and the rotation goes on until another key.
+# Usage: capture_window_test.sh PATH/TO/fracshow
+# Needs Xvfb and xdotool (scripts/install-deps test); a missing tool fails.
+set -euo pipefail
+prog=$(realpath "$1")
+py=/usr/bin/python3
+fail() {
+    echo "FAIL: $*" >&2
+    [ -s "${work:-/nonexistent}/run.err" ] && { echo "--- fracshow stderr:" >&2; cat "$work/run.err" >&2; }
+    exit 1
+}
+for tool in Xvfb xdotool; do
+    command -v "$tool" > /dev/null || fail "$tool is missing: run scripts/install-deps test"
+done
+"$py" -c 'from PIL import Image' || fail "Pillow is missing: run scripts/install-deps test"
+
+work=$(mktemp -d)
+xvfb_pid=
+prog_pid=
+cleanup() {
+    [ -n "$prog_pid" ] && kill "$prog_pid" 2> /dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null || true
+    wait 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server picks a free display and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2> /dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb gave no display number"
+export DISPLAY=":$(head -n 1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+# Under the sanitizer build: libdbus, which SDL's video start-up loads, keeps
+# one buffer to the end; that leak is the system library's, not ours.
+printf 'leak:libdbus-1.so\n' > "$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# Waits up to $1 tenths of a second for the command in the other arguments.
+wait_for() {
+    local tenths=$1
+    shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+alive() { kill -0 "$prog_pid" 2> /dev/null; }
+
+cd "$work"
+"$prog" --capture --scale 1 -v 2> run.err &
+prog_pid=$!
+wid=$(timeout 20 xdotool search --sync --name '^fracshow$' | head -n 1) || fail "no window titled fracshow"
+# No window manager here: give the window the input focus ourselves.
+xdotool windowfocus --sync "$wid" || xdotool windowfocus "$wid" || true
+sleep 1
+alive || fail "fracshow ended before any key"
+
+xdotool key s
+sleep 0.5
+xdotool type --delay 30 shot
+xdotool key Return
+wait_for 100 test -s shot.pcx || fail "no shot.pcx after s, a name and Enter"
+sleep 1
+alive || fail "the rotation ended after the save"
+
+xdotool key q
+wait_for 100 bash -c "! kill -0 $prog_pid 2> /dev/null" || fail "fracshow did not end on the key q"
+status=0
+wait "$prog_pid" || status=$?
+prog_pid=
+[ "$status" = 0 ] || fail "fracshow exited with $status"
+# Turn 1 ended by the key s; the turn after it ran and ended by q.
+grep -q '^turn 1 .*-> 27' run.err || fail "turn 1 did not end by a key"
+# It drew: past the 100 iterations of its warm-up (a key still seen as
+# waiting after the save would end it at once).
+iterations=$(sed -n 's/^turn 2 .* iterations \([0-9]*\).*/\1/p' run.err)
+[ -n "$iterations" ] || fail "no turn after the save"
+[ "$iterations" -gt 100 ] || fail "the turn after the save ended at iteration $iterations"
+
+"$py" - shot.pcx <<'PY' || fail "shot.pcx is not the picture with an empty strip"
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+assert im.format == 'PCX' and im.mode == 'P' and im.size == (640, 480), (im.format, im.mode, im.size)
+px = im.load()
+assert all(px[x, y] == 0 for y in range(451, 480) for x in range(1, 639)), 'the strip is not empty'
+PY
+echo "ok"
