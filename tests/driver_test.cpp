@@ -1,0 +1,227 @@
+// The driver: the rotation of shows, in process and through the program, and
+// the program's command line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "driver/rotation.h"
+#include "platform/platform.h"
+#include "platform/random.h"
+#include "shows/leafauto.h"
+#include "shows/ofrac.h"
+#include "shows/zap_auto.h"
+#include "tests/program_runner.h"
+
+namespace fracshow {
+namespace {
+
+using testing_support::joined;
+using testing_support::run_program;
+using testing_support::ScratchDir;
+
+constexpr std::int64_t frozen = 1'000'000'000'000;
+
+struct Turn {
+    long turn;
+    int which;
+    int code;
+    ShowStats stats;
+    std::uint32_t generator; // the generator's state when the show returned
+};
+
+// Runs the rotation on a headless platform until a key, or until max_turns.
+std::vector<Turn> rotate(Platform& p, long max_turns = 1000, bool* opened = nullptr)
+{
+    std::vector<Turn> turns;
+    RotationHooks hooks;
+    hooks.after_turn = [&](long turn, int which, char bd) {
+        turns.push_back({turn, which, bd, p.take_stats(), detail::rng_state});
+        return turn >= max_turns;
+    };
+    const bool ok = rotation(hooks);
+    if (opened != nullptr)
+        *opened = ok;
+    return turns;
+}
+
+PlatformConfig headless(std::int64_t start, std::int64_t rate, std::optional<std::int64_t> key_after = {})
+{
+    PlatformConfig c;
+    c.headless = true;
+    c.clock = VirtualClock{start, rate};
+    c.key_after = key_after;
+    return c;
+}
+
+// The generator after a show entered at seed s has drawn its map set and
+// the draws of one iteration.
+std::uint32_t after_one_iteration(const std::string& show, std::uint16_t s)
+{
+    srand(s);
+    if (show == "ofrac") {
+        OfracMaps m;
+        ofrac_maps(m);
+        random(static_cast<std::int16_t>(m.g[2]));
+    } else if (show == "leafauto") {
+        LeafMaps m;
+        leafauto_maps(m);
+        random(static_cast<std::int16_t>(m.g[2]));
+    } else {
+        ComplexMaps m;
+        zap_auto_maps(m);
+        random(4);
+    }
+    return detail::rng_state;
+}
+
+TEST(Rotation, ShowNumbersChooseTheShows)
+{
+    const char* table[6] = {"?", "ofrac", "ofrac", "zap_auto", "ofrac", "leafauto"};
+    for (int w = 0; w <= 6; ++w)
+        EXPECT_STREQ(show_name(w), w >= 1 && w <= 5 ? table[w] : "?") << "which " << w;
+
+    // For each show number, a start whose first draw gives it; with a key
+    // waiting from the start and the clock frozen, the show it names is
+    // entered, reseeds from the same second, draws its map set and returns 27
+    // in its first iteration without drawing: the generator tells which show ran.
+    for (int w = 1; w <= 5; ++w) {
+        std::int64_t start = 0;
+        for (;; ++start) {
+            srand(static_cast<std::uint16_t>(start));
+            if (random(5) + 1 == w)
+                break;
+        }
+        SCOPED_TRACE("which " + std::to_string(w) + ", START " + std::to_string(start));
+        {
+            Platform p(headless(start, frozen, 0));
+            p.install();
+            bool opened = false;
+            const std::vector<Turn> turns = rotate(p, 1000, &opened);
+            EXPECT_TRUE(opened);
+            ASSERT_EQ(turns.size(), 1u);
+            EXPECT_EQ(turns[0].which, w);
+            EXPECT_EQ(turns[0].code, 27);
+            EXPECT_EQ(turns[0].stats.runs, 1);
+            EXPECT_EQ(turns[0].stats.iterations, 1);
+            EXPECT_EQ(turns[0].generator, after_one_iteration(table[w], static_cast<std::uint16_t>(start)));
+            const std::uint8_t* px = p.screen().data();
+            EXPECT_TRUE(std::all_of(px, px + Screen::width * Screen::height, [](std::uint8_t c) { return c == 0; }))
+                << "nothing is drawn";
+        }
+        // The program says the same, ends with status 0 and writes the screenshot.
+        ScratchDir dir;
+        const auto r = run_program({"--headless", "--clock", std::to_string(start) + ":" + std::to_string(frozen),
+                                    "--key-after", "0", "--screenshot", "shot.png", "-v"},
+                                   dir);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "turn 1 which " + std::to_string(w) + " " + table[w] + " -> 27 runs 1 iterations 1\n");
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / "shot.png"));
+    }
+}
+
+TEST(Rotation, AKeyBetweenShowsEndsTheNextOneInItsFirstIteration)
+{
+    // How many keyboard polls the first turn makes, when nothing ends it early.
+    std::int64_t polls = 0;
+    std::vector<Turn> alone;
+    {
+        Platform p(headless(1000, 2000));
+        p.install();
+        alone = rotate(p, 1);
+        polls = p.kbhit_calls();
+    }
+    ASSERT_EQ(alone.size(), 1u);
+    ASSERT_EQ(alone[0].code, 1);
+
+    Platform p(headless(1000, 2000, polls));
+    p.install();
+    const std::vector<Turn> turns = rotate(p);
+    ASSERT_EQ(turns.size(), 2u);
+    EXPECT_EQ(turns[0].code, 1);
+    EXPECT_EQ(turns[0].stats.iterations, alone[0].stats.iterations);
+    EXPECT_EQ(turns[1].code, 27);
+    EXPECT_EQ(turns[1].stats.runs, 1);
+    EXPECT_EQ(turns[1].stats.iterations, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The command line
+
+// A run that would otherwise work, with one option replaced or added.
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& change)
+{
+    const auto it = std::find(args.begin(), args.end(), change[0]);
+    if (it != args.end() && change.size() == 2 && it + 1 != args.end())
+        *(it + 1) = change[1];
+    else
+        args.insert(args.end(), change.begin(), change.end());
+    return args;
+}
+
+TEST(CommandLine, RefusesBadOptionsWithOneLineAndRunsNothing)
+{
+    const std::vector<std::string> good = {"--headless", "--clock", "0:1000", "--key-after", "0",
+                                           "--screenshot", "refused.png", "-v"};
+    ScratchDir ok;
+    ASSERT_EQ(run_program(good, ok).status, 0) << "the base run works";
+
+    const std::vector<std::vector<std::string>> changes = {
+        {"--clock", "x"},       {"--clock", "5"},       {"--clock", "-1:1"}, {"--clock", "2147483648:1"},
+        {"--clock", "0:0"},     {"--clock", "1:x"},     {"--key-after", "-1"}, {"--key-after", "2x"},
+        {"--turns", "0"},       {"--turns", "-2"},      {"--rate", "0"},     {"--rate", "abc"},
+        {"--screenshot", "x.bmp"}, {"--bogus"},
+    };
+    for (const auto& change : changes) {
+        const std::vector<std::string> args = with(good, change);
+        SCOPED_TRACE(joined(args));
+        ScratchDir dir;
+        const auto r = run_program(args, dir);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(change[0]), std::string::npos) << "the message names the option: " << r.err;
+        EXPECT_EQ(r.err.find("turn "), std::string::npos) << "nothing ran";
+        EXPECT_TRUE(dir.files().empty()) << "nothing was written";
+    }
+}
+
+TEST(CommandLine, HeadlessNeedsAnEnd)
+{
+    ScratchDir dir;
+    const auto r = run_program({"--headless"}, dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("--key-after"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--turns"), std::string::npos) << r.err;
+}
+
+TEST(CommandLine, HelpAndVersion)
+{
+    ScratchDir dir;
+    const auto help = run_program({"--help"}, dir);
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--help", "--version", "--headless", "--clock", "--key-after", "--turns", "--screenshot",
+                               "-v", "--verbose", "--rate", "--scale", "--hold", "--capture", "--keys"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option << " is not in:\n" << help.out;
+    EXPECT_NE(help.out.find("default"), std::string::npos);
+
+    const auto version = run_program({"--version"}, dir);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_search(version.out, std::regex(R"(^fracshow \d+\.\d+\.\d+\n$)"))) << version.out;
+}
+
+TEST(CommandLine, WithoutADisplayItSaysHowToRunHeadless)
+{
+    ScratchDir dir;
+    const auto r = run_program({"--clock", "0:1", "--key-after", "0", "--screenshot", "shot.png"}, dir, true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot open the graphics screen"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    EXPECT_TRUE(dir.files().empty()) << "nothing was written";
+}
+
+} // namespace
+} // namespace fracshow
