@@ -414,7 +414,10 @@ TEST(Conventions, PixelCoordinatesTruncateAndStayOnScreen)
         std::optional<int> pixel;
     } rows[] = {{12.9L, 12},   {0.0L, 0},      {-0.7L, 0},         {-0.999L, 0},       {-1.0L, {}},
                 {639.9L, 639}, {640.0L, {}},   {1e30L, {}},        {-1e30L, {}},       {40000.0L, {}},
-                {inf, {}},     {-inf, {}},     {std::numeric_limits<long double>::quiet_NaN(), {}}};
+                {inf, {}},     {-inf, {}},     {std::numeric_limits<long double>::quiet_NaN(), {}},
+                // Just below a whole number: a value that double precision would round up to it.
+                {std::nextafter(13.0L, 0.0L), 12}, {std::nextafter(640.0L, 0.0L), 639},
+                {std::nextafter(-1.0L, 0.0L), 0}, {std::nextafter(0.0L, -1.0L), 0}};
     for (const Row& row : rows) {
         int out = -99;
         const bool drawn = pixel_coordinate(row.v, 639, out);
