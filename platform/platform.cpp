@@ -49,12 +49,25 @@ Platform* current = nullptr;
 constexpr std::int64_t never = INT64_MAX / 4;
 // Under the real clock the OS is asked every this many calls of time.
 constexpr std::int64_t real_clock_calls = 256;
-// A window without pacing looks at its events every this many kbhit calls.
-constexpr std::int64_t unpaced_slice = 2048;
-// Paced work is done in slices of 1/200 s, with a sleep after each.
-constexpr double slices_per_second = 200;
+// A window without pacing looks at its events every this many kbhit calls:
+// a few hundred times a second at the shows' unpaced speed of millions of
+// iterations per second.
+constexpr std::int64_t unpaced_slice = 8192;
+// Paced work is done in slices, with a sleep after each, as many slices as
+// presents: a wake-up (the sleep, the event pump) costs more CPU than the 800
+// iterations of a slice, and a key is still seen within 1/25 s.
+constexpr double slices_per_second = 25;
+// Presents keep below the display's refresh rate.  Each one converts and
+// sends every changed pixel and costs the X server a request per changed
+// box; at 20000 iterations per second 25 frames show the picture growing
+// smoothly, and 60 would cost the program and the server nearly twice as
+// much for no visible gain.
+constexpr double max_presents_per_second = 25;
 // Behind the schedule by more than this, pacing starts afresh instead of racing to catch up.
 constexpr std::int64_t max_lag_ns = 250'000'000;
+// Waiting for a key, the process sleeps in the display until an event comes,
+// or this long at most.
+constexpr int key_wait_ms = 500;
 
 std::int64_t monotonic_ns()
 {
@@ -107,7 +120,7 @@ bool Platform::open_screen(std::string& why)
         display_.reset();
         return false;
     }
-    const double fps = std::clamp(display_->refresh_rate(), 1.0, 60.0);
+    const double fps = std::clamp(display_->refresh_rate(), 1.0, max_presents_per_second);
     present_interval_ns_ = static_cast<std::int64_t>(1e9 / fps);
     pace_start_ns_ = monotonic_ns();
     paced_calls_ = 0;
@@ -175,13 +188,12 @@ std::int32_t Platform::time_slow()
 
 void Platform::pace()
 {
+    // The paced_calls_ calls made so far are due by pace_start_ns_ + paced_calls_ / rate.
     const std::int64_t now = monotonic_ns();
-    const auto target = pace_start_ns_ + static_cast<std::int64_t>(static_cast<double>(paced_calls_) * 1e9 / config_.rate);
-    if (now < target) {
-        // Show what is ready before sleeping, so the picture grows while we wait.
-        service_display(false);
-        std::this_thread::sleep_for(std::chrono::nanoseconds(target - now));
-    } else if (now - target > max_lag_ns) {
+    const auto due = pace_start_ns_ + static_cast<std::int64_t>(static_cast<double>(paced_calls_) * 1e9 / config_.rate);
+    if (now < due) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
+    } else if (now - due > max_lag_ns) {
         pace_start_ns_ = now;
         paced_calls_ = 0;
     }
@@ -190,11 +202,20 @@ void Platform::pace()
 void Platform::service_display(bool force_present)
 {
     display_->pump(keys_, closed_);
+    if (!screen_.dirty())
+        return;
+    // Presents keep to a grid of present_interval_ns_, last_present_ns_ the
+    // slot of the last one.  Slices end on the pacing schedule, not on the
+    // grid, so a slice a little early for the next slot still takes it;
+    // after an idle gap the grid starts again from now.
     const std::int64_t now = monotonic_ns();
-    if (screen_.dirty() && (force_present || now - last_present_ns_ >= present_interval_ns_)) {
-        display_->present(screen_);
+    const std::int64_t early = present_interval_ns_ / 8;
+    if (!force_present && now - last_present_ns_ < present_interval_ns_ - early)
+        return;
+    display_->present(screen_);
+    last_present_ns_ += present_interval_ns_;
+    if (now - last_present_ns_ >= present_interval_ns_)
         last_present_ns_ = now;
-    }
 }
 
 void Platform::present_now()
@@ -212,20 +233,37 @@ int Platform::next_scripted_key()
 
 int Platform::getch()
 {
+    // Reading takes the key that --key-after made waiting: the next one waits
+    // key_after polls from here, as the first did from the start.
+    if (config_.key_after && kbhit_calls() > *config_.key_after) {
+        key_calls_ = 0;
+        key_set_ = 0;
+        arm_key_poll();
+    }
+    int c = -1;
     for (;;) {
         if (!keys_.empty()) {
-            const int c = keys_.front();
+            c = keys_.front();
             keys_.pop_front();
-            return c;
+            break;
         }
-        if (const int c = next_scripted_key(); c >= 0)
-            return c;
+        if (c = next_scripted_key(); c >= 0)
+            break;
         // Nothing more can come: an exhausted script, or a closed window, answers Enter.
-        if (!display_ || closed_)
-            return 13;
-        display_->wait(10);
-        service_display(false);
+        if (!display_ || closed_) {
+            c = 13;
+            break;
+        }
+        // What was drawn since the last key (the echo of a typed character)
+        // shows before the wait.
+        service_display(true);
+        if (keys_.empty() && !closed_)
+            display_->wait(key_wait_ms);
     }
+    // kbhit repeats its last answer until its countdown runs out; that answer
+    // must not still report the key just read.
+    detail::key_poll.waiting = (!keys_.empty() || closed_) ? 1 : 0;
+    return c;
 }
 
 void Platform::hold()
@@ -234,7 +272,7 @@ void Platform::hold()
         return;
     service_display(true);
     while (keys_.empty() && !closed_) {
-        display_->wait(100);
+        display_->wait(key_wait_ms);
         service_display(false);
     }
 }
