@@ -27,8 +27,8 @@ public:
     virtual void pump(std::deque<int>& keys, bool& closed) = 0;
     // Blocks until an event arrives or timeout_ms passes.
     virtual void wait(int timeout_ms) = 0;
-    // Shows the changed parts of the screen and clears its change marks.
-    virtual void present(Screen& screen) = 0;
+    // Shows the parts of the screen that changed since the last present.
+    virtual void present(const Screen& screen) = 0;
     // The display's refresh rate, in frames per second.
     virtual double refresh_rate() const = 0;
 };

@@ -87,7 +87,7 @@ void rectangle(int left, int top, int right, int bottom)
 int getpixel(int x, int y)
 {
     const Screen& s = screen();
-    const int ax = x + s.view_.left, ay = y + s.view_.top;
+    const int ax = x + s.view().left, ay = y + s.view().top;
     if (ax < 0 || ay < 0 || ax >= Screen::width || ay >= Screen::height)
         return 0;
     return s.at(ax, ay);

@@ -202,8 +202,6 @@ void Platform::pace()
 void Platform::service_display(bool force_present)
 {
     display_->pump(keys_, closed_);
-    if (!screen_.dirty())
-        return;
     // Presents keep to a grid of present_interval_ns_, last_present_ns_ the
     // slot of the last one.  Slices end on the pacing schedule, not on the
     // grid, so a slice a little early for the next slot still takes it;

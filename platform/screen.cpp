@@ -6,11 +6,10 @@ namespace fracshow {
 
 void Screen::reset()
 {
-    pixels_.fill(0);
+    pixels_.fill(Index{0});
     colour = 15;
     cp_x = cp_y = 0;
-    view_ = Viewport{0, 0, width - 1, height - 1, true};
-    mark_all_dirty();
+    set_view(Viewport{0, 0, width - 1, height - 1, true});
 }
 
 void Screen::fill(int left, int top, int right, int bottom, int colour_index)
@@ -24,16 +23,19 @@ void Screen::fill(int left, int top, int right, int bottom, int colour_index)
             set(x, y, colour_index);
 }
 
-void Screen::mark_all_dirty()
+void Screen::set_view(const Viewport& view)
 {
-    dirty_.fill(1);
-    any_dirty_ = true;
+    // A viewport lies on the screen with its corners in order; anything else
+    // is taken as the whole screen, so plot can never write outside it.
+    const bool on_screen = view.left >= 0 && view.top >= 0 && view.right < width && view.bottom < height &&
+                           view.left <= view.right && view.top <= view.bottom;
+    view_ = on_screen ? view : Viewport{0, 0, width - 1, height - 1, view.clip};
+    const bool clip = view_.clip;
+    clip_left_ = clip ? view_.left : 0;
+    clip_top_ = clip ? view_.top : 0;
+    clip_width_ = static_cast<unsigned>((clip ? view_.right : width - 1) - clip_left_);
+    clip_height_ = static_cast<unsigned>((clip ? view_.bottom : height - 1) - clip_top_);
 }
 
-void Screen::clear_dirty()
-{
-    dirty_.fill(0);
-    any_dirty_ = false;
-}
 
 } // namespace fracshow

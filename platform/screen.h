@@ -4,9 +4,10 @@
 // and every screenshot reads it, so window and headless runs have the same
 // pixels by construction.
 //
-// Changed pixels are tracked by tiles of 32 x 32, so that a display can send
-// only what changed.  Writing a pixel with the colour it already has changes
-// nothing and marks nothing.
+// Writing a pixel is a bounds test and a store, nothing more: the shows plot
+// millions of points a second.  A display finds what changed by comparing
+// the screen with what it last showed, which costs a few microseconds per
+// frame, far less than tracking changes at every write would cost the shows.
 #pragma once
 
 #include <array>
@@ -23,9 +24,6 @@ class Screen {
 public:
     static constexpr int width = 640;
     static constexpr int height = 480;
-    static constexpr int tile = 32;
-    static constexpr int tiles_x = width / tile;
-    static constexpr int tiles_y = height / tile;
 
     Screen() { reset(); }
 
@@ -33,48 +31,52 @@ public:
     // the viewport the whole screen.
     void reset();
 
-    std::uint8_t at(int x, int y) const { return pixels_[y * width + x]; }
-    const std::uint8_t* data() const { return pixels_.data(); }
+    std::uint8_t at(int x, int y) const { return static_cast<std::uint8_t>(pixels_[y * width + x]); }
+    // The pixels, row by row, as bytes.
+    const std::uint8_t* data() const { return reinterpret_cast<const std::uint8_t*>(pixels_.data()); }
 
     // Absolute coordinates; a point off the screen changes nothing.
     void set(int x, int y, int colour)
     {
         if (static_cast<unsigned>(x) >= static_cast<unsigned>(width) || static_cast<unsigned>(y) >= static_cast<unsigned>(height))
             return;
-        std::uint8_t& p = pixels_[y * width + x];
-        const auto c = static_cast<std::uint8_t>(colour & 0x0F);
-        if (p != c) {
-            p = c;
-            dirty_[(y / tile) * tiles_x + x / tile] = 1;
-            any_dirty_ = true;
-        }
+        pixels_[y * width + x] = static_cast<Index>(colour & 0x0F);
     }
 
     // Viewport coordinates, clipped to the viewport when its clip flag is set.
+    // The shows plot through here at every point, so the clipping box is kept
+    // in screen coordinates, already cut to the screen: one add and one
+    // unsigned comparison per coordinate.
     void plot(int x, int y, int colour)
     {
-        if (view_.clip && (x < 0 || y < 0 || x > view_.right - view_.left || y > view_.bottom - view_.top))
+        const int ax = x + view_.left, ay = y + view_.top;
+        if (static_cast<unsigned>(ax - clip_left_) > clip_width_ || static_cast<unsigned>(ay - clip_top_) > clip_height_)
             return;
-        set(x + view_.left, y + view_.top, colour);
+        pixels_[ay * width + ax] = static_cast<Index>(colour & 0x0F);
     }
 
     void fill(int left, int top, int right, int bottom, int colour); // absolute, inclusive
     void clear() { fill(0, 0, width - 1, height - 1, 0); }
 
-    bool dirty() const { return any_dirty_; }
-    bool tile_dirty(int tx, int ty) const { return dirty_[ty * tiles_x + tx] != 0; }
-    void mark_all_dirty();
-    void clear_dirty();
+    const Viewport& view() const { return view_; }
+    void set_view(const Viewport& view);
 
     // Drawing state of the graphics operations.
     int colour = 15;
     int cp_x = 0, cp_y = 0;
-    Viewport view_{0, 0, width - 1, height - 1, true};
 
 private:
-    std::array<std::uint8_t, width * height> pixels_{};
-    std::array<std::uint8_t, tiles_x * tiles_y> dirty_{};
-    bool any_dirty_ = false;
+    // A pixel's colour index.  Stores through a distinct type (not a
+    // character type) let the compiler keep the drawing state in registers
+    // across the writes of a run of points.
+    enum class Index : std::uint8_t {};
+
+    std::array<Index, width * height> pixels_{};
+    Viewport view_{0, 0, width - 1, height - 1, true};
+    // What plot may write, in screen coordinates: the viewport when it clips,
+    // else the whole screen; width and height minus one.
+    int clip_left_ = 0, clip_top_ = 0;
+    unsigned clip_width_ = width - 1, clip_height_ = height - 1;
 };
 
 } // namespace fracshow

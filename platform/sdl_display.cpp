@@ -6,8 +6,9 @@
 // upload and a full-window swap per frame would cost far more than the few
 // pixels that change, and on a server without a GPU the renderer would be
 // software GL.  The display keeps its own copy of the colour indices it last
-// sent (shown_).  A present compares the screen with it inside the dirty tiles
-// only, converts just the pixels that changed (the surface keeps the rest),
+// sent (shown_).  A present compares the screen with it, whole rows first and
+// then tile by tile in the rows that differ (microseconds when little has
+// changed), converts just the pixels that changed (the surface keeps the rest),
 // and sends a few boxes around them per tile; an expose or resize redraws the
 // whole window from the copy, so a static picture (a held screen) survives
 // without the screen.
@@ -30,7 +31,10 @@ namespace {
 
 constexpr int W = Screen::width;
 constexpr int H = Screen::height;
-constexpr int T = Screen::tile;
+// The screen is compared and sent in tiles of T x T pixels.
+constexpr int T = 32;
+constexpr int tiles_x = W / T;
+constexpr int tiles_y = H / T;
 
 // What one more rectangle costs the X server, in window pixels copied:
 // handling a shared-memory put costs about as much as copying this many
@@ -157,7 +161,7 @@ public:
     void close() override;
     void pump(std::deque<int>& keys, bool& closed) override;
     void wait(int timeout_ms) override;
-    void present(Screen& screen) override;
+    void present(const Screen& screen) override;
     double refresh_rate() const override;
 
 private:
@@ -169,8 +173,8 @@ private:
     void draw_box(SDL_Surface* s, int x0, int y0, int x1, int y1);
     template <int Bytes>
     void draw_box_as(SDL_Surface* s, int x0, int y0, int x1, int y1);
-    // Converts what differs between the screen and shown_ in the dirty
-    // tiles, updates shown_, and adds the boxes to send to rects_.
+    // Converts what differs between the screen and shown_, updates shown_,
+    // and adds the boxes to send to rects_.
     template <int Bytes>
     void update_as(SDL_Surface* s, const Screen& screen);
     // Adds the destination of source pixels [x0, x1) x [y0, y1) to rects_.
@@ -338,15 +342,19 @@ void SdlDisplay::update_as(SDL_Surface* s, const Screen& screen)
     const int request_cost = std::max(1, request_pixels / (f * f)); // in source pixels
     auto* base = static_cast<std::uint8_t*>(s->pixels);
     const std::uint8_t* now = screen.data();
-    for (int ty = 0; ty < Screen::tiles_y; ++ty) {
-        for (int tx = 0; tx < Screen::tiles_x; ++tx) {
-            if (!screen.tile_dirty(tx, ty))
-                continue;
+    std::array<bool, H> row_changed{};
+    for (int y = 0; y < H; ++y)
+        row_changed[static_cast<std::size_t>(y)] = std::memcmp(now + y * W, &shown_[static_cast<std::size_t>(y * W)], W) != 0;
+    for (int ty = 0; ty < tiles_y; ++ty) {
+        const auto band = row_changed.begin() + ty * T;
+        if (std::none_of(band, band + T, [](bool c) { return c; }))
+            continue;
+        for (int tx = 0; tx < tiles_x; ++tx) {
             const int left = tx * T;
             int bx0 = 0, bx1 = 0, by0 = 0, by1 = 0; // the open box, source pixels, half-open; empty when by0 == by1
             for (int y = ty * T; y < ty * T + T; ++y) {
                 const std::size_t at = static_cast<std::size_t>(y * W + left);
-                if (std::memcmp(now + at, &shown_[at], T) == 0)
+                if (!row_changed[static_cast<std::size_t>(y)] || std::memcmp(now + at, &shown_[at], T) == 0)
                     continue;
                 const int dy0 = std::max(0, origin_y_ + y * f);
                 const int dy1 = std::min(s->h, origin_y_ + (y + 1) * f);
@@ -424,17 +432,16 @@ void SdlDisplay::redraw()
     redraw_needed_ = false;
 }
 
-void SdlDisplay::present(Screen& screen)
+void SdlDisplay::present(const Screen& screen)
 {
     if (window_ == nullptr || !visible())
-        return; // the change marks stay until the window shows again
+        return; // what changed meanwhile is sent when the window shows again
     SDL_Surface* s = surface();
     if (s == nullptr)
         return;
     if (redraw_needed_) {
         std::memcpy(shown_.data(), screen.data(), shown_.size());
         redraw();
-        screen.clear_dirty();
         return;
     }
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
@@ -446,7 +453,6 @@ void SdlDisplay::present(Screen& screen)
     default: update_as<1>(s, screen); break;
     }
     send(s);
-    screen.clear_dirty();
 }
 
 void SdlDisplay::pump(std::deque<int>& keys, bool& closed)

@@ -18,14 +18,14 @@ void setviewport(int left, int top, int right, int bottom, int clip)
     if (left < 0 || top < 0 || right >= Screen::width || bottom >= Screen::height || left > right || top > bottom)
         return;
     Screen& s = screen();
-    s.view_ = Viewport{left, top, right, bottom, clip != 0};
+    s.set_view(Viewport{left, top, right, bottom, clip != 0});
     s.cp_x = s.cp_y = 0;
 }
 
 void clearviewport()
 {
     Screen& s = screen();
-    s.fill(s.view_.left, s.view_.top, s.view_.right, s.view_.bottom, 0);
+    s.fill(s.view().left, s.view().top, s.view().right, s.view().bottom, 0);
     s.cp_x = s.cp_y = 0;
 }
 

@@ -81,20 +81,11 @@ inline void framing(std::int16_t maxcol, std::int16_t maxrow, double fill, doubl
 // A pixel coordinate truncated toward zero must land in 0..max.  Values
 // outside, infinities and NaNs are never drawn (and never wrap around), so
 // -0.7 gives 0, max + 0.9 gives max, and max + 1 is not drawn.
-//
-// The truncation goes through double: converting an extended value to an
-// integer directly reloads the x87 control word twice, which stalls some
-// processors for hundreds of cycles.  Rounding to double can only carry a
-// value up to the next whole number, never down past one, so one step back
-// when the result exceeds the value gives the exact truncation.
 inline bool pixel_coordinate(long double v, int max, int& out)
 {
     if (!(v > -1.0L && v < static_cast<long double>(max) + 1.0L))
         return false;
-    int i = static_cast<int>(static_cast<double>(v));
-    if (i > v)
-        --i;
-    out = v < 0 ? 0 : i;
+    out = static_cast<int>(v);
     return true;
 }
 
