@@ -90,6 +90,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     app.add_option("--rate", rate, "Window: iterations per second, or max for unpaced")->capture_default_str()->type_name("N|max");
     app.add_option("--scale", scale, "Window: whole scale factor, 0 the largest that fits the desktop")->capture_default_str()
         ->type_name("N");
+    app.add_flag("--fullscreen", pc.window.fullscreen, "Window: fill the whole desktop (default: off)");
     app.add_flag("--hold", options.hold, "Window: keep the last picture until a key or close (default: off)");
     app.add_flag("--capture", options.capture, "The key s saves the picture as a PCX file, its name typed on screen (default: off)");
     app.add_option("--keys", keys, "Scripted key codes that reading the keyboard returns in order, then Enter once they run out; "

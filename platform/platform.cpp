@@ -143,8 +143,9 @@ void Platform::arm_key_poll()
 {
     std::int64_t next = never;
     if (display_)
-        next = config_.rate > 0 ? std::max<std::int64_t>(1, static_cast<std::int64_t>(config_.rate / slices_per_second))
-                                : unpaced_slice;
+        next = config_.rate > 0
+                   ? std::clamp<std::int64_t>(static_cast<std::int64_t>(config_.rate / slices_per_second), 1, unpaced_slice)
+                   : unpaced_slice;
     if (config_.key_after && key_calls_ <= *config_.key_after)
         next = std::min(next, *config_.key_after + 1 - key_calls_);
     key_set_ = next;
