@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/savecpcx.h"
+#include "tests/headless.h"
 #include "platform/font8x8.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -18,18 +19,6 @@
 namespace fracshow {
 namespace {
 
-std::unique_ptr<Platform> open_headless(const std::string& keys, std::optional<std::int64_t> key_after = {})
-{
-    PlatformConfig c;
-    c.headless = true;
-    c.keys = keys;
-    c.key_after = key_after;
-    auto p = std::make_unique<Platform>(c);
-    p->install();
-    int d = 0, m = 2;
-    initgraph(&d, &m, "");
-    return p;
-}
 
 TEST(CaptureIntext, KeyTable)
 {

@@ -20,6 +20,7 @@
 
 #include "capture/pcx.h"
 #include "capture/savecpcx.h"
+#include "tests/headless.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
@@ -38,17 +39,6 @@ const Bytes default_colour_map = {
     0x40, 0x40, 0xFF, 0xFF, 0xFF, 0x40, 0x40, 0xFF, 0x40, 0xFF, 0xFF, 0xFF, 0x40, 0xFF, 0xFF, 0xFF,
 };
 
-std::unique_ptr<Platform> open_headless(const std::string& keys = "")
-{
-    PlatformConfig c;
-    c.headless = true;
-    c.keys = keys;
-    auto p = std::make_unique<Platform>(c);
-    p->install();
-    int d = 0, m = 2;
-    initgraph(&d, &m, "");
-    return p;
-}
 
 struct TempDir {
     fs::path path;
@@ -218,9 +208,9 @@ TEST(CapturePcxFile, RoundTripsThePictureAndLeavesTheDrawingStateAlone)
     ASSERT_TRUE(decoded.has_value());
     EXPECT_TRUE(*decoded == before);
     EXPECT_TRUE(screen_pixels(s) == before);
-    EXPECT_EQ(s.view_.left, 100);
-    EXPECT_EQ(s.view_.bottom, 200);
-    EXPECT_TRUE(s.view_.clip);
+    EXPECT_EQ(s.view().left, 100);
+    EXPECT_EQ(s.view().bottom, 200);
+    EXPECT_TRUE(s.view().clip);
     EXPECT_EQ(getx(), 7);
     EXPECT_EQ(gety(), 9);
     EXPECT_EQ(getcolor(), 4);
@@ -332,10 +322,10 @@ TEST(CaptureSavecpcx, TypedNameSavesTheScreenWithTheStripCleared)
     ASSERT_TRUE(decoded.has_value());
     expect_strip_cleared(*decoded, before, "file");
     expect_strip_cleared(screen_pixels(s), before, "screen");
-    EXPECT_EQ(s.view_.left, 0);
-    EXPECT_EQ(s.view_.top, 0);
-    EXPECT_EQ(s.view_.right, W - 1);
-    EXPECT_EQ(s.view_.bottom, H - 1);
+    EXPECT_EQ(s.view().left, 0);
+    EXPECT_EQ(s.view().top, 0);
+    EXPECT_EQ(s.view().right, W - 1);
+    EXPECT_EQ(s.view().bottom, H - 1);
     EXPECT_EQ(getx(), 0);
     EXPECT_EQ(gety(), 0);
     EXPECT_EQ(getcolor(), 15); // a backspace was typed
@@ -422,7 +412,7 @@ TEST(CaptureSavecpcx, FailuresLeaveNoFileKeepTheOldOneAndSayWhy)
         EXPECT_EQ(read_text(dir.path / "taken.pcx" / "inside"), "kept");
         expect_strip_cleared(screen_pixels(s), before, "screen");
         EXPECT_EQ(getcolor(), 7);
-        EXPECT_EQ(s.view_.right, W - 1);
+        EXPECT_EQ(s.view().right, W - 1);
         EXPECT_EQ(getch(), 'Z') << "the message waits for exactly one key";
     }
 }

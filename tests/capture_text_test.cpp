@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "tests/headless.h"
 #include "platform/font8x8.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
@@ -14,16 +15,6 @@
 namespace fracshow {
 namespace {
 
-std::unique_ptr<Platform> open_headless()
-{
-    PlatformConfig c;
-    c.headless = true;
-    auto p = std::make_unique<Platform>(c);
-    p->install();
-    int d = 0, m = 2;
-    initgraph(&d, &m, "");
-    return p;
-}
 
 bool ink(int code, int col, int row) { return ((*font8x8_glyph(code))[row] & (0x80 >> col)) != 0; }
 
