@@ -174,11 +174,11 @@ bool write_pcx_file(const std::string& path, std::string& why)
     // The whole screen is read whatever viewport is set; the caller's
     // viewport and current position come back afterwards.
     Screen& s = *detail::active_screen;
-    const Viewport view = s.view_;
+    const Viewport view = s.view();
     const int cp_x = s.cp_x, cp_y = s.cp_y;
-    s.view_ = Viewport{0, 0, Screen::width - 1, Screen::height - 1, view.clip};
+    s.set_view(Viewport{0, 0, Screen::width - 1, Screen::height - 1, view.clip});
     bool ok = encode_screen(fsave, why);
-    s.view_ = view;
+    s.set_view(view);
     s.cp_x = cp_x;
     s.cp_y = cp_y;
 
