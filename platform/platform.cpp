@@ -217,12 +217,6 @@ void Platform::service_display(bool force_present)
         last_present_ns_ = now;
 }
 
-void Platform::present_now()
-{
-    if (display_)
-        service_display(true);
-}
-
 int Platform::next_scripted_key()
 {
     if (script_pos_ < config_.keys.size())

@@ -56,7 +56,6 @@ public:
     // initgraph and closegraph: false, with the reason, when the window cannot be opened.
     bool open_screen(std::string& why);
     void close_screen();
-    bool windowed() const { return display_ != nullptr; }
     // Why the last open_screen failed.
     const std::string& open_failure() const { return open_failure_; }
     // In a window: keeps showing the screen until a key or a close request.
@@ -72,9 +71,6 @@ public:
     ShowStats take_stats();
 
     std::int64_t kbhit_calls() const;
-
-    // Shows what changed at once (for the end of a run and for tests).
-    void present_now();
 
 private:
     void service_display(bool force_present);
