@@ -37,5 +37,4 @@ void Screen::set_view(const Viewport& view)
     clip_height_ = static_cast<unsigned>((clip ? view_.bottom : height - 1) - clip_top_);
 }
 
-
 } // namespace fracshow

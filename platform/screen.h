@@ -67,8 +67,8 @@ public:
 
 private:
     // A pixel's colour index.  Stores through a distinct type (not a
-    // character type) let the compiler keep the drawing state in registers
-    // across the writes of a run of points.
+    // character type) cannot alias the drawing state, so a write does not
+    // oblige the compiler to reload it.
     enum class Index : std::uint8_t {};
 
     std::array<Index, width * height> pixels_{};

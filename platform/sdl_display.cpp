@@ -177,6 +177,9 @@ private:
     // and adds the boxes to send to rects_.
     template <int Bytes>
     void update_as(SDL_Surface* s, const Screen& screen);
+    // The window pixels that show source pixels [x0, x1) x [y0, y1), clipped
+    // to the surface; empty (w or h 0) when none do.
+    SDL_Rect destination(const SDL_Surface* s, int x0, int y0, int x1, int y1) const;
     // Adds the destination of source pixels [x0, x1) x [y0, y1) to rects_.
     void add_rect(SDL_Surface* s, int x0, int y0, int x1, int y1);
     void send(SDL_Surface* s);
@@ -295,16 +298,24 @@ SDL_Surface* SdlDisplay::surface()
     return s;
 }
 
-template <int Bytes>
-void SdlDisplay::draw_box_as(SDL_Surface* s, int x0, int y0, int x1, int y1)
+SDL_Rect SdlDisplay::destination(const SDL_Surface* s, int x0, int y0, int x1, int y1) const
 {
     const int f = factor_;
     const int dx0 = std::max(0, origin_x_ + x0 * f);
     const int dx1 = std::min(s->w, origin_x_ + x1 * f);
     const int dy0 = std::max(0, origin_y_ + y0 * f);
     const int dy1 = std::min(s->h, origin_y_ + y1 * f);
-    if (dx0 >= dx1 || dy0 >= dy1)
+    return SDL_Rect{dx0, dy0, std::max(0, dx1 - dx0), std::max(0, dy1 - dy0)};
+}
+
+template <int Bytes>
+void SdlDisplay::draw_box_as(SDL_Surface* s, int x0, int y0, int x1, int y1)
+{
+    const SDL_Rect d = destination(s, x0, y0, x1, y1);
+    if (d.w == 0 || d.h == 0)
         return;
+    const int f = factor_;
+    const int dx0 = d.x, dx1 = d.x + d.w, dy0 = d.y, dy1 = d.y + d.h;
     auto* base = static_cast<std::uint8_t*>(s->pixels);
     const int first_x = (dx0 - origin_x_) / f;
     const std::size_t bytes = static_cast<std::size_t>(dx1 - dx0) * Bytes;
@@ -322,13 +333,8 @@ void SdlDisplay::draw_box_as(SDL_Surface* s, int x0, int y0, int x1, int y1)
 
 void SdlDisplay::add_rect(SDL_Surface* s, int x0, int y0, int x1, int y1)
 {
-    const int f = factor_;
-    const int dx0 = std::max(0, origin_x_ + x0 * f);
-    const int dx1 = std::min(s->w, origin_x_ + x1 * f);
-    const int dy0 = std::max(0, origin_y_ + y0 * f);
-    const int dy1 = std::min(s->h, origin_y_ + y1 * f);
-    if (dx0 < dx1 && dy0 < dy1)
-        rects_.push_back(SDL_Rect{dx0, dy0, dx1 - dx0, dy1 - dy0});
+    if (const SDL_Rect d = destination(s, x0, y0, x1, y1); d.w > 0 && d.h > 0)
+        rects_.push_back(d);
 }
 
 template <int Bytes>

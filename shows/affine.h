@@ -33,6 +33,26 @@ inline void draw_main_colours(AffineMaps<N>& m)
     while (m.r == m.rr);
 }
 
+// Map k applied to (x, y): extended precision from the stored coefficients,
+// both coordinates from the same point.
+template <std::size_t N>
+inline void apply_map(const AffineMaps<N>& m, std::int16_t k, long double x, long double y, long double& nx,
+                      long double& ny)
+{
+    nx = m.a[k] * x + m.b[k] * y + m.e[k];
+    ny = m.c[k] * x + m.d[k] * y + m.f[k];
+}
+
+// Turns the linear part of map k (a, b, c, d) around.
+template <std::size_t N>
+inline void negate_linear(AffineMaps<N>& m, std::int16_t k)
+{
+    m.a[k] = -m.a[k];
+    m.b[k] = -m.b[k];
+    m.c[k] = -m.c[k];
+    m.d[k] = -m.d[k];
+}
+
 // su = random(2); when it is 0, a, b, c, d and e of both main maps change
 // sign, f keeps it.
 template <std::size_t N>
@@ -40,11 +60,8 @@ inline void choose_main_signs(AffineMaps<N>& m)
 {
     m.su = random(2);
     if (m.su == 0)
-        for (int k = 1; k <= 2; ++k) {
-            m.a[k] = -m.a[k];
-            m.b[k] = -m.b[k];
-            m.c[k] = -m.c[k];
-            m.d[k] = -m.d[k];
+        for (std::int16_t k = 1; k <= 2; ++k) {
+            negate_linear(m, k);
             m.e[k] = -m.e[k];
         }
 }

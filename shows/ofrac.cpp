@@ -58,12 +58,8 @@ void ofrac_maps(OfracMaps& m)
             m.c[k] = -m.c[k];
             m.d[k] = -m.d[k];
         }
-        if (m.mu == 2) {
-            m.a[k] = -m.a[k];
-            m.b[k] = -m.b[k];
-            m.c[k] = -m.c[k];
-            m.d[k] = -m.d[k];
-        }
+        if (m.mu == 2)
+            negate_linear(m, k);
     }
     for (std::int16_t k = 3; k <= m.j; ++k) {
         m.e[k] = 15 - term(6);
@@ -96,8 +92,7 @@ char ofrac(char /*previous*/)
         while (q < numits) {
             ii = random(static_cast<std::int16_t>(m.g[2]));
             k = main_map(ii, m.g[1]);
-            newx = m.a[k] * x + m.b[k] * y + m.e[k];
-            newy = m.c[k] * x + m.d[k] * y + m.f[k];
+            apply_map(m, k, x, y, newx, newy);
             x = newx;
             y = newy;
             if (q == 10)
@@ -109,8 +104,7 @@ char ofrac(char /*previous*/)
                 plot(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
 
             for (k = 3; k <= m.j; ++k) {
-                nextx = m.a[k] * newx + m.b[k] * newy + m.e[k];
-                nexty = m.c[k] * newx + m.d[k] * newy + m.f[k];
+                apply_map(m, k, newx, newy, nextx, nexty);
                 newx = nextx;
                 newy = nexty;
                 ko = ofrac_chain_colour[k];
