@@ -1,15 +1,10 @@
 #include "capture/pcx.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 
+#include "platform/file_service.h"
 #include "platform/graphics.h"
 
 namespace fracshow {
@@ -23,7 +18,7 @@ constexpr int band_rows = 32;
 
 class Output {
 public:
-    explicit Output(std::FILE* file) : file_(file) {}
+    explicit Output(SafeFile& file) : file_(file) {}
     void byte(std::uint8_t b) { bytes_.push_back(b); }
     void word(int v)
     {
@@ -31,25 +26,24 @@ public:
         byte(static_cast<std::uint8_t>((v >> 8) & 0xFF));
     }
     std::vector<std::uint8_t>& bytes() { return bytes_; }
-    // Sends what has been collected; false, with the reason, on a write error.
-    bool flush(std::string& why)
+    // Sends what has been collected; false after a write error, whose
+    // reason the file's commit gives.
+    bool flush()
     {
-        if (!bytes_.empty() && std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size()) {
-            why = std::string("write failed: ") + std::strerror(errno);
-            return false;
-        }
+        const bool ok = file_.write(bytes_.data(), bytes_.size());
         bytes_.clear();
-        return true;
+        return ok;
     }
 
 private:
-    std::FILE* file_;
+    SafeFile& file_;
     std::vector<std::uint8_t> bytes_;
 };
 
 // The header, the colour map and the image data of the screen, read through
-// the whole-screen viewport.
-bool encode_screen(std::FILE* fsave, std::string& why)
+// the whole-screen viewport.  False, with the reason, when the screen cannot
+// be encoded; a write error stops it early and is reported by the file.
+bool encode_screen(SafeFile& fsave, std::string& why)
 {
     int xmin = 0, ymin = 0;
     const int xmax = getmaxx(), ymax = getmaxy();
@@ -102,8 +96,8 @@ bool encode_screen(std::FILE* fsave, std::string& why)
     out.word(colorpal);
     for (int i = 0; i < 58; ++i)
         out.byte(0);
-    if (!out.flush(why))
-        return false;
+    if (!out.flush())
+        return true; // the file's commit reports the write error
 
     while ((depth = ymax - ymin + 1) > 0) {
         ysize = std::min(depth, band_rows);
@@ -118,23 +112,10 @@ bool encode_screen(std::FILE* fsave, std::string& why)
                 pcx_encode_row(buf.get() + bp, line_length, out.bytes());
             }
         }
-        if (!out.flush(why))
-            return false;
+        if (!out.flush())
+            return true;
     }
     return true;
-}
-
-// A new file beside path, with a name no other file has.
-int create_beside(const std::string& path, std::string& temp)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".part";
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 } // namespace
@@ -157,47 +138,21 @@ void pcx_encode_row(const std::uint8_t* b, int length, std::vector<std::uint8_t>
 
 bool write_pcx_file(const std::string& path, std::string& why)
 {
-    std::string temp;
-    const int fd = create_beside(path, temp);
-    if (fd < 0) {
-        why = std::string("cannot create the file: ") + std::strerror(errno);
+    SafeFile fsave;
+    if (!fsave.open(path, why))
         return false;
-    }
-    std::FILE* fsave = ::fdopen(fd, "wb");
-    if (fsave == nullptr) {
-        why = std::string("cannot create the file: ") + std::strerror(errno);
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return false;
-    }
 
     // The whole screen is read whatever viewport is set; the caller's
     // viewport and current position come back afterwards.
     Screen& s = *detail::active_screen;
     const Viewport view = s.view();
     const int cp_x = s.cp_x, cp_y = s.cp_y;
-    s.set_view(Viewport{0, 0, Screen::width - 1, Screen::height - 1, view.clip});
-    bool ok = encode_screen(fsave, why);
+    s.set_view(Viewport{0, 0, getmaxx(), getmaxy(), view.clip});
+    const bool ok = encode_screen(fsave, why);
     s.set_view(view);
     s.cp_x = cp_x;
     s.cp_y = cp_y;
-
-    const auto fail = [&](const char* what) {
-        if (ok)
-            why = std::string(what) + std::strerror(errno);
-        ok = false;
-    };
-    if (std::fflush(fsave) != 0)
-        fail("write failed: ");
-    if (ok && ::fsync(::fileno(fsave)) != 0)
-        fail("write failed: ");
-    if (std::fclose(fsave) != 0)
-        fail("write failed: ");
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
-        fail("cannot put the file in place: ");
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return ok && fsave.commit(why);
 }
 
 } // namespace fracshow

@@ -2,15 +2,21 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fracshow {
 
 class Screen;
 
+// Text chunks of a PNG file: keyword and text, Latin-1.
+using PngText = std::vector<std::pair<std::string, std::string>>;
+
 // An 8-bit palette PNG whose pixel values are the colour indices 0..15 and
-// whose palette holds the 16 colours the screen shows.  The file appears
-// whole or not at all: it is written beside its place and renamed into it.
-// False, with the reason in why, on failure.
-bool write_png(const Screen& screen, const std::string& path, std::string& why);
+// whose palette holds the 16 colours the screen shows, with the given text
+// chunks.  The file is written through the file service (platform/
+// file_service.h): it appears whole or not at all.  False, with the reason
+// in why, on failure.
+bool write_png(const Screen& screen, const std::string& path, std::string& why, const PngText& text = {});
 
 } // namespace fracshow

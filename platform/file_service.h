@@ -1,0 +1,61 @@
+// The one way the program writes a file: every picture, record, gallery page
+// and capture goes through here.
+//
+// A file appears whole or not at all.  Its bytes go to a new temporary file
+// in the same folder, created exclusively (O_EXCL, so never through a
+// symbolic link or over another file) under a short unique name, so that a
+// name as long as the file system allows still works.  The temporary file is
+// synced to the disk and then renamed over its place.  Replacing a file keeps
+// its permission bits, and needs the permission to write it: a read-only
+// file stays as it is.  A write error of any kind (a full disk, an exceeded
+// file-size limit: SIGXFSZ is ignored) leaves the old
+// file untouched and removes the temporary one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fracshow {
+
+class SafeFile {
+public:
+    SafeFile() = default;
+    // Removes the temporary file unless commit succeeded.
+    ~SafeFile();
+    SafeFile(const SafeFile&) = delete;
+    SafeFile& operator=(const SafeFile&) = delete;
+
+    // Starts writing path.  False, with the reason in why, when it cannot be
+    // written (a missing folder, no permission, a read-only file in place).
+    bool open(const std::string& path, std::string& why);
+    // Appends bytes; false after the first error, whose reason commit gives.
+    bool write(const void* data, std::size_t size);
+    // Syncs the bytes and puts the file in its place.  False, with the
+    // reason, on any error met since open; the old file then stays.
+    bool commit(std::string& why);
+
+private:
+    bool flush();
+    void fail(const char* what, int error);
+    void discard();
+
+    std::string path_, temp_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string why_;
+    std::vector<std::uint8_t> buffer_;
+};
+
+// Writes bytes as the file path, as SafeFile does.
+bool write_whole_file(const std::string& path, const void* data, std::size_t size, std::string& why);
+
+// True when path names a regular file, or a link to one.
+bool regular_file_exists(const std::string& path);
+
+// Checks that dir is a folder this process can create files in, creating it
+// (with its parents) when it does not exist.  False, with the reason, otherwise.
+bool prepare_folder(const std::string& dir, std::string& why);
+
+} // namespace fracshow
