@@ -37,12 +37,12 @@ bool encode_png(SafeFile& out, const Screen& screen, const PngText& text, std::s
         why = "cannot encode the PNG data";
         return false;
     }
-    const int width = Screen::width, height = Screen::height;
+    const int width = screen.width(), height = screen.height();
     png_set_write_fn(png, &out, write_bytes, flush_bytes);
     png_set_compression_level(png, zlib_level);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[16];
     for (int i = 0; i < 16; ++i) {
         const Rgb c = index_rgb(i);
