@@ -36,7 +36,7 @@ void report_failure(const char* file_name, const std::string& why)
 
 } // namespace
 
-void savecpcx()
+bool savecpcx()
 {
     const int xmax = getmaxx(), ymax = getmaxy();
     char file_name[name_size];
@@ -45,13 +45,21 @@ void savecpcx()
     clearviewport();
     outtext("Input filename ? ");
     intext(file_name, typed_size);
-    fixext(file_name, "pcx");
     clearviewport();
+    // A window closed while the name was typed ended the line, not the user:
+    // nothing is saved.
+    if (keyboard_closed()) {
+        setviewport(0, 0, xmax, ymax, 0);
+        return true;
+    }
+    fixext(file_name, "pcx");
 
     std::string why;
-    if (!write_pcx_file(file_name, why))
+    const bool ok = write_pcx_file(file_name, why);
+    if (!ok)
         report_failure(file_name, why);
     setviewport(0, 0, xmax, ymax, 0);
+    return ok;
 }
 
 void intext(char* line, int len)

@@ -8,8 +8,10 @@ namespace fracshow {
 // is cleared before the screen is read, so it is empty in the file and on
 // the screen afterwards; the viewport is then the whole screen and the
 // current position (0, 0).  When the file cannot be written, the reason is
-// shown in the strip (and on standard error) until a key is pressed.
-void savecpcx();
+// shown in the strip (and on standard error) until a key is pressed, and
+// the result is false.  When the keyboard closes while the name is typed
+// (the window is closed, or the process is asked to end), nothing is saved.
+bool savecpcx();
 
 // Reads one line typed at the keyboard into line (len bytes, terminator
 // included), echoing it at the current position.  Printable codes 32..126

@@ -1,12 +1,16 @@
 // fracshow: the shell around the rotation.  It reads the command line, sets
 // up the platform (window or headless, real or virtual clock, real or
-// scripted keys), runs the rotation, and writes the closing screenshot.
+// scripted keys), runs the rotation or draws the pictures asked for, records
+// them, writes the closing screenshot, or renders a gallery.
 #include <cstdio>
 #include <string>
 
 #include "capture/pcx.h"
+#include "driver/gallery.h"
 #include "driver/options.h"
+#include "driver/pictures.h"
 #include "driver/rotation.h"
+#include "platform/file_service.h"
 #include "platform/image_file.h"
 #include "platform/platform.h"
 #include "shows/report.h"
@@ -15,15 +19,49 @@ using namespace fracshow;
 
 namespace {
 
-bool write_screenshot(Platform& platform, const std::string& path)
+// In a window a picture drawn by name stays this long, or until a key.
+constexpr int picture_stay_ms = 5000;
+
+bool write_image(Platform& platform, const std::string& path, const std::string& name, const char* what)
 {
     std::string why;
     const bool pcx = path.size() >= 4 && path.compare(path.size() - 4, 4, ".pcx") == 0;
-    const bool ok = pcx ? write_pcx_file(path, why) : write_png(platform.screen(), path, why);
+    const Screen& s = platform.screen();
+    const bool ok = pcx ? write_pcx_file(path, why) : write_png(s, path, why, picture_text(name, s.width(), s.height()));
     if (!ok)
-        std::fprintf(stderr, "fracshow: cannot write the screenshot %s: %s\n", path.c_str(), why.c_str());
+        std::fprintf(stderr, "fracshow: cannot write the %s %s: %s\n", what, path.c_str(), why.c_str());
     return ok;
 }
+
+// Names the running picture in the window's title as soon as its show has
+// taken its seed, and passes everything on to the report installed before.
+class TitleReport final : public ShowReport {
+public:
+    explicit TitleReport(Platform& platform) : platform_(platform), previous_(install_show_report(this)) {}
+    ~TitleReport() override { install_show_report(previous_); }
+    TitleReport(const TitleReport&) = delete;
+    TitleReport& operator=(const TitleReport&) = delete;
+
+    void entered(std::uint16_t seed) override
+    {
+        if (previous_ != nullptr)
+            previous_->entered(seed);
+        name = picture_name(show, seed);
+        platform_.set_title("fracshow: " + name);
+    }
+    void run_ended(std::int32_t q, char bd) override
+    {
+        if (previous_ != nullptr)
+            previous_->run_ended(q, bd);
+    }
+
+    const char* show = "";
+    std::string name; // the name of the last picture entered
+
+private:
+    Platform& platform_;
+    ShowReport* previous_;
+};
 
 } // namespace
 
@@ -32,25 +70,52 @@ int main(int argc, char** argv)
     Options options;
     if (const auto status = parse_options(argc, argv, options))
         return *status;
+    if (!options.gallery.dir.empty())
+        return run_gallery(options);
+
+    std::string why;
+    if (!options.record.empty() && !prepare_folder(options.record, why)) {
+        std::fprintf(stderr, "fracshow: cannot record into %s: %s\n", options.record.c_str(), why.c_str());
+        return 1;
+    }
 
     Platform platform(options.platform);
     platform.install();
     ShowTally tally;
+    TitleReport title(platform);
 
-    bool screenshot_ok = true;
+    bool saves_ok = true;
     RotationHooks hooks;
     hooks.capture = options.capture;
+    hooks.pictures = options.pictures;
+    hooks.before_turn = [&](long turn, int which) {
+        title.show = show_name(which);
+        if (!options.pictures.empty()) {
+            // As if the clock had stopped at the picture's seed, on a fresh screen.
+            platform.freeze_clock(options.pictures[static_cast<std::size_t>(turn - 1)].seed);
+            platform.screen().reset();
+        }
+    };
     hooks.after_turn = [&](long turn, int which, char bd) {
         const ShowStats s = tally.take();
         if (options.verbose)
-            std::fprintf(stderr, "turn %ld which %d %s -> %d runs %lld iterations %lld\n", turn, which,
+            std::fprintf(stderr, "turn %ld which %d %s -> %d runs %lld iterations %lld\n%s\n", turn, which,
                          show_name(which), static_cast<int>(bd), static_cast<long long>(s.runs),
-                         static_cast<long long>(s.iterations));
+                         static_cast<long long>(s.iterations), title.name.c_str());
+        if (!options.record.empty()) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%06ld", turn);
+            const std::string path = options.record + "/" + number + "-" + title.name + ".png";
+            saves_ok = write_image(platform, path, title.name, "record") && saves_ok;
+        }
+        if (!options.pictures.empty() && bd != 27)
+            platform.show_for(picture_stay_ms);
         return options.turns && turn >= *options.turns;
     };
+    hooks.after_capture = [&](bool saved) { saves_ok = saved && saves_ok; };
     hooks.before_close = [&] {
         if (!options.screenshot.empty())
-            screenshot_ok = write_screenshot(platform, options.screenshot);
+            saves_ok = write_image(platform, options.screenshot, title.name, "screenshot") && saves_ok;
         if (options.hold)
             platform.hold();
     };
@@ -62,5 +127,5 @@ int main(int argc, char** argv)
                      platform.open_failure().c_str());
         return 1;
     }
-    return screenshot_ok ? 0 : 1;
+    return saves_ok ? 0 : 1;
 }

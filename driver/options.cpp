@@ -94,6 +94,21 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     app.add_flag("--fullscreen", pc.display.fullscreen, "Window: fill the whole desktop (default: off)");
     app.add_flag("--hold", options.hold, "Window: keep the last picture until a key or close (default: off)");
     app.add_flag("--capture", options.capture, "The key s saves the picture as a PCX file, its name typed on screen (default: off)");
+    std::vector<std::string> picture_lists;
+    std::string selection = "100", shard;
+    int jobs = 0;
+    app.add_option("--picture", picture_lists, "Draw these pictures (repeatable, or NAME,NAME,...) one after another, each "
+                   "with its whole budget; in a window each stays 5 seconds or until a key (default: the random rotation)")
+        ->type_name("NAME")->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--record", options.record, "Save every finished picture as DIR/NNNNNN-NAME.png, NNNNNN the turn (default: none)")
+        ->type_name("DIR");
+    app.add_option("--gallery", options.gallery.dir, "Render pictures as PNG files into DIR, with DIR/index.html, instead "
+                   "of running the show; a rerun skips the pictures already there (default: none)")->type_name("DIR");
+    app.add_option("--pictures", selection, "Gallery: N pictures drawn at random (always the same N), all of them, or "
+                   "the named ones")->capture_default_str()->type_name("N|all|LIST");
+    app.add_option("--jobs", jobs, "Gallery: pictures rendered side by side (default: one per core)")->type_name("N");
+    app.add_option("--shard", shard, "Gallery: render only the K-th of N equal parts of the pictures (default: 1/1)")
+        ->type_name("K/N");
     app.add_option("--keys", keys, "Scripted key codes that reading the keyboard returns in order, then Enter once they run out; "
                    "reading the key of --key-after makes the next one wait N polls; escapes \\r \\n \\t \\b \\e \\0 \\xHH (default: none)")
         ->type_name("TEXT");
@@ -153,8 +168,45 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     }
     if (!options.screenshot.empty() && !ends_with(options.screenshot, ".png") && !ends_with(options.screenshot, ".pcx"))
         return fail("--screenshot: the file name must end in .png or .pcx, got '" + options.screenshot + "'");
-    if (pc.headless() && !pc.key_after && !options.turns)
-        return fail("--headless needs --key-after or --turns, or it would never end");
+    std::string why;
+    for (const auto& list : picture_lists)
+        if (!parse_picture_list(list, options.pictures, why))
+            return fail("--picture: " + why);
+    const bool gallery = !options.gallery.dir.empty();
+    for (const char* name : {"--pictures", "--jobs", "--shard"})
+        if (!gallery && app.count(name) > 0)
+            return fail(std::string(name) + " belongs to --gallery");
+    if (gallery) {
+        if (!options.pictures.empty() || !options.record.empty() || options.capture)
+            return fail("--gallery renders by itself: it takes --pictures instead of --picture, and no --record or --capture");
+        std::int64_t n = 0;
+        if (selection == "all") {
+            for (std::size_t i = 0; i < catalogue_size; ++i)
+                options.gallery.pictures.push_back(catalogue_picture(i));
+        } else if (parse_int(selection, n)) {
+            if (n < 1 || static_cast<std::uint64_t>(n) > catalogue_size)
+                return fail("--pictures: expected a number from 1 to " + std::to_string(catalogue_size) + ", all, or names");
+            options.gallery.pictures = random_pictures(static_cast<std::size_t>(n));
+        } else if (!parse_picture_list(selection, options.gallery.pictures, why)) {
+            return fail("--pictures: " + why);
+        }
+        if (app.count("--jobs") > 0 && (jobs < 1 || jobs > 1024))
+            return fail("--jobs: expected a whole number from 1 to 1024");
+        options.gallery.jobs = jobs;
+        if (!shard.empty()) {
+            const auto slash = shard.find('/');
+            std::int64_t k = 0, of = 0;
+            if (slash == std::string::npos || !parse_int(shard.substr(0, slash), k) ||
+                !parse_int(shard.substr(slash + 1), of) || k < 1 || of < 1 || k > of || of > 1'000'000)
+                return fail("--shard: expected K/N with 1 <= K <= N, got '" + shard + "'");
+            options.gallery.shard = static_cast<int>(k);
+            options.gallery.shards = static_cast<int>(of);
+        }
+        pc.display.kind = DisplayKind::none;
+        return std::nullopt;
+    }
+    if (pc.headless() && !pc.key_after && !options.turns && options.pictures.empty())
+        return fail("--headless needs --key-after, --turns or --picture, or it would never end");
     return std::nullopt;
 }
 

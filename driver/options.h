@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "driver/pictures.h"
 #include "platform/platform.h"
 
 namespace fracshow {
@@ -16,6 +18,16 @@ struct Options {
     bool verbose = false;        // one line per turn on standard error
     bool capture = false;        // s or S saves the picture
     bool hold = false;           // keep the last picture in the window until a key
+    std::vector<Picture> pictures; // draw these instead of the random rotation
+    std::string record;          // save every finished picture into this folder
+
+    // A gallery: render pictures into a folder instead of running the show.
+    struct Gallery {
+        std::string dir;               // empty: no gallery
+        std::vector<Picture> pictures; // the whole selection, before sharding
+        int jobs = 0;                  // worker processes; 0 one per core
+        int shard = 1, shards = 1;     // render only part shard of shards
+    } gallery;
 };
 
 // Parses the command line.  Returns an exit status when the program must stop

@@ -26,27 +26,32 @@ constexpr Turn turns[6] = {
     {"leafauto", leafauto},
 };
 
-// With capture on, the key that ended the show is read: s or S saves the
-// picture and the rotation goes on; any other key ends it.
-bool capture_key()
+// Whether the rotation goes on after the key that ended a show.  Without
+// capture or pictures the key ends it and stays unread.  Otherwise it is
+// read: with capture on, s or S saves the picture and the rotation goes on;
+// drawing pictures, any other key goes on to the next one.
+bool key_goes_on(const RotationHooks& hooks)
 {
+    if ((!hooks.capture && hooks.pictures.empty()) || keyboard_closed())
+        return false;
     const int c = getch();
-    if (c == 's' || c == 'S') {
-        savecpcx();
+    if (hooks.capture && (c == 's' || c == 'S')) {
+        const bool saved = savecpcx();
+        if (hooks.after_capture)
+            hooks.after_capture(saved);
         return true;
     }
     if (c == 0)
         getch(); // the second code of an extended key
-    return false;
+    return !hooks.pictures.empty();
 }
 
 } // namespace
 
 const char* show_name(int which) { return which >= 1 && which <= 5 ? turns[which].name : "?"; }
 
-bool rotation(const RotationHooks& hooks)
+bool start_shows()
 {
-    char bd = 0;
     randomize();
     registerbgidriver(EGAVGA_driver);
     registerbgifont(sansserif_font);
@@ -56,17 +61,34 @@ bool rotation(const RotationHooks& hooks)
     if (graphresult() != grOk)
         return false;
     _control87(0x3F, 0x3F);
+    return true;
+}
 
-    for (long turn = 1;; ++turn) {
-        const std::int16_t which = static_cast<std::int16_t>(random(5) + 1);
-        bd = turns[which].show(bd);
+bool rotation(const RotationHooks& hooks)
+{
+    char bd = 0;
+    if (!start_shows())
+        return false;
+
+    const auto pictures = static_cast<long>(hooks.pictures.size());
+    for (long turn = 1; pictures == 0 || turn <= pictures; ++turn) {
+        std::int16_t which = 0;
+        char (*show)(char) = nullptr;
+        if (pictures == 0) {
+            which = static_cast<std::int16_t>(random(5) + 1);
+            show = turns[which].show;
+        } else {
+            const Picture& p = hooks.pictures[static_cast<std::size_t>(turn - 1)];
+            which = static_cast<std::int16_t>(catalogue_which(p.show));
+            show = catalogue_show(p.show);
+        }
+        if (hooks.before_turn)
+            hooks.before_turn(turn, which);
+        bd = show(bd);
         if (hooks.after_turn && hooks.after_turn(turn, which, bd))
             break;
-        if (bd == 27) {
-            if (hooks.capture && capture_key())
-                continue;
+        if (bd == 27 && !key_goes_on(hooks))
             break;
-        }
     }
 
     if (hooks.before_close)

@@ -2,10 +2,15 @@
 #pragma once
 
 #include <functional>
+#include <vector>
+
+#include "driver/pictures.h"
 
 namespace fracshow {
 
 struct RotationHooks {
+    // Called before every turn with its number (from 1) and the show number.
+    std::function<void(long turn, int which)> before_turn;
     // Called after every turn with its number (from 1), the show number and
     // the stop code; true ends the rotation there, as a key would.
     std::function<bool(long turn, int which, char bd)> after_turn;
@@ -13,10 +18,22 @@ struct RotationHooks {
     std::function<void()> before_close;
     // The key s or S saves the picture instead of ending the rotation.
     bool capture = false;
+    // Called after each such save with its result.
+    std::function<void(bool saved)> after_capture;
+    // When not empty, turn t draws pictures[t - 1] instead of a show drawn at
+    // random (the caller's before_turn gives it its seed), and the rotation
+    // ends after the last.  A key ends the turn's picture and the next one
+    // follows; only a closed keyboard ends the rotation early.
+    std::vector<Picture> pictures;
 };
 
 // Which show each show number runs.
 const char* show_name(int which);
+
+// The start-up of every run of shows on the installed platform: seeds the
+// generator, opens the screen and masks the floating-point exceptions.
+// False when the screen could not be opened.
+bool start_shows();
 
 // Runs the rotation on the installed platform.  False when the screen could
 // not be opened; the rotation then does not run.

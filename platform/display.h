@@ -38,6 +38,8 @@ public:
     virtual void present(const Screen& screen) = 0;
     // The display's refresh rate, in frames per second.
     virtual double refresh_rate() const = 0;
+    // Names what is shown (a window's title).
+    virtual void set_title(const std::string& title) = 0;
 };
 
 // The display of the configured kind; none for DisplayKind::none.

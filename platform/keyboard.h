@@ -6,6 +6,10 @@
 //            asked only when the countdown runs out.
 //   getch()  waits for a key and returns its code 0..255 without echo; an
 //            extended key gives 0, then its second code on the next call.
+//            Once no more keys can come (the window was closed, or the
+//            process was asked to end) it answers Enter at once.
+//   keyboard_closed()  true from then on: a line being typed was not ended
+//            by the user and must not be acted on.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +28,6 @@ int kbhit_slow();
 inline int kbhit() { return --detail::key_poll.countdown > 0 ? detail::key_poll.waiting : detail::kbhit_slow(); }
 
 int getch();
+bool keyboard_closed();
 
 } // namespace fracshow

@@ -42,6 +42,12 @@ int getch()
     return p != nullptr ? p->getch() : 13;
 }
 
+bool keyboard_closed()
+{
+    Platform* p = Platform::installed();
+    return p != nullptr && p->closed();
+}
+
 namespace {
 
 Platform* current = nullptr;
@@ -257,6 +263,37 @@ int Platform::getch()
     // must not still report the key just read.
     detail::key_poll.waiting = (!keys_.empty() || closed_) ? 1 : 0;
     return c;
+}
+
+void Platform::show_for(int ms)
+{
+    if (!display_)
+        return;
+    service_display(true);
+    const std::int64_t end = monotonic_ns() + static_cast<std::int64_t>(ms) * 1'000'000;
+    for (std::int64_t now = monotonic_ns(); keys_.empty() && !closed_ && now < end; now = monotonic_ns()) {
+        display_->wait(static_cast<int>(std::min<std::int64_t>(key_wait_ms, (end - now) / 1'000'000 + 1)));
+        service_display(false);
+    }
+    if (!keys_.empty() && !closed_ && getch() == 0)
+        getch(); // the second code of an extended key
+    // Pacing starts afresh after the pause.
+    pace_start_ns_ = monotonic_ns();
+    paced_calls_ = 0;
+}
+
+void Platform::set_title(const std::string& title)
+{
+    if (display_)
+        display_->set_title(title);
+}
+
+void Platform::freeze_clock(std::int32_t second)
+{
+    config_.clock = VirtualClock{second, never};
+    clock_next_ = second;
+    detail::clock_poll.now = second;
+    detail::clock_poll.countdown = never;
 }
 
 void Platform::hold()

@@ -57,11 +57,21 @@ public:
     const std::string& open_failure() const { return open_failure_; }
     // In a window: keeps showing the screen until a key or a close request.
     void hold();
+    // In a window: keeps showing the screen for ms milliseconds, or until a
+    // key, which it reads, or a close request.
+    void show_for(int ms);
+    // The window's title; nothing without a window.
+    void set_title(const std::string& title);
+    // From now on every reading of the clock answers second: the shows are
+    // entered with the seed second & 0xFFFF and no time slice ends them.
+    void freeze_clock(std::int32_t second);
 
     // Slow paths of the hot polls.
     int kbhit_slow();
     std::int32_t time_slow();
     int getch();
+    // The window was asked to close (by its close button or SIGTERM).
+    bool closed() const { return closed_; }
 
     std::int64_t kbhit_calls() const;
 

@@ -160,6 +160,11 @@ public:
     void wait(int timeout_ms) override;
     void present(const Screen& screen) override;
     double refresh_rate() const override;
+    void set_title(const std::string& title) override
+    {
+        if (window_ != nullptr)
+            SDL_SetWindowTitle(window_, title.c_str());
+    }
 
 private:
     bool visible() const;

@@ -58,7 +58,7 @@ alive() { kill -0 "$prog_pid" 2> /dev/null; }
 cd "$work"
 "$prog" --capture --scale 1 -v 2> run.err &
 prog_pid=$!
-wid=$(timeout 20 xdotool search --sync --name '^fracshow$' | head -n 1) || fail "no window titled fracshow"
+wid=$(timeout 20 xdotool search --sync --name '^fracshow' | head -n 1) || fail "no window titled fracshow"
 # No window manager here: give the window the input focus ourselves.
 xdotool windowfocus --sync "$wid" || xdotool windowfocus "$wid" || true
 sleep 1

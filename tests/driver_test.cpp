@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -120,7 +121,10 @@ TEST(Rotation, ShowNumbersChooseTheShows)
                                     "--key-after", "0", "--screenshot", "shot.png", "-v"},
                                    dir);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "turn 1 which " + std::to_string(w) + " " + table[w] + " -> 27 runs 1 iterations 1\n");
+        char seed[8];
+        std::snprintf(seed, sizeof seed, "%05d", static_cast<int>(start));
+        EXPECT_EQ(r.err, "turn 1 which " + std::to_string(w) + " " + table[w] + " -> 27 runs 1 iterations 1\n" + table[w] +
+                             "-" + seed + "\n");
         EXPECT_TRUE(std::filesystem::exists(dir.path() / "shot.png"));
     }
 }

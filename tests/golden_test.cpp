@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "driver/pictures.h"
 #include "driver/rotation.h"
 #include "platform/platform.h"
 #include "shows/report.h"
@@ -70,8 +72,9 @@ std::uint64_t fnv1a(const std::uint8_t* p, std::size_t n)
     return h;
 }
 
-// The same run in process: its transcript and the hash of its last screen.
-std::string run_in_process(const Golden& g, std::string& transcript)
+// The same run in process: its transcript and the hash of its last screen;
+// names gets each turn's picture name, as -v prints it after the turn's line.
+std::string run_in_process(const Golden& g, std::string& transcript, std::string& names)
 {
     PlatformConfig c;
     c.display.kind = DisplayKind::none;
@@ -89,6 +92,7 @@ std::string run_in_process(const Golden& g, std::string& transcript)
                       show_name(which), static_cast<int>(bd), static_cast<long long>(s.runs),
                       static_cast<long long>(s.iterations));
         transcript += line;
+        names += picture_name(show_name(which), s.seed) + "\n";
         return g.turns && turn >= *g.turns;
     };
     hooks.before_close = [&] { hash = fnv1a(p.screen().data(), Screen::default_width * Screen::default_height); };
@@ -113,9 +117,16 @@ TEST_P(GoldenRun, MatchesTheKeptTranscriptAndScreen)
     const auto program = run_program(args, scratch);
     EXPECT_EQ(program.status, 0) << program.err;
 
-    std::string transcript;
-    const std::string hash = run_in_process(g, transcript);
-    EXPECT_EQ(program.err, transcript) << "the program and the rotation in process disagree";
+    std::string transcript, names;
+    const std::string hash = run_in_process(g, transcript, names);
+    // -v follows every turn's line with the picture's name on a line of its own.
+    std::string turn_lines, name_lines;
+    std::istringstream err(program.err);
+    for (std::string line; std::getline(err, line);)
+        (line.rfind("turn ", 0) == 0 ? turn_lines : name_lines) += line + "\n";
+    EXPECT_EQ(turn_lines, transcript) << "the program and the rotation in process disagree";
+    EXPECT_EQ(name_lines, names);
+    EXPECT_EQ(program.err.size(), transcript.size() + names.size());
 
     const std::string now = "# fracshow " + joined(args) + "\n# " + g.covers + "\n" + transcript + "screen fnv1a64 " +
                             hash + "\n";

@@ -70,7 +70,7 @@ start() {
 window_of() {
     win=""
     for _ in $(seq 100); do
-        win=$(xdotool search --onlyvisible --pid "$pid" --name '^fracshow$' 2>/dev/null | head -n 1)
+        win=$(xdotool search --onlyvisible --pid "$pid" --name '^fracshow' 2>/dev/null | head -n 1)
         [ -n "$win" ] && return 0
         kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
         sleep 0.1

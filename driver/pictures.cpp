@@ -1,0 +1,134 @@
+#include "driver/pictures.h"
+
+#include <cstdio>
+#include <numeric>
+
+#include "platform/screen.h"
+#include "shows/shows.h"
+
+namespace fracshow {
+
+namespace {
+
+struct CatalogueShow {
+    const char* name;
+    char (*show)(char);
+    int which; // the first show number that runs it
+};
+
+constexpr CatalogueShow shows[catalogue_shows] = {
+    {"ofrac", ofrac, 1},
+    {"leafauto", leafauto, 5},
+    {"zap_auto", zap_auto, 3},
+};
+
+// splitmix64: a fixed, well-mixed sequence for drawing the random gallery.
+std::uint64_t next_random(std::uint64_t& state)
+{
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+} // namespace
+
+const char* catalogue_show_name(int show) { return shows[show].name; }
+char (*catalogue_show(int show))(char) { return shows[show].show; }
+int catalogue_which(int show) { return shows[show].which; }
+
+std::string picture_name(const char* show, std::uint16_t seed)
+{
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%05u", static_cast<unsigned>(seed));
+    return std::string(show) + "-" + digits;
+}
+
+std::string picture_name(const Picture& p) { return picture_name(shows[p.show].name, p.seed); }
+
+Picture catalogue_picture(std::size_t index)
+{
+    return Picture{static_cast<int>(index / 65536), static_cast<std::uint16_t>(index % 65536)};
+}
+
+std::optional<Picture> parse_picture(const std::string& name, std::string& why)
+{
+    const auto dash = name.rfind('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 == name.size()) {
+        why = "'" + name + "' is not a picture name such as ofrac-56529";
+        return std::nullopt;
+    }
+    const std::string show = name.substr(0, dash), digits = name.substr(dash + 1);
+    Picture p;
+    p.show = -1;
+    for (int s = 0; s < catalogue_shows; ++s)
+        if (show == shows[s].name)
+            p.show = s;
+    if (p.show < 0) {
+        why = "'" + name + "': no show is called '" + show + "' (ofrac, leafauto, zap_auto)";
+        return std::nullopt;
+    }
+    long seed = 0;
+    bool digits_only = digits.size() <= 5;
+    for (char c : digits) {
+        digits_only = digits_only && c >= '0' && c <= '9';
+        seed = seed * 10 + (c - '0');
+    }
+    if (!digits_only || seed > 65535) {
+        why = "'" + name + "': the seed must be a whole number from 0 to 65535";
+        return std::nullopt;
+    }
+    p.seed = static_cast<std::uint16_t>(seed);
+    return p;
+}
+
+bool parse_picture_list(const std::string& list, std::vector<Picture>& out, std::string& why)
+{
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = list.find(',', start);
+        const auto p = parse_picture(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start), why);
+        if (!p)
+            return false;
+        out.push_back(*p);
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+std::vector<Picture> random_pictures(std::size_t n)
+{
+    // The first n places of a Fisher-Yates shuffle of the catalogue.
+    std::vector<std::uint32_t> order(catalogue_size);
+    std::iota(order.begin(), order.end(), 0u);
+    std::uint64_t state = 0x66726163; // fixed: the same n always gives the same pictures
+    std::vector<Picture> out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n && i < catalogue_size; ++i) {
+        const std::size_t j = i + next_random(state) % (catalogue_size - i);
+        std::swap(order[i], order[j]);
+        out.push_back(catalogue_picture(order[i]));
+    }
+    return out;
+}
+
+std::string picture_command(const Picture& p, int width, int height)
+{
+    std::string c = "fracshow --picture " + picture_name(p);
+    if (width != Screen::default_width || height != Screen::default_height)
+        c += " --size " + std::to_string(width) + "x" + std::to_string(height);
+    return c;
+}
+
+PngText picture_text(const std::string& name, int width, int height)
+{
+    std::string why;
+    const auto p = parse_picture(name, why);
+    PngText text = {{"Title", name}, {"Software", std::string("fracshow ") + FRACSHOW_VERSION}};
+    if (p)
+        text.emplace_back("Comment", picture_command(*p, width, height));
+    return text;
+}
+
+} // namespace fracshow

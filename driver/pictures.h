@@ -1,0 +1,53 @@
+// Pictures by name.  A picture is fixed by its show and the 16-bit seed the
+// show takes from the clock when it is entered: with its whole iteration
+// budget the same show and seed draw the same picture on a screen of the
+// same size, every time.  So there is a catalogue of 3 x 65536 pictures,
+// each with a name such as ofrac-56529, leafauto-00017 or zap_auto-01000.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/image_file.h"
+
+namespace fracshow {
+
+struct Picture {
+    int show = 0;           // index into the catalogue's shows: ofrac, leafauto, zap_auto
+    std::uint16_t seed = 0;
+    bool operator==(const Picture&) const = default;
+};
+
+inline constexpr int catalogue_shows = 3;
+inline constexpr std::size_t catalogue_size = catalogue_shows * 65536;
+
+// The show's name and function; the show number that selects it in the rotation.
+const char* catalogue_show_name(int show);
+char (*catalogue_show(int show))(char);
+int catalogue_which(int show);
+std::string picture_name(const Picture& p);
+std::string picture_name(const char* show, std::uint16_t seed);
+// The catalogue in order: every seed of ofrac, then of leafauto, then of zap_auto.
+Picture catalogue_picture(std::size_t index);
+
+// Parses a name, or a comma-separated list of names.  Nothing, with one
+// line saying why, for a malformed name, an unknown show or a seed outside
+// 0..65535.
+std::optional<Picture> parse_picture(const std::string& name, std::string& why);
+bool parse_picture_list(const std::string& list, std::vector<Picture>& out, std::string& why);
+
+// n different pictures of the catalogue drawn at random, always the same
+// ones for the same n, so that a gallery can be continued.
+std::vector<Picture> random_pictures(std::size_t n);
+
+// The command line that draws p again on a screen of width x height.
+std::string picture_command(const Picture& p, int width, int height);
+
+// The text chunks of a PNG file of the picture called name: its name, the
+// program and its version, and the command that draws it again.
+PngText picture_text(const std::string& name, int width, int height);
+
+} // namespace fracshow

@@ -1,0 +1,34 @@
+// Work spread over worker processes.  Each worker is a fork of the caller,
+// with its own copy of every global (the installed platform, the generator,
+// the poll countdowns), so items that depend on nothing but their index give
+// the same results whatever the number of workers.
+//
+// Ctrl-C or SIGTERM stops the work within one item: no worker starts an item
+// after it, and the one under way is finished.  The first item that fails
+// stops the others the same way.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace fracshow {
+
+struct WorkOutcome {
+    std::size_t done = 0; // items finished
+    bool failed = false;  // an item failed, for the reason in why
+    std::string why;
+    int signal = 0;       // the signal that stopped the work, or 0
+};
+
+// The number of processors this process may run on.
+int available_cores();
+
+// Runs work(i) for every i in 0..count-1 in jobs worker processes.  work
+// returns false, with the reason in why, when its item failed.  progress,
+// called in the calling process a few times a second and once at the end,
+// gets the number of items finished.
+WorkOutcome run_workers(std::size_t count, int jobs, const std::function<bool(std::size_t index, std::string& why)>& work,
+                        const std::function<void(std::size_t done)>& progress);
+
+} // namespace fracshow
