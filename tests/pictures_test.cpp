@@ -1,0 +1,155 @@
+// Pictures by name: the names, the catalogue, the random selection and its
+// shards, and that a picture drawn by name is the same picture wherever it
+// is drawn: after another one, in the rotation, in a gallery.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/gallery.h"
+#include "driver/pictures.h"
+#include "driver/rotation.h"
+#include "platform/platform.h"
+#include "shows/report.h"
+
+namespace fracshow {
+namespace {
+
+TEST(Pictures, NamesAndTheCatalogue)
+{
+    EXPECT_EQ(picture_name(Picture{0, 56529}), "ofrac-56529");
+    EXPECT_EQ(picture_name(Picture{1, 17}), "leafauto-00017");
+    EXPECT_EQ(picture_name(Picture{2, 1000}), "zap_auto-01000");
+    EXPECT_EQ(catalogue_size, 3u * 65536u);
+    EXPECT_EQ(catalogue_picture(0), (Picture{0, 0}));
+    EXPECT_EQ(catalogue_picture(65536 + 17), (Picture{1, 17}));
+    EXPECT_EQ(catalogue_picture(catalogue_size - 1), (Picture{2, 65535}));
+    // Each show is run by the show number that names it in the rotation.
+    for (int s = 0; s < catalogue_shows; ++s)
+        EXPECT_STREQ(show_name(catalogue_which(s)), catalogue_show_name(s));
+}
+
+TEST(Pictures, ParsingTakesEveryNameItPrintsAndNothingElse)
+{
+    std::string why;
+    for (std::size_t i : {std::size_t{0}, std::size_t{99999}, std::size_t{131071}, catalogue_size - 1}) {
+        const Picture p = catalogue_picture(i);
+        const auto back = parse_picture(picture_name(p), why);
+        ASSERT_TRUE(back) << why;
+        EXPECT_EQ(*back, p);
+    }
+    EXPECT_EQ(parse_picture("ofrac-7", why), (Picture{0, 7})) << "leading zeros may be left out";
+
+    struct Bad {
+        const char* name;
+        const char* reason;
+    };
+    const Bad bad[] = {
+        {"", "not a picture name"},
+        {"ofrac", "not a picture name"},
+        {"ofrac-", "not a picture name"},
+        {"-00017", "not a picture name"},
+        {"ofrac-65536", "0 to 65535"},
+        {"ofrac-123456", "0 to 65535"},
+        {"ofrac-1x", "0 to 65535"},
+        {"ofrac--1", "no show is called 'ofrac-'"},
+        {"ofrac-+1", "0 to 65535"},
+        {"Ofrac-00017", "no show is called 'Ofrac'"},
+        {"mandel-00017", "no show is called 'mandel'"},
+    };
+    for (const Bad& b : bad) {
+        why.clear();
+        EXPECT_FALSE(parse_picture(b.name, why)) << b.name;
+        EXPECT_NE(why.find(b.reason), std::string::npos) << b.name << ": " << why;
+        EXPECT_EQ(why.find('\n'), std::string::npos);
+    }
+
+    std::vector<Picture> list;
+    ASSERT_TRUE(parse_picture_list("ofrac-1,zap_auto-00002,leafauto-3", list, why)) << why;
+    EXPECT_EQ(list, (std::vector<Picture>{{0, 1}, {2, 2}, {1, 3}}));
+    for (const char* l : {"ofrac-1,", ",ofrac-1", "ofrac-1,,ofrac-2"}) {
+        std::vector<Picture> out;
+        EXPECT_FALSE(parse_picture_list(l, out, why)) << l;
+    }
+}
+
+TEST(Pictures, TheRandomSelectionIsFixedDistinctAndItsShardsMakeItUp)
+{
+    const std::vector<Picture> hundred = random_pictures(100);
+    ASSERT_EQ(hundred.size(), 100u);
+    EXPECT_EQ(random_pictures(100), hundred) << "a rerun must find the same pictures";
+    const std::vector<Picture> ten = random_pictures(10);
+    EXPECT_TRUE(std::equal(ten.begin(), ten.end(), hundred.begin())) << "a larger selection extends a smaller one";
+    std::set<std::string> names;
+    std::set<int> shows;
+    for (const Picture& p : hundred) {
+        names.insert(picture_name(p));
+        shows.insert(p.show);
+    }
+    EXPECT_EQ(names.size(), 100u);
+    EXPECT_EQ(shows.size(), 3u);
+    EXPECT_EQ(random_pictures(catalogue_size).size(), catalogue_size);
+
+    for (int shards : {1, 3, 7, 100, 101}) {
+        std::vector<Picture> joined;
+        std::size_t smallest = hundred.size(), largest = 0;
+        for (int k = 1; k <= shards; ++k) {
+            const std::vector<Picture> part = shard_of(hundred, k, shards);
+            smallest = std::min(smallest, part.size());
+            largest = std::max(largest, part.size());
+            joined.insert(joined.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(joined, hundred) << shards << " shards";
+        EXPECT_LE(largest - smallest, 1u) << shards << " shards";
+    }
+}
+
+// Draws a picture as --picture does, after whatever the screen held, and
+// returns the screen.
+std::vector<std::uint8_t> draw(Platform& platform, const Picture& p)
+{
+    platform.freeze_clock(p.seed);
+    platform.screen().reset();
+    catalogue_show(p.show)(0);
+    const Screen& s = platform.screen();
+    return std::vector<std::uint8_t>(s.data(), s.data() + static_cast<std::size_t>(s.width()) * s.height());
+}
+
+TEST(Pictures, APictureIsDrawnWithItsSeedAndWholeBudgetWhateverCameBefore)
+{
+    PlatformConfig c;
+    c.display.kind = DisplayKind::none;
+    Platform platform(c);
+    platform.install();
+    ASSERT_TRUE(start_shows());
+    ShowTally tally;
+
+    const Picture a{0, 56529}, b{2, 1000};
+    const auto b_first = draw(platform, b);
+    const ShowStats s = tally.take();
+    EXPECT_EQ(s.seed, 1000) << "the show is entered with the picture's seed";
+    EXPECT_EQ(s.iterations, 199999) << "no time slice ends it";
+    draw(platform, a);
+    EXPECT_EQ(draw(platform, b), b_first) << "the picture before does not change it";
+    EXPECT_NE(std::count_if(b_first.begin(), b_first.end(), [](std::uint8_t v) { return v >= 9; }), 0);
+}
+
+TEST(Pictures, TheGalleryPageNamesEveryPictureAndItsCommand)
+{
+    const std::vector<Picture> pictures = {{0, 56529}, {1, 17}};
+    const std::string page = gallery_page(pictures, 640, 480);
+    for (const char* expected :
+         {"<img src=\"ofrac-56529.png\" width=\"160\" height=\"120\"", "fracshow --picture ofrac-56529</code>",
+          "<img src=\"leafauto-00017.png\"", "fracshow --picture leafauto-00017</code>"})
+        EXPECT_NE(page.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("http"), std::string::npos) << "nothing comes from elsewhere";
+    EXPECT_NE(gallery_page(pictures, 1280, 720).find("fracshow --picture ofrac-56529 --size 1280x720</code>"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace fracshow
