@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # In a window under a private X server: with --capture, the key s, a typed
-# name and Enter save the picture, and the rotation goes on until another key.
+# name and Enter save the picture, and the rotation goes on until another key;
+# the window's title names the running picture; SIGTERM while a name is
+# typed (which the window takes as a close request) saves nothing.
 # Usage: capture_window_test.sh PATH/TO/fracshow
 # Needs Xvfb and xdotool (scripts/install-deps test); a missing tool fails.
 set -euo pipefail
@@ -64,6 +66,8 @@ xdotool windowfocus --sync "$wid" || xdotool windowfocus "$wid" || true
 sleep 1
 alive || fail "fracshow ended before any key"
 
+title=$(xdotool getwindowname "$wid")
+[[ "$title" =~ ^fracshow:\ (ofrac|leafauto|zap_auto)-[0-9]{5}$ ]] || fail "the title names no picture: $title"
 xdotool key s
 sleep 0.5
 xdotool type --delay 30 shot
@@ -94,4 +98,22 @@ assert im.format == 'PCX' and im.mode == 'P' and im.size == (640, 480), (im.form
 px = im.load()
 assert all(px[x, y] == 0 for y in range(451, 480) for x in range(1, 639)), 'the strip is not empty'
 PY
+
+mkdir cancel && cd cancel
+"$prog" --capture --scale 1 -v 2> ../run.err &
+prog_pid=$!
+wid=$(timeout 20 xdotool search --sync --name '^fracshow' | head -n 1) || fail "no second window"
+xdotool windowfocus --sync "$wid" || xdotool windowfocus "$wid" || true
+sleep 1
+xdotool key s
+sleep 0.5
+xdotool type --delay 30 half
+sleep 0.5
+kill -TERM "$prog_pid"
+wait_for 100 bash -c "! kill -0 $prog_pid 2> /dev/null" || fail "fracshow did not end on SIGTERM while a name was typed"
+status=0
+wait "$prog_pid" || status=$?
+prog_pid=
+[ "$status" = 0 ] || fail "fracshow exited with $status after SIGTERM"
+[ -z "$(ls -A)" ] || fail "SIGTERM while typing saved: $(ls -A)"
 echo "ok"
