@@ -77,12 +77,17 @@ int run_gallery(const Options& options)
         if (!regular_file_exists(file_of(dir, p)))
             todo.push_back(p);
 
-    // Each worker process sets up a headless platform of its own at its first picture.
+    // Each worker process sets up a headless platform of its own at its
+    // first picture.  Its files are synced and renamed on a thread of its
+    // own while it draws the next picture.
     std::optional<Platform> platform;
-    const auto render = [&](std::size_t i, std::string& failure) {
+    std::optional<BackgroundCommits> commits;
+    Work work;
+    work.item = [&](std::size_t i, std::string& failure) {
         if (!platform) {
             platform.emplace(config);
             platform->install();
+            commits.emplace();
             if (!start_shows()) {
                 failure = "cannot open the screen";
                 return false;
@@ -95,16 +100,31 @@ int run_gallery(const Options& options)
         screen.reset();
         catalogue_show(p.show)(0);
         const std::string path = file_of(dir, p);
-        if (!write_png(screen, path, failure, picture_text(picture_name(p), screen.width(), screen.height()))) {
+        const std::vector<std::uint8_t> bytes =
+            encode_png(screen, picture_text(picture_name(p), screen.width(), screen.height()), png_compression(), failure);
+        auto file = std::make_unique<SafeFile>();
+        if (bytes.empty() || !file->open(path, failure)) {
             failure = "cannot write " + path + ": " + failure;
+            return false;
+        }
+        file->write(bytes.data(), bytes.size()); // an error here is the commit's
+        if (!commits->give(std::move(file), failure)) {
+            failure = "cannot write " + failure;
             return false;
         }
         return true;
     };
+    work.finish = [&](std::string& failure) {
+        if (!commits || commits->finish(failure))
+            return true;
+        failure = "cannot write " + failure;
+        return false;
+    };
 
     Progress progress(todo.size(), "pictures");
+    work.progress = [&](std::size_t done) { progress.update(done); };
     const int jobs = options.gallery.jobs > 0 ? options.gallery.jobs : available_cores();
-    const WorkOutcome outcome = run_workers(todo.size(), jobs, render, [&](std::size_t done) { progress.update(done); });
+    const WorkOutcome outcome = run_workers(todo.size(), jobs, work);
     progress.finish(outcome.done);
 
     if (outcome.failed) {

@@ -16,6 +16,8 @@ namespace {
 
 // Bytes are collected up to this much before each write call.
 constexpr std::size_t buffer_size = 1 << 16;
+// Files that may wait for a background commit.
+constexpr std::size_t max_waiting = 4;
 
 // With SIGXFSZ ignored, a write beyond the file-size limit fails with EFBIG
 // instead of killing the process.  Set at every open: one system call per
@@ -159,6 +161,65 @@ bool SafeFile::commit(std::string& why)
         ::close(dir);
     }
     return true;
+}
+
+BackgroundCommits::BackgroundCommits() : thread_([this] { run(); }) {}
+
+BackgroundCommits::~BackgroundCommits()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void BackgroundCommits::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return closing_ || !waiting_.empty(); });
+        if (waiting_.empty())
+            return;
+        std::unique_ptr<SafeFile> file = std::move(waiting_.front());
+        waiting_.pop_front();
+        busy_ = true;
+        const bool skip = failed_;
+        lock.unlock();
+        std::string why;
+        const bool ok = !skip && file->commit(why);
+        lock.lock();
+        busy_ = false;
+        if (!ok && !failed_) {
+            failed_ = true;
+            why_ = file->path() + ": " + why;
+        }
+        file.reset(); // a file not committed leaves no temporary file
+        changed_.notify_all();
+    }
+}
+
+bool BackgroundCommits::give(std::unique_ptr<SafeFile> file, std::string& why)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return failed_ || waiting_.size() < max_waiting; });
+    if (failed_) {
+        why = why_;
+        return false;
+    }
+    waiting_.push_back(std::move(file));
+    changed_.notify_all();
+    return true;
+}
+
+bool BackgroundCommits::finish(std::string& why)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return waiting_.empty() && !busy_; });
+    if (failed_)
+        why = why_;
+    return !failed_;
 }
 
 bool write_whole_file(const std::string& path, const void* data, std::size_t size, std::string& why)

@@ -12,9 +12,14 @@
 // file untouched and removes the temporary one.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fracshow {
@@ -36,6 +41,8 @@ public:
     // reason, on any error met since open; the old file then stays.
     bool commit(std::string& why);
 
+    const std::string& path() const { return path_; }
+
 private:
     bool flush();
     void fail(const char* what, int error);
@@ -46,6 +53,35 @@ private:
     bool failed_ = false;
     std::string why_;
     std::vector<std::uint8_t> buffer_;
+};
+
+// Commits files on a thread of its own, in order, so that the caller goes
+// on with its next file while the disk syncs the last one.  At most a few
+// files wait; give waits for room.
+class BackgroundCommits {
+public:
+    BackgroundCommits();
+    // Waits for the files given so far.
+    ~BackgroundCommits();
+    BackgroundCommits(const BackgroundCommits&) = delete;
+    BackgroundCommits& operator=(const BackgroundCommits&) = delete;
+
+    // Takes a file whose bytes are all written; false when a file given
+    // earlier failed (nothing more is committed then), with its path and
+    // the reason in why ("PATH: reason").
+    bool give(std::unique_ptr<SafeFile> file, std::string& why);
+    // Waits for every file given so far; false, as give, when one failed.
+    bool finish(std::string& why);
+
+private:
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<SafeFile>> waiting_;
+    bool busy_ = false, failed_ = false, closing_ = false;
+    std::string why_;
+    std::thread thread_;
 };
 
 // Writes bytes as the file path, as SafeFile does.

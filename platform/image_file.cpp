@@ -10,37 +10,48 @@ namespace fracshow {
 
 namespace {
 
-// Measured on the shows' pictures: the pictures are mostly runs of the
-// background between scattered points, which the filter "none" and a fast
-// zlib level compress to within a few per cent of the best settings, at a
-// fraction of their time.
-constexpr int zlib_level = 1;
-
-void write_bytes(png_structp png, png_bytep data, png_size_t size)
+void append_bytes(png_structp png, png_bytep data, png_size_t size)
 {
-    static_cast<SafeFile*>(png_get_io_ptr(png))->write(data, size);
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
 }
 
-void flush_bytes(png_structp) {}
+void flush_nothing(png_structp) {}
 
-bool encode_png(SafeFile& out, const Screen& screen, const PngText& text, std::string& why)
+} // namespace
+
+PngCompression png_compression()
 {
+    // Chosen by measurement (bench/gallery_bench.cpp, gallery/encode): the
+    // pictures are scattered points on a black ground, where no filter makes
+    // the file smaller than none (sub +7 %, up +22 %, adaptive +17 %, each
+    // slower too).  Level 1 encodes a picture in about 1.7 ms, 16.5 KB;
+    // level 3 takes 2.7 ms for 10 % less, level 6 7.5 ms for 30 % less.  A
+    // zap_auto picture is drawn in about 10 ms, so level 1 is the one that
+    // keeps encoding well under a fifth of every picture's time.
+    return PngCompression{1, PNG_FILTER_NONE};
+}
+
+std::vector<std::uint8_t> encode_png(const Screen& screen, const PngText& text, const PngCompression& compression,
+                                     std::string& why)
+{
+    std::vector<std::uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
         why = "out of memory";
-        return false;
+        return {};
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         why = "cannot encode the PNG data";
-        return false;
+        return {};
     }
     const int width = screen.width(), height = screen.height();
-    png_set_write_fn(png, &out, write_bytes, flush_bytes);
-    png_set_compression_level(png, zlib_level);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_write_fn(png, &out, append_bytes, flush_nothing);
+    png_set_compression_level(png, compression.level);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, compression.filters);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[16];
@@ -63,19 +74,13 @@ bool encode_png(SafeFile& out, const Screen& screen, const PngText& text, std::s
         png_write_row(png, const_cast<png_bytep>(screen.data() + static_cast<std::size_t>(y) * width));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return true;
+    return out;
 }
-
-} // namespace
 
 bool write_png(const Screen& screen, const std::string& path, std::string& why, const PngText& text)
 {
-    SafeFile out;
-    if (!out.open(path, why))
-        return false;
-    if (!encode_png(out, screen, text, why))
-        return false;
-    return out.commit(why);
+    const std::vector<std::uint8_t> bytes = encode_png(screen, text, png_compression(), why);
+    return !bytes.empty() && write_whole_file(path, bytes.data(), bytes.size(), why);
 }
 
 } // namespace fracshow

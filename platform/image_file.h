@@ -1,6 +1,7 @@
 // Screenshots of the screen as image files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,5 +19,19 @@ using PngText = std::vector<std::pair<std::string, std::string>>;
 // file_service.h): it appears whole or not at all.  False, with the reason
 // in why, on failure.
 bool write_png(const Screen& screen, const std::string& path, std::string& why, const PngText& text = {});
+
+// How the pixels are compressed: a zlib level 0..9 and libpng's filter mask
+// (PNG_FILTER_NONE, PNG_ALL_FILTERS, ...).
+struct PngCompression {
+    int level;
+    int filters;
+};
+// The settings write_png uses.
+PngCompression png_compression();
+
+// The bytes of that PNG file, compressed as asked; empty, with the reason in
+// why, on failure.
+std::vector<std::uint8_t> encode_png(const Screen& screen, const PngText& text, const PngCompression& compression,
+                                     std::string& why);
 
 } // namespace fracshow

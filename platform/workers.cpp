@@ -59,21 +59,27 @@ private:
     struct sigaction old_int_ {}, old_term_ {};
 };
 
-[[noreturn]] void worker(Shared& shared, std::size_t count,
-                         const std::function<bool(std::size_t, std::string&)>& work)
+void fail(Shared& shared, const std::string& why)
+{
+    if (shared.failed.exchange(1) == 0)
+        std::strncpy(shared.why, why.c_str(), sizeof shared.why - 1);
+}
+
+[[noreturn]] void worker(Shared& shared, std::size_t count, const Work& work)
 {
     std::string why;
     while (stop_signal == 0 && shared.stop.load() == 0 && shared.failed.load() == 0) {
         const std::size_t i = shared.next.fetch_add(1);
         if (i >= count)
             break;
-        if (!work(i, why)) {
-            if (shared.failed.exchange(1) == 0)
-                std::strncpy(shared.why, why.c_str(), sizeof shared.why - 1);
+        if (!work.item(i, why)) {
+            fail(shared, why);
             break;
         }
         shared.done.fetch_add(1);
     }
+    if (work.finish && !work.finish(why))
+        fail(shared, why);
     ::_exit(0);
 }
 
@@ -87,8 +93,7 @@ int available_cores()
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-WorkOutcome run_workers(std::size_t count, int jobs, const std::function<bool(std::size_t, std::string&)>& work,
-                        const std::function<void(std::size_t)>& progress)
+WorkOutcome run_workers(std::size_t count, int jobs, const Work& work)
 {
     WorkOutcome outcome;
     void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -132,11 +137,13 @@ WorkOutcome run_workers(std::size_t count, int jobs, const std::function<bool(st
         }
         if (pid < 0 && errno != EINTR)
             break;
-        progress(shared.done.load());
+        if (work.progress)
+            work.progress(shared.done.load());
         ::usleep(100'000);
     }
     outcome.done = shared.done.load();
-    progress(outcome.done);
+    if (work.progress)
+        work.progress(outcome.done);
     if (shared.failed.load() != 0) {
         outcome.failed = true;
         outcome.why = shared.why;

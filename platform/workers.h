@@ -24,11 +24,18 @@ struct WorkOutcome {
 // The number of processors this process may run on.
 int available_cores();
 
-// Runs work(i) for every i in 0..count-1 in jobs worker processes.  work
-// returns false, with the reason in why, when its item failed.  progress,
-// called in the calling process a few times a second and once at the end,
-// gets the number of items finished.
-WorkOutcome run_workers(std::size_t count, int jobs, const std::function<bool(std::size_t index, std::string& why)>& work,
-                        const std::function<void(std::size_t done)>& progress);
+struct Work {
+    // Does item index; false, with the reason in why, when it failed.
+    std::function<bool(std::size_t index, std::string& why)> item;
+    // Called in each worker after its last item, stopped or not: what the
+    // worker still has to finish; false, with the reason, when it failed.
+    std::function<bool(std::string& why)> finish;
+    // Called in the calling process a few times a second and once at the
+    // end with the number of items done.
+    std::function<void(std::size_t done)> progress;
+};
+
+// Runs work.item(i) for every i in 0..count-1 in jobs worker processes.
+WorkOutcome run_workers(std::size_t count, int jobs, const Work& work);
 
 } // namespace fracshow

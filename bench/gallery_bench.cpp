@@ -1,0 +1,154 @@
+// What a gallery picture costs: drawing it (its show's whole budget),
+// encoding it as PNG with each candidate compression, and the whole of it,
+// drawn, encoded and written through the file service.
+//
+// The sample "mix" is the first 24 pictures of the random gallery
+// (--pictures 24), the three shows mixed as a gallery mixes them; the sample
+// of a show is the first 8 pictures of that show in the random gallery.
+//
+//   gallery/draw/S          freeze the clock at the seed, clear the screen, run the show
+//   gallery/encode/S/L/F    the PNG file in memory, zlib level L, filters F; bytes_per_picture
+//   gallery/picture_file    the mix drawn, encoded with the chosen settings, written and synced
+//
+// Every figure is per picture (items_per_second counts pictures); the share
+// of encoding is encode / (draw + encode) within one run.
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/pictures.h"
+#include "driver/rotation.h"
+#include "platform/file_service.h"
+#include "platform/image_file.h"
+#include "platform/platform.h"
+
+namespace {
+
+using namespace fracshow;
+
+// A show's index, or mix for the random gallery's own mixture.
+constexpr int mix = -1;
+
+std::vector<Picture> sample(int show)
+{
+    if (show == mix)
+        return random_pictures(24);
+    std::vector<Picture> s;
+    for (const Picture& p : random_pictures(400))
+        if (p.show == show && s.size() < 8)
+            s.push_back(p);
+    return s;
+}
+
+std::string sample_name(int show) { return show == mix ? "mix" : catalogue_show_name(show); }
+
+Platform& platform()
+{
+    static const std::unique_ptr<Platform> p = [] {
+        PlatformConfig c;
+        c.display.kind = DisplayKind::none;
+        auto made = std::make_unique<Platform>(c);
+        made->install();
+        start_shows();
+        return made;
+    }();
+    return *p;
+}
+
+void draw(const Picture& p)
+{
+    platform().freeze_clock(p.seed);
+    platform().screen().reset();
+    catalogue_show(p.show)(0);
+}
+
+// A sample drawn: one screen per picture.
+std::vector<Screen> drawn(const std::vector<Picture>& pictures)
+{
+    std::vector<Screen> s;
+    for (const Picture& p : pictures) {
+        draw(p);
+        s.push_back(platform().screen());
+    }
+    return s;
+}
+
+void per_picture(benchmark::State& state, std::size_t pictures)
+{
+    const auto n = static_cast<double>(state.iterations()) * static_cast<double>(pictures);
+    state.SetItemsProcessed(static_cast<std::int64_t>(n));
+    state.counters["time_per_picture"] = benchmark::Counter(n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void gallery_draw(benchmark::State& state, int show)
+{
+    const std::vector<Picture> pictures = sample(show);
+    platform();
+    for (auto _ : state)
+        for (const Picture& p : pictures)
+            draw(p);
+    per_picture(state, pictures.size());
+}
+
+void gallery_encode(benchmark::State& state, int show, PngCompression compression)
+{
+    const std::vector<Screen> screens = drawn(sample(show));
+    const PngText text = picture_text("ofrac-56529", 640, 480);
+    std::size_t bytes = 0;
+    std::string why;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const Screen& s : screens)
+            bytes += encode_png(s, text, compression, why).size();
+    }
+    per_picture(state, screens.size());
+    state.counters["bytes_per_picture"] = static_cast<double>(bytes) / static_cast<double>(screens.size());
+}
+
+void gallery_picture_file(benchmark::State& state)
+{
+    const std::vector<Picture> pictures = sample(mix);
+    std::string dir = (std::filesystem::temp_directory_path() / "fracshow-bench-XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::string why;
+    for (auto _ : state)
+        for (const Picture& p : pictures) {
+            draw(p);
+            const std::string name = picture_name(p);
+            if (!write_png(platform().screen(), dir + "/" + name + ".png", why, picture_text(name, 640, 480)))
+                state.SkipWithError(why.c_str());
+        }
+    per_picture(state, pictures.size());
+    std::filesystem::remove_all(dir);
+}
+
+const bool registered = [] {
+    struct Filter {
+        const char* name;
+        int mask;
+    };
+    const Filter filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB}, {"up", PNG_FILTER_UP},
+                              {"all", PNG_ALL_FILTERS}};
+    for (int show : {mix, 0, 1, 2}) {
+        const std::string s = sample_name(show);
+        benchmark::RegisterBenchmark(("gallery/draw/" + s).c_str(), gallery_draw, show)->Unit(benchmark::kMillisecond);
+        for (int level : {1, 3, 6, 9})
+            for (const Filter& f : filters)
+                if (show == mix || f.mask == PNG_FILTER_NONE)
+                    benchmark::RegisterBenchmark(("gallery/encode/" + s + "/" + std::to_string(level) + "/" + f.name).c_str(),
+                                                 gallery_encode, show, PngCompression{level, f.mask})
+                        ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("gallery/picture_file", gallery_picture_file)->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+} // namespace
