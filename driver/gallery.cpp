@@ -61,6 +61,7 @@ int run_gallery(const Options& options)
 {
     const std::string& dir = options.gallery.dir;
     const PlatformConfig& config = options.platform;
+    const StopSignals signals;
     std::string why;
     if (!prepare_folder(dir, why)) {
         std::fprintf(stderr, "fracshow: cannot make a gallery in %s: %s\n", dir.c_str(), why.c_str());
@@ -131,10 +132,10 @@ int run_gallery(const Options& options)
         std::fprintf(stderr, "fracshow: %s\n", outcome.why.c_str());
         return 1;
     }
-    if (outcome.signal != 0) {
+    if (StopSignals::received() != 0) {
         std::fprintf(stderr, "fracshow: stopped after %zu of %zu pictures; the same command goes on from there\n",
                      outcome.done, todo.size());
-        return 128 + outcome.signal;
+        return 128 + StopSignals::received();
     }
     return 0;
 }

@@ -32,32 +32,9 @@ static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<int>:
 
 volatile std::sig_atomic_t stop_signal = 0;
 
+struct sigaction old_int, old_term;
+
 void on_stop_signal(int sig) { stop_signal = sig; }
-
-// Catches Ctrl-C and SIGTERM for its lifetime, in the caller and in the
-// workers forked meanwhile.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        stop_signal = 0;
-        struct sigaction sa {};
-        sa.sa_handler = on_stop_signal;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(SIGINT, &sa, &old_int_);
-        ::sigaction(SIGTERM, &sa, &old_term_);
-    }
-    ~StopSignals()
-    {
-        ::sigaction(SIGINT, &old_int_, nullptr);
-        ::sigaction(SIGTERM, &old_term_, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    struct sigaction old_int_ {}, old_term_ {};
-};
 
 void fail(Shared& shared, const std::string& why)
 {
@@ -85,6 +62,24 @@ void fail(Shared& shared, const std::string& why)
 
 } // namespace
 
+StopSignals::StopSignals()
+{
+    stop_signal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, &old_int);
+    ::sigaction(SIGTERM, &sa, &old_term);
+}
+
+StopSignals::~StopSignals()
+{
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGTERM, &old_term, nullptr);
+}
+
+int StopSignals::received() { return stop_signal; }
+
 int available_cores()
 {
     cpu_set_t set;
@@ -103,7 +98,6 @@ WorkOutcome run_workers(std::size_t count, int jobs, const Work& work)
         return outcome;
     }
     Shared& shared = *new (memory) Shared;
-    StopSignals signals;
     std::fflush(nullptr); // nothing buffered is written twice by the workers
 
     std::vector<pid_t> workers;
@@ -151,7 +145,6 @@ WorkOutcome run_workers(std::size_t count, int jobs, const Work& work)
         outcome.failed = true;
         outcome.why = "a worker process died";
     }
-    outcome.signal = stop_signal;
     ::munmap(memory, sizeof(Shared));
     return outcome;
 }

@@ -3,9 +3,9 @@
 // the poll countdowns), so items that depend on nothing but their index give
 // the same results whatever the number of workers.
 //
-// Ctrl-C or SIGTERM stops the work within one item: no worker starts an item
-// after it, and the one under way is finished.  The first item that fails
-// stops the others the same way.
+// While a StopSignals lives, Ctrl-C or SIGTERM stops the work within one
+// item: no worker starts an item after it, and the one under way is
+// finished.  The first item that fails stops the others the same way.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +14,23 @@
 
 namespace fracshow {
 
+// Catches Ctrl-C and SIGTERM for its lifetime, in this process and in the
+// workers forked meanwhile: they only note the signal, for the work to stop
+// at its next item.
+class StopSignals {
+public:
+    StopSignals();
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    // The signal received, or 0.
+    static int received();
+};
+
 struct WorkOutcome {
     std::size_t done = 0; // items finished
     bool failed = false;  // an item failed, for the reason in why
     std::string why;
-    int signal = 0;       // the signal that stopped the work, or 0
 };
 
 // The number of processors this process may run on.
