@@ -35,6 +35,8 @@ void Screen::set_view(const Viewport& view)
     clip_top_ = clip ? view_.top : 0;
     clip_width_ = static_cast<unsigned>((clip ? view_.right : width - 1) - clip_left_);
     clip_height_ = static_cast<unsigned>((clip ? view_.bottom : height - 1) - clip_top_);
+    whole_view_ = view_.left == 0 && view_.top == 0 && clip_left_ == 0 && clip_top_ == 0 &&
+                  clip_width_ == static_cast<unsigned>(width - 1) && clip_height_ == static_cast<unsigned>(height - 1);
 }
 
 } // namespace fracshow

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "shows/pixel.h"
 
 namespace fracshow {
 
@@ -78,22 +79,12 @@ inline void framing(std::int16_t maxcol, std::int16_t maxrow, double fill, doubl
     rectangle(3, 3, maxcol - 3, maxrow - 3);
 }
 
-// A pixel coordinate truncated toward zero must land in 0..max.  Values
-// outside, infinities and NaNs are never drawn (and never wrap around), so
-// -0.7 gives 0, max + 0.9 gives max, and max + 1 is not drawn.
-inline bool pixel_coordinate(long double v, int max, int& out)
-{
-    if (!(v > -1.0L && v < static_cast<long double>(max) + 1.0L))
-        return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
 // Plots the point whose pixel position is (px, py).
 inline void plot(long double px, long double py, std::int16_t ko, std::int16_t maxcol, std::int16_t maxrow)
 {
     int col = 0, row = 0;
-    if (pixel_coordinate(px, maxcol, col) && pixel_coordinate(py, maxrow, row))
+    const bool on_screen = pixel_coordinate(px, maxcol, col);
+    if (pixel_coordinate(py, maxrow, row) && on_screen)
         putpixel(col, row, ko);
 }
 

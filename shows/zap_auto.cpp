@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "shows/conventions.h"
+#include "shows/modulus.h"
 
 namespace fracshow {
 
@@ -87,7 +88,7 @@ char zap_auto(char /*previous*/)
         for (q = 1; q < numits; ++q) {
             k = random(4);
             z = m.a[k] * z + shift[k];
-            if (std::abs(z) > bound) {
+            if (modulus_exceeds(z, bound)) {
                 bd = stop_diverged;
                 break;
             }
