@@ -17,7 +17,7 @@ inline constexpr std::int64_t frozen = std::int64_t{1} << 60; // a RATE no run r
 inline std::unique_ptr<fracshow::Platform> headless(bool virtual_clock, std::int32_t start)
 {
     fracshow::PlatformConfig config;
-    config.headless = true;
+    config.display.kind = fracshow::DisplayKind::none;
     if (virtual_clock)
         config.clock = fracshow::VirtualClock{start, frozen};
     auto p = std::make_unique<fracshow::Platform>(config);

@@ -26,6 +26,7 @@
 #include "shows/affine.h"
 #include "shows/leafauto.h"
 #include "shows/ofrac.h"
+#include "shows/report.h"
 #include "shows/zap_auto.h"
 
 namespace {
@@ -117,6 +118,7 @@ void show_against_limit(benchmark::State& state, std::vector<Case> cases)
     std::vector<std::unique_ptr<fracshow::Platform>> platforms;
     for (const Case& c : cases)
         platforms.push_back(fracshow_bench::headless(true, c.seed));
+    fracshow::ShowTally tally;
     double show_s = 0, limit_s = 0, iterations = 0;
     for (auto _ : state) {
         double round_s = 0;
@@ -127,7 +129,7 @@ void show_against_limit(benchmark::State& state, std::vector<Case> cases)
             platforms[i]->install();
             cases[i].show(0);
             const auto t2 = Clock::now();
-            const fracshow::ShowStats stats = platforms[i]->take_stats();
+            const fracshow::ShowStats stats = tally.take();
             if (stats.runs != 1 || stats.iterations != cases[i].numits - 1) {
                 state.SkipWithError("the show did not run its whole budget in one run");
                 return;
@@ -156,8 +158,9 @@ std::int32_t seed_with_chain(std::int16_t j, char (*show)(char), std::int32_t nu
         if (m.j != j)
             continue;
         auto p = fracshow_bench::headless(true, s);
+        fracshow::ShowTally tally;
         show(0);
-        const fracshow::ShowStats stats = p->take_stats();
+        const fracshow::ShowStats stats = tally.take();
         if (stats.runs == 1 && stats.iterations == numits - 1)
             return s;
     }

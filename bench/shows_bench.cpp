@@ -47,6 +47,7 @@
 #include "platform/fpu.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "shows/report.h"
 #include "shows/shows.h"
 
 namespace {
@@ -99,13 +100,14 @@ void virtual_clock(benchmark::State& state, const Show& show)
     std::vector<std::unique_ptr<Platform>> platforms;
     for (int i = 0; i < seed_count; ++i)
         platforms.push_back(headless(true, seed(i)));
+    fracshow::ShowTally tally;
     std::int64_t pass = 0;
     for (auto _ : state) {
         pass = 0;
         for (auto& p : platforms) {
             p->install();
             show.real(0);
-            pass += p->take_stats().iterations;
+            pass += tally.take().iterations;
         }
     }
     report(state, show.name, pass, platforms.back()->screen().data());
@@ -114,6 +116,7 @@ void virtual_clock(benchmark::State& state, const Show& show)
 void real_clock(benchmark::State& state, const Show& show)
 {
     auto p = headless(false, 0);
+    fracshow::ShowTally tally;
     std::int64_t pass = 0;
     for (auto _ : state) {
         pass = 0;
@@ -122,7 +125,7 @@ void real_clock(benchmark::State& state, const Show& show)
             fracshow::detail::clock_poll.now = seed(i); // the next answer; the one after it comes from the OS
             fracshow::detail::clock_poll.countdown = 2;
             show.real(0);
-            pass += p->take_stats().iterations;
+            pass += tally.take().iterations;
         }
     }
     report(state, show.name, pass, p->screen().data());

@@ -9,6 +9,7 @@
 #include "driver/rotation.h"
 #include "platform/image_file.h"
 #include "platform/platform.h"
+#include "shows/report.h"
 
 using namespace fracshow;
 
@@ -34,12 +35,13 @@ int main(int argc, char** argv)
 
     Platform platform(options.platform);
     platform.install();
+    ShowTally tally;
 
     bool screenshot_ok = true;
     RotationHooks hooks;
     hooks.capture = options.capture;
     hooks.after_turn = [&](long turn, int which, char bd) {
-        const ShowStats s = platform.take_stats();
+        const ShowStats s = tally.take();
         if (options.verbose)
             std::fprintf(stderr, "turn %ld which %d %s -> %d runs %lld iterations %lld\n", turn, which,
                          show_name(which), static_cast<int>(bd), static_cast<long long>(s.runs),

@@ -1,0 +1,13 @@
+// The display backends behind make_display.
+#pragma once
+
+#include <memory>
+
+#include "platform/display.h"
+
+namespace fracshow {
+
+// A top-level SDL window.
+std::unique_ptr<Display> make_sdl_window(const DisplayConfig& config);
+
+} // namespace fracshow

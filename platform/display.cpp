@@ -1,0 +1,14 @@
+#include "platform/backends.h"
+
+namespace fracshow {
+
+std::unique_ptr<Display> make_display(const DisplayConfig& config)
+{
+    switch (config.kind) {
+    case DisplayKind::none: return nullptr;
+    case DisplayKind::window: return make_sdl_window(config);
+    }
+    return nullptr;
+}
+
+} // namespace fracshow
