@@ -81,6 +81,7 @@ char leafauto(char /*previous*/)
     std::int32_t q, numits, t;
     std::int16_t bk, ii, k, ko;
     char bd;
+    PointBatch batch;
 
     for (;;) {
         bd = stop_budget;
@@ -109,7 +110,7 @@ char leafauto(char /*previous*/)
                 extend_bounds(sx, lx, sy, ly, newx, newy);
             ko = k == 1 ? m.r : m.rr;
             if (q > 100)
-                plot(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
+                batch.add(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
 
             for (k = 3; k <= m.j; ++k) {
                 apply_map(m, k, newx, newy, nextx, nexty);
@@ -117,12 +118,13 @@ char leafauto(char /*previous*/)
                 newy = nexty;
                 ko = leafauto_chain_colour[k];
                 if (q > 100)
-                    plot(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
+                    batch.add(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
                 if (q == 10)
                     seed_bounds(sx, lx, sy, ly, newx, newy);
                 if (q > 10 && q < 100)
                     extend_bounds(sx, lx, sy, ly, newx, newy);
             }
+            batch.draw();
 
             if (newx * newx + newy * newy > bound) {
                 bd = stop_diverged;

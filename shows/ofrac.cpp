@@ -80,6 +80,7 @@ char ofrac(char /*previous*/)
     std::int32_t q, numits, t;
     std::int16_t bk, ii, k, ko;
     char bd;
+    PointBatch batch;
 
     for (;;) {
         bd = stop_budget;
@@ -102,7 +103,7 @@ char ofrac(char /*previous*/)
                 extend_bounds(sx, lx, sy, ly, newx, newy);
             ko = k == 1 ? m.r : m.rr;
             if (q > 100)
-                plot(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
+                batch.add(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
 
             for (k = 3; k <= m.j; ++k) {
                 apply_map(m, k, newx, newy, nextx, nexty);
@@ -110,10 +111,11 @@ char ofrac(char /*previous*/)
                 newy = nexty;
                 ko = ofrac_chain_colour[k];
                 if (q > 100)
-                    plot(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
+                    batch.add(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
                 if (q > 10 && q < 100)
                     extend_bounds(sx, lx, sy, ly, newx, newy);
             }
+            batch.draw();
 
             if (time_slice_over(bk, t)) {
                 bd = stop_slice;

@@ -75,6 +75,7 @@ char zap_auto(char /*previous*/)
     std::int32_t q, t;
     std::int16_t bk, k, ko;
     char bd;
+    PointBatch pending;
 
     for (;;) {
         bd = stop_budget;
@@ -93,6 +94,7 @@ char zap_auto(char /*previous*/)
                 bd = stop_diverged;
                 break;
             }
+            pending.draw();
             if (kbhit()) {
                 bd = stop_key;
                 break;
@@ -101,7 +103,7 @@ char zap_auto(char /*previous*/)
             y = z.imag();
             ko = zap_auto_colour(m, k);
             if (q > 100)
-                plot(static_cast<long double>(zx) * x + dx, static_cast<long double>(zy) * y + dy, ko, maxcol, maxrow);
+                pending.add(static_cast<long double>(zx) * x + dx, static_cast<long double>(zy) * y + dy, ko, maxcol, maxrow);
             if (q == 10)
                 seed_bounds(sx, lx, sy, ly, x, y);
             if (q > 10 && q < 100)
@@ -114,6 +116,7 @@ char zap_auto(char /*previous*/)
                 framing(maxcol, maxrow, fill, margin, sx, lx, sy, ly, zx, zy, dx, dy);
         }
 
+        pending.draw();
         show_run_ended(q, bd);
         if (bd != stop_diverged)
             return bd;
