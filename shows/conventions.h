@@ -1,7 +1,8 @@
 // What the three shows share: stop codes, the time slice, the warm-up
 // bounds, the framing with its border, and the plotting of points.  Each
-// show keeps its own order of steps and its own precisions; the helpers here take every value in extended precision and store results in
-// the caller's variables, so each rounding happens where the show stores.
+// show keeps its own order of steps and its own precisions; the helpers here
+// take every value in extended precision and store results in the caller's
+// variables, so each rounding happens where the show stores.
 #pragma once
 
 #include <cstdint>
