@@ -1,7 +1,8 @@
 // The shortcuts of the hot loops against the straightforward code, on the
 // values where they could differ: the pixel conversion, the divergence bound
-// of the complex show, the plot of the whole-screen viewport, the points of
-// an iteration written together, and the main step taken one iteration early.
+// of the complex show, the plot of the whole-screen viewport, the fill a row
+// at a time, the points of an iteration written together, and the main step
+// taken one iteration early.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -131,6 +132,25 @@ TEST(FastPaths, PlotMatchesTheViewportRule)
         EXPECT_EQ(std::vector<std::uint8_t>(s.data(), s.data() + expected.size()), expected)
             << "viewport " << v.left << "," << v.top << " " << v.right << "," << v.bottom << " clip " << v.clip;
     }
+}
+
+TEST(FastPaths, FillWritesTheBoxCutToTheScreen)
+{
+    auto p = open_headless();
+    Screen& s = p->screen();
+    struct Box {
+        int left, top, right, bottom, colour;
+    } boxes[] = {{-5, -5, 3, 2, 7}, {630, 470, 700, 900, 0x1B}, {100, 100, 99, 120, 3}, {0, 0, 0, 0, 9}, {20, 30, 25, 30, 4}};
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(s.width()) * s.height(), 0);
+    s.clear();
+    for (const Box& b : boxes) {
+        s.fill(b.left, b.top, b.right, b.bottom, b.colour);
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                if (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom)
+                    expected[static_cast<std::size_t>(y) * s.width() + x] = static_cast<std::uint8_t>(b.colour & 0x0F);
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(s.data(), s.data() + expected.size()), expected);
 }
 
 TEST(FastPaths, PointBatchWritesInOrderAndKeepsOnlyPointsOnTheScreen)
