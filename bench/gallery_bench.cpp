@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless.h"
 #include "driver/pictures.h"
-#include "driver/rotation.h"
 #include "platform/file_service.h"
 #include "platform/image_file.h"
 #include "platform/platform.h"
@@ -49,14 +49,7 @@ std::string sample_name(int show) { return show == mix ? "mix" : catalogue_show_
 
 Platform& platform()
 {
-    static const std::unique_ptr<Platform> p = [] {
-        PlatformConfig c;
-        c.display.kind = DisplayKind::none;
-        auto made = std::make_unique<Platform>(c);
-        made->install();
-        start_shows();
-        return made;
-    }();
+    static const std::unique_ptr<Platform> p = fracshow_bench::headless(true, 0);
     return *p;
 }
 
