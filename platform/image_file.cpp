@@ -1,6 +1,7 @@
 #include "platform/image_file.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include "platform/file_service.h"
 #include "platform/palette.h"
@@ -22,14 +23,16 @@ void flush_nothing(png_structp) {}
 
 PngCompression png_compression()
 {
-    // Chosen by measurement (bench/gallery_bench.cpp, gallery/encode): the
-    // pictures are scattered points on a black ground, where no filter makes
-    // the file smaller than none (sub +7 %, up +22 %, adaptive +17 %, each
-    // slower too).  Level 1 encodes a picture in about 1.7 ms, 16.5 KB;
-    // level 3 takes 2.7 ms for 10 % less, level 6 7.5 ms for 30 % less.  A
-    // zap_auto picture is drawn in about 10 ms, so level 1 is the one that
-    // keeps encoding well under a fifth of every picture's time.
-    return PngCompression{1, PNG_FILTER_NONE};
+    // Chosen by measurement (bench/gallery_bench.cpp, gallery/encode, the
+    // random gallery's pictures): they are scattered points on a black
+    // ground, long runs of one byte, which zlib's run-length strategy
+    // compresses to 13.0 KB a picture in about 2 ms, with fewer
+    // instructions than level 1 of the default strategy (16.5 KB).  The
+    // default strategy needs level 6 (7 ms) to do better (11.6 KB), level 9
+    // (50 ms) for 10.4 KB.  Every filter but none makes the files larger
+    // (up +12 %, adaptive +17 %, sub +28 %) and the encoding slower.  For
+    // the run-length strategy the level makes no difference.
+    return PngCompression{1, Z_RLE, PNG_FILTER_NONE};
 }
 
 std::vector<std::uint8_t> encode_png(const Screen& screen, const PngText& text, const PngCompression& compression,
@@ -51,6 +54,7 @@ std::vector<std::uint8_t> encode_png(const Screen& screen, const PngText& text, 
     const int width = screen.width(), height = screen.height();
     png_set_write_fn(png, &out, append_bytes, flush_nothing);
     png_set_compression_level(png, compression.level);
+    png_set_compression_strategy(png, compression.strategy);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, compression.filters);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

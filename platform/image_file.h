@@ -20,10 +20,12 @@ using PngText = std::vector<std::pair<std::string, std::string>>;
 // in why, on failure.
 bool write_png(const Screen& screen, const std::string& path, std::string& why, const PngText& text = {});
 
-// How the pixels are compressed: a zlib level 0..9 and libpng's filter mask
+// How the pixels are compressed: a zlib level 0..9 and strategy
+// (Z_DEFAULT_STRATEGY, Z_RLE, ...), and libpng's filter mask
 // (PNG_FILTER_NONE, PNG_ALL_FILTERS, ...).
 struct PngCompression {
     int level;
+    int strategy;
     int filters;
 };
 // The settings write_png uses.
