@@ -2,21 +2,19 @@
 // encoding it as PNG with each candidate compression, and the whole of it,
 // drawn, encoded and written through the file service.
 //
-// The sample "mix" (every candidate compression) is the first 24 pictures of the random gallery
+// The sample "mix" (every candidate level) is the first 24 pictures of the random gallery
 // (--pictures 24), the three shows mixed as a gallery mixes them; the sample
-// of a show (level 1, no filter) is the first 8 pictures of that show in
-// the random gallery.
+// of a show (the level chosen) is the first 8 pictures of that show in the
+// random gallery.
 //
 //   gallery/draw/S          freeze the clock at the seed, clear the screen, run the show
-//   gallery/encode/S/Z/L/F  the PNG file in memory, zlib strategy Z and level L, filters F;
-//                           bytes_per_picture
-//   gallery/picture_file    the mix drawn, encoded with the chosen settings, written and synced
+//   gallery/encode/S/L      the PNG file in memory, compressed at level L; bytes_per_picture
+//   gallery/picture_file    the mix rendered as a gallery renders it: drawn, encoded,
+//                           written, synced and renamed (on a thread of its own)
 //
 // Every figure is per picture (items_per_second counts pictures); the share
 // of encoding is encode / (draw + encode) within one run.
 #include <benchmark/benchmark.h>
-#include <png.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "bench/headless.h"
+#include "driver/gallery.h"
 #include "driver/pictures.h"
 #include "platform/file_service.h"
 #include "platform/image_file.h"
@@ -115,40 +114,27 @@ void gallery_picture_file(benchmark::State& state)
         return;
     }
     std::string why;
-    for (auto _ : state)
-        for (const Picture& p : pictures) {
-            draw(p);
-            const std::string name = picture_name(p);
-            if (!write_png(platform().screen(), dir + "/" + name + ".png", why, picture_text(name, 640, 480)))
+    for (auto _ : state) {
+        BackgroundCommits commits;
+        for (const Picture& p : pictures)
+            if (!render_picture(platform(), p, dir, commits, why))
                 state.SkipWithError(why.c_str());
-        }
+        if (!commits.finish(why))
+            state.SkipWithError(why.c_str());
+    }
     per_picture(state, pictures.size());
     std::filesystem::remove_all(dir);
 }
 
 const bool registered = [] {
-    struct Filter {
-        const char* name;
-        int mask;
-    };
-    const Filter filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB}, {"up", PNG_FILTER_UP},
-                              {"all", PNG_ALL_FILTERS}};
-    struct Strategy {
-        const char* name;
-        int z;
-    };
-    const Strategy strategies[] = {{"default", Z_DEFAULT_STRATEGY}, {"rle", Z_RLE}};
     for (int show : {mix, 0, 1, 2}) {
         const std::string s = sample_name(show);
         benchmark::RegisterBenchmark(("gallery/draw/" + s).c_str(), gallery_draw, show)->Unit(benchmark::kMillisecond);
-        for (const Strategy& z : strategies)
-            for (int level : {1, 3, 6, 9})
-                for (const Filter& f : filters)
-                    if (show == mix || (level == 1 && f.mask == PNG_FILTER_NONE))
-                        benchmark::RegisterBenchmark(
-                            ("gallery/encode/" + s + "/" + z.name + "/" + std::to_string(level) + "/" + f.name).c_str(),
-                            gallery_encode, show, PngCompression{level, z.z, f.mask})
-                            ->Unit(benchmark::kMillisecond);
+        for (int level : {1, 2, 3, 4, 6, 9})
+            if (show == mix || level == png_compression().level)
+                benchmark::RegisterBenchmark(("gallery/encode/" + s + "/" + std::to_string(level)).c_str(), gallery_encode,
+                                             show, PngCompression{level})
+                    ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("gallery/picture_file", gallery_picture_file)->Unit(benchmark::kMillisecond);
     return true;

@@ -57,6 +57,30 @@ std::string gallery_page(const std::vector<Picture>& pictures, int width, int he
     return page;
 }
 
+bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
+                    std::string& why)
+{
+    // As if the clock had stopped at the picture's seed, on a fresh screen.
+    platform.freeze_clock(p.seed);
+    Screen& screen = platform.screen();
+    screen.reset();
+    catalogue_show(p.show)(0);
+    const std::string path = file_of(dir, p);
+    const std::vector<std::uint8_t> bytes =
+        encode_png(screen, picture_text(picture_name(p), screen.width(), screen.height()), png_compression(), why);
+    auto file = std::make_unique<SafeFile>();
+    if (bytes.empty() || !file->open(path, why)) {
+        why = "cannot write " + path + ": " + why;
+        return false;
+    }
+    file->write(bytes.data(), bytes.size()); // an error here is the commit's
+    if (!commits.give(std::move(file), why)) {
+        why = "cannot write " + why;
+        return false;
+    }
+    return true;
+}
+
 int run_gallery(const Options& options)
 {
     const std::string& dir = options.gallery.dir;
@@ -94,26 +118,7 @@ int run_gallery(const Options& options)
                 return false;
             }
         }
-        const Picture& p = todo[i];
-        // As if the clock had stopped at the picture's seed, on a fresh screen.
-        platform->freeze_clock(p.seed);
-        Screen& screen = platform->screen();
-        screen.reset();
-        catalogue_show(p.show)(0);
-        const std::string path = file_of(dir, p);
-        const std::vector<std::uint8_t> bytes =
-            encode_png(screen, picture_text(picture_name(p), screen.width(), screen.height()), png_compression(), failure);
-        auto file = std::make_unique<SafeFile>();
-        if (bytes.empty() || !file->open(path, failure)) {
-            failure = "cannot write " + path + ": " + failure;
-            return false;
-        }
-        file->write(bytes.data(), bytes.size()); // an error here is the commit's
-        if (!commits->give(std::move(file), failure)) {
-            failure = "cannot write " + failure;
-            return false;
-        }
-        return true;
+        return render_picture(*platform, todo[i], dir, *commits, failure);
     };
     work.finish = [&](std::string& failure) {
         if (!commits || commits->finish(failure))

@@ -15,6 +15,8 @@
 
 #include "driver/options.h"
 #include "driver/pictures.h"
+#include "platform/file_service.h"
+#include "platform/platform.h"
 
 namespace fracshow {
 
@@ -24,6 +26,12 @@ std::vector<Picture> shard_of(const std::vector<Picture>& pictures, int shard, i
 
 // The contact sheet of pictures, each file NAME.png in the same folder.
 std::string gallery_page(const std::vector<Picture>& pictures, int width, int height);
+
+// Draws p on platform (installed, its shows started) and gives its file,
+// DIR/NAME.png, to commits.  False, with the reason, when it cannot be
+// written, or when a file given to commits before could not.
+bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
+                    std::string& why);
 
 // Renders the gallery that options ask for; returns the exit status.
 int run_gallery(const Options& options);

@@ -1,7 +1,10 @@
 #include "platform/image_file.h"
 
+#include <libdeflate.h>
 #include <png.h>
-#include <zlib.h>
+
+#include <cstring>
+#include <memory>
 
 #include "platform/file_service.h"
 #include "platform/palette.h"
@@ -32,17 +35,33 @@ PngCompression png_compression()
     // (50 ms) for 10.4 KB.  Every filter but none makes the files larger
     // (up +12 %, adaptive +17 %, sub +28 %) and the encoding slower.  For
     // the run-length strategy the level makes no difference.
-    return PngCompression{1, Z_RLE, PNG_FILTER_NONE};
+    return PngCompression{1};
 }
 
 std::vector<std::uint8_t> encode_png(const Screen& screen, const PngText& text, const PngCompression& compression,
                                      std::string& why)
 {
+    // The image data: every row after its filter byte, 0 for none.
+    const auto width = static_cast<std::size_t>(screen.width()), height = static_cast<std::size_t>(screen.height());
+    std::vector<std::uint8_t> rows((width + 1) * height);
+    for (std::size_t y = 0; y < height; ++y) {
+        rows[y * (width + 1)] = 0;
+        std::memcpy(&rows[y * (width + 1) + 1], screen.data() + y * width, width);
+    }
+    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+        libdeflate_alloc_compressor(compression.level), libdeflate_free_compressor);
+    if (!compressor) {
+        why = "out of memory";
+        return {};
+    }
+    std::vector<std::uint8_t> data(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
+    data.resize(libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), data.data(), data.size()));
+
     std::vector<std::uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
+    if (info == nullptr || data.empty()) {
+        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
         why = "out of memory";
         return {};
     }
@@ -51,11 +70,7 @@ std::vector<std::uint8_t> encode_png(const Screen& screen, const PngText& text, 
         why = "cannot encode the PNG data";
         return {};
     }
-    const int width = screen.width(), height = screen.height();
     png_set_write_fn(png, &out, append_bytes, flush_nothing);
-    png_set_compression_level(png, compression.level);
-    png_set_compression_strategy(png, compression.strategy);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, compression.filters);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[16];
@@ -73,10 +88,12 @@ std::vector<std::uint8_t> encode_png(const Screen& screen, const PngText& text, 
     }
     if (!chunks.empty())
         png_set_text(png, info, chunks.data(), static_cast<int>(chunks.size()));
+    // libpng writes the chunks before the image (signature, IHDR, PLTE,
+    // tEXt) and after it; the image data, compressed by libdeflate, goes
+    // between them as one IDAT chunk.
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(screen.data() + static_cast<std::size_t>(y) * width));
-    png_write_end(png, info);
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data.data(), data.size());
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     png_destroy_write_struct(&png, &info);
     return out;
 }

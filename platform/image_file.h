@@ -20,13 +20,10 @@ using PngText = std::vector<std::pair<std::string, std::string>>;
 // in why, on failure.
 bool write_png(const Screen& screen, const std::string& path, std::string& why, const PngText& text = {});
 
-// How the pixels are compressed: a zlib level 0..9 and strategy
-// (Z_DEFAULT_STRATEGY, Z_RLE, ...), and libpng's filter mask
-// (PNG_FILTER_NONE, PNG_ALL_FILTERS, ...).
+// How the pixels are compressed: a libdeflate level, 1 (fastest) to 12
+// (smallest).  The rows are not filtered.
 struct PngCompression {
     int level;
-    int strategy;
-    int filters;
 };
 // The settings write_png uses.
 PngCompression png_compression();
