@@ -27,14 +27,13 @@ void flush_nothing(png_structp) {}
 PngCompression png_compression()
 {
     // Chosen by measurement (bench/gallery_bench.cpp, gallery/encode, the
-    // random gallery's pictures): they are scattered points on a black
-    // ground, long runs of one byte, which zlib's run-length strategy
-    // compresses to 13.0 KB a picture in about 2 ms, with fewer
-    // instructions than level 1 of the default strategy (16.5 KB).  The
-    // default strategy needs level 6 (7 ms) to do better (11.6 KB), level 9
-    // (50 ms) for 10.4 KB.  Every filter but none makes the files larger
-    // (up +12 %, adaptive +17 %, sub +28 %) and the encoding slower.  For
-    // the run-length strategy the level makes no difference.
+    // random gallery's pictures: scattered points on a black ground).
+    // Level 1 makes 12.9 KB of a picture in about 1.2 ms; level 3 takes
+    // twice as long for 5 % less, level 6 three times for 12 % less, level 9
+    // fifteen times for 17 % less.  zlib, through libpng, needs about twice
+    // the instructions for the same size (its run-length strategy; level 1
+    // of its default one gives 16.5 KB), and every PNG filter but none made
+    // its files larger (up +12 %, adaptive +17 %, sub +28 %) and slower.
     return PngCompression{1};
 }
 
