@@ -110,7 +110,8 @@ int main(int argc, char** argv)
         }
         if (!options.pictures.empty() && bd != 27)
             platform.show_for(picture_stay_ms);
-        return options.turns && turn >= *options.turns;
+        // A close request during the stay ends the pictures there.
+        return (options.turns && turn >= *options.turns) || platform.closed();
     };
     hooks.after_capture = [&](bool saved) { saves_ok = saved && saves_ok; };
     hooks.before_close = [&] {

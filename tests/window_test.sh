@@ -10,6 +10,8 @@
 #            for --capture)
 #   ending   a key, or a close request from the window manager, ends an
 #            endless rotation with status 0; --scale sets the window size
+#   pictures --picture: the title names the picture; a key during the
+#            5 seconds a picture stays goes on to the next; a close ends them
 #   nowhere  without a display the program says so and exits with status 1
 # Usage: window_test.sh PATH_TO_FRACSHOW
 set -u
@@ -226,6 +228,28 @@ window_of
 sleep 0.5
 close_request
 ends_with 0 3 "ending: a close request"
+
+# --- pictures: the title follows the pictures; a key cuts the first one's stay
+# of 5 seconds short, a close request ends them during the second one's
+start --picture ofrac-00001,zap_auto-00002,leafauto-00003 --rate max --scale 1 -v
+window_of
+# title_is NAME TENTHS: the title names the picture within TENTHS tenths of a second.
+title_is() {
+    for _ in $(seq "$2"); do
+        [ "$(xdotool getwindowname "$win")" = "fracshow: $1" ] && return 0
+        sleep 0.1
+    done
+    fail "pictures: the title is '$(xdotool getwindowname "$win")', expected 'fracshow: $1'"
+}
+title_is ofrac-00001 50
+sleep 0.5
+keys space
+title_is zap_auto-00002 30
+sleep 0.5
+close_request
+ends_with 0 3 "pictures: a close request"
+[ "$(grep -c '^turn' "$tmp/err")" = 2 ] || fail "pictures: expected two turns: $(cat "$tmp/err")"
+grep -q '^turn 2 which 3 zap_auto -> 0 ' "$tmp/err" || fail "pictures: the second picture was not drawn whole"
 
 # --- nowhere: no display at all (XDG_RUNTIME_DIR too, or Wayland would find its socket)
 timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "$bin" --clock 1000:100 >"$tmp/out" 2>"$tmp/err"
