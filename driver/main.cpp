@@ -7,6 +7,7 @@
 #include "capture/pcx.h"
 #include "driver/options.h"
 #include "driver/rotation.h"
+#include "platform/display.h"
 #include "platform/image_file.h"
 #include "platform/platform.h"
 #include "shows/report.h"
@@ -33,13 +34,14 @@ int main(int argc, char** argv)
     if (const auto status = parse_options(argc, argv, options))
         return *status;
 
-    Platform platform(options.platform);
+    Platform platform(options.platform, make_display);
     platform.install();
     ShowTally tally;
 
     bool screenshot_ok = true;
     RotationHooks hooks;
     hooks.capture = options.capture;
+    hooks.shows = options.shows;
     hooks.after_turn = [&](long turn, int which, char bd) {
         const ShowStats s = tally.take();
         if (options.verbose)

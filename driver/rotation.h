@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace fracshow {
 
@@ -13,6 +15,9 @@ struct RotationHooks {
     std::function<void()> before_close;
     // The key s or S saves the picture instead of ending the rotation.
     bool capture = false;
+    // The names of the shows that may run; empty, all of them.  A show
+    // number naming another show is drawn again.
+    std::vector<std::string> shows;
 };
 
 // Which show each show number runs.

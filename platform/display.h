@@ -28,6 +28,11 @@ public:
     // Opens a display for a screen of width x height pixels.  False, with
     // the reason in why, when it cannot be opened.
     virtual bool open(int width, int height, std::string& why) = 0;
+    // The size, in pixels, of a screen at the display's own resolution (for
+    // a window of our own, the desktop's or the space a window may take),
+    // asked before open.  False, with the reason in why, when there is no
+    // display to ask.
+    virtual bool native_size(int& width, int& height, std::string& why) = 0;
     virtual void close() = 0;
     // Takes the waiting window events without blocking: key codes join keys
     // (an extended key as 0 and its second code), a close request sets closed.
@@ -40,7 +45,10 @@ public:
     virtual double refresh_rate() const = 0;
 };
 
-// The display of the configured kind; none for DisplayKind::none.
+// The display of the configured kind; none for DisplayKind::none.  It lives
+// in the display library, the only one that links a windowing system; the
+// program hands it to its platform.
 std::unique_ptr<Display> make_display(const DisplayConfig& config);
+using DisplayFactory = std::unique_ptr<Display> (*)(const DisplayConfig& config);
 
 } // namespace fracshow
