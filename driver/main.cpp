@@ -58,9 +58,8 @@ int main(int argc, char** argv)
     };
 
     if (!rotation(hooks)) {
-        std::fprintf(stderr,
-                     "fracshow: cannot open the graphics screen: %s\n"
-                     "fracshow: without a display, run it headless, e.g. fracshow --headless --turns 5 --screenshot out.png\n",
+        std::fprintf(stderr, "fracshow: cannot open the graphics screen: %s (without a display, run it headless: "
+                             "fracshow --headless --turns 5 --screenshot out.png)\n",
                      platform.open_failure().c_str());
         return 1;
     }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -209,8 +210,18 @@ bool SdlDisplay::start_video(std::string& why)
     // The compositor stays on for an ordinary window.  The environment still
     // overrides this hint and the next.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Without WAYLAND_DISPLAY only X11 is tried: SDL would otherwise go on to
+    // Wayland when X11 fails, whose library prints its own complaints.
+    const char* x_display = std::getenv("DISPLAY");
+    const bool x_set = x_display != nullptr && *x_display != '\0';
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && (wayland == nullptr || *wayland == '\0'))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        why = std::string("no video device (") + SDL_GetError() + ")";
+        if (std::strcmp(SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr ? SDL_GetHint(SDL_HINT_VIDEODRIVER) : "", "x11") == 0)
+            why = x_set ? "no X server answers on DISPLAY=" + std::string(x_display) : "DISPLAY is not set";
+        else
+            why = std::string("no video device (") + SDL_GetError() + ")";
         SDL_Quit();
         return false;
     }
@@ -220,7 +231,7 @@ bool SdlDisplay::start_video(std::string& why)
     const char* driver = SDL_GetCurrentVideoDriver();
     if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && driver != nullptr &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0)) {
-        why = "no display to open a window on (DISPLAY or WAYLAND_DISPLAY is not set)";
+        why = "no display server answers (on DISPLAY or WAYLAND_DISPLAY)";
         close();
         return false;
     }

@@ -283,14 +283,23 @@ TEST(CommandLine, NumbersAtTheEdgesOfTheirRanges)
         EXPECT_EQ(parse_whole(c.text, c.min, c.max), c.value) << "'" << c.text << "' in " << c.min << ".." << c.max;
 }
 
-TEST(CommandLine, WithoutADisplayItSaysHowToRunHeadless)
+TEST(CommandLine, WithoutADisplayItSaysWhyInOneLineAndHowToRunHeadless)
 {
-    ScratchDir dir;
-    const auto r = run_program({"--clock", "0:1", "--key-after", "0", "--screenshot", "shot.png"}, dir, true);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot open the graphics screen"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
-    EXPECT_TRUE(dir.files().empty()) << "nothing was written";
+    struct Case {
+        const char* display; // DISPLAY, or unset
+        std::string reason;
+    };
+    // No X server runs as display 4711.
+    for (const Case& c : {Case{nullptr, "DISPLAY is not set"}, Case{":4711", "no X server answers on DISPLAY=:4711"}}) {
+        SCOPED_TRACE(c.reason);
+        ScratchDir dir;
+        const auto r = run_program({"--clock", "0:1", "--key-after", "0", "--screenshot", "shot.png"}, dir, true, c.display);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("fracshow: cannot open the graphics screen: " + c.reason, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+        EXPECT_TRUE(dir.files().empty()) << "nothing was written";
+    }
 }
 
 } // namespace
