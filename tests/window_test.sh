@@ -10,6 +10,7 @@
 #            for --capture)
 #   ending   a key, or a close request from the window manager, ends an
 #            endless rotation with status 0; --scale sets the window size
+#   size     --size WxH and --size window (the desktop at full screen)
 #   nowhere  without a display the program says so and exits with status 1
 # Usage: window_test.sh PATH_TO_FRACSHOW
 set -u
@@ -143,10 +144,11 @@ if len(colours) < 5:
 if win.size != want:
     print(f"window {win.size[0]}x{win.size[1]}, expected {want[0]}x{want[1]}")
     sys.exit(0)
-f = max(1, min(want[0] // 640, want[1] // 480))
-ox, oy = (want[0] - 640 * f) // 2, (want[1] - 480 * f) // 2
+W, H = mem.size
+f = max(1, min(want[0] // W, want[1] // H))
+ox, oy = (want[0] - W * f) // 2, (want[1] - H * f) // 2
 expected = Image.new("RGB", want)
-expected.paste(mem.convert("RGB").resize((640 * f, 480 * f), Image.NEAREST), (ox, oy))
+expected.paste(mem.convert("RGB").resize((W * f, H * f), Image.NEAREST), (ox, oy))
 a, b = expected.tobytes(), win.tobytes()
 if a == b:
     print("ok")
@@ -186,6 +188,35 @@ shows 1000 900 "picture, resized"
 kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold"
 keys space
 ends_with 0 3 "picture: a key after --hold"
+
+# held PICTURE ARGS...: runs one held turn with ARGS, its screenshot in PICTURE.
+held() {
+    local shot=$1
+    shift
+    rm -f "$shot"
+    start --clock 1000:100 --turns 1 --hold --screenshot "$shot" "$@"
+    window_of
+    for _ in $(seq 100); do
+        [ -s "$shot" ] && break
+        sleep 0.1
+    done
+    [ -s "$shot" ] || fail "$*: no screenshot"
+}
+png_size() { "$py" -c 'import sys; from PIL import Image; print("%dx%d" % Image.open(sys.argv[1]).size)' "$1"; }
+
+# --- size: a screen of another size frames its picture to it and is scaled
+# the same way (700 x 500 by 2); --size window at full screen draws at the
+# desktop's own size, pixel for pixel
+held "$tmp/mem.png" --size 700x500
+[ "$(png_size "$tmp/mem.png")" = 700x500 ] || fail "size: --size 700x500 gave a screen of $(png_size "$tmp/mem.png")"
+shows 1400 1000 "size 700x500"
+keys space
+ends_with 0 3 "size: a key"
+held "$tmp/mem.png" --size window --fullscreen
+[ "$(png_size "$tmp/mem.png")" = 1400x1100 ] || fail "size: --size window gave a screen of $(png_size "$tmp/mem.png")"
+shows 1400 1100 "size window, full screen"
+keys space
+ends_with 0 3 "size window: a key"
 
 # --- keys: "s" saves, and the file names typed are exactly aBc and ef
 #   a Left(0,75) B x Backspace Esc F12(0,134) c Enter
