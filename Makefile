@@ -45,6 +45,7 @@ install: build
 # The Debian package, in $(BUILD); checked with lintian.
 deb: build
 	@scripts/install-deps test
+	rm -f $(BUILD)/fracshow_*.deb
 	cd $(BUILD) && cpack -G DEB
 	lintian --fail-on error $(BUILD)/fracshow_*.deb
 
