@@ -22,9 +22,12 @@ void Screen::fill(int left, int top, int right, int bottom, int colour_index)
     top = std::max(top, 0);
     right = std::min(right, width_ - 1);
     bottom = std::min(bottom, height_ - 1);
+    if (left > right)
+        return;
+    // Cut to the screen, each row is one run of equal bytes.
+    const auto value = static_cast<Index>(colour_index & 0x0F);
     for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            set(x, y, colour_index);
+        std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + left, right - left + 1, value);
 }
 
 void Screen::set_view(const Viewport& view)
