@@ -213,15 +213,18 @@ bool SdlDisplay::start_video(std::string& why)
     // Without WAYLAND_DISPLAY only X11 is tried: SDL would otherwise go on to
     // Wayland when X11 fails, whose library prints its own complaints.
     const char* x_display = std::getenv("DISPLAY");
-    const bool x_set = x_display != nullptr && *x_display != '\0';
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && (wayland == nullptr || *wayland == '\0'))
+    const bool chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr; // SDL_VIDEODRIVER names a driver
+    const bool x11_only = !chosen && (wayland == nullptr || *wayland == '\0');
+    if (x11_only)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (std::strcmp(SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr ? SDL_GetHint(SDL_HINT_VIDEODRIVER) : "", "x11") == 0)
-            why = x_set ? "no X server answers on DISPLAY=" + std::string(x_display) : "DISPLAY is not set";
-        else
+        if (!x11_only)
             why = std::string("no video device (") + SDL_GetError() + ")";
+        else if (x_display == nullptr || *x_display == '\0')
+            why = "DISPLAY is not set";
+        else
+            why = "no X server answers on DISPLAY=" + std::string(x_display);
         SDL_Quit();
         return false;
     }
@@ -229,7 +232,7 @@ bool SdlDisplay::start_video(std::string& why)
     // With no display server SDL falls back to a driver that draws nowhere;
     // that is a window only when asked for by name (SDL_VIDEODRIVER).
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && driver != nullptr &&
+    if (!chosen && driver != nullptr &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0)) {
         why = "no display server answers (on DISPLAY or WAYLAND_DISPLAY)";
         close();

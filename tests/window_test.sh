@@ -38,14 +38,8 @@ fail() {
     exit 1
 }
 
-# Sanitizer builds: the D-Bus client SDL starts keeps a buffer until exit,
-# and Xlib may keep input-method state; only allocations made inside those
-# libraries are excused, the program's own are still checked.
-cat >"$tmp/lsan.supp" <<'EOF'
-leak:libdbus-1.so
-leak:libX11.so
-EOF
-export LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Sanitizer builds: what SDL's libraries keep until exit is excused (lsan.supp).
+export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # Xvfb picks a free display and writes its number once it takes clients.
 # 1400 x 1100 fits 1280 x 960 but not 1920 x 1440: the fitting factor is 2.
