@@ -167,22 +167,6 @@ shows() {
     fail "$3: $verdict"
 }
 
-# --- picture: the held window equals the screenshot, scaled by 2 to fit the
-# desktop; resized, by 1 in the middle of the window
-start --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
-window_of
-for _ in $(seq 100); do
-    [ -s "$tmp/mem.png" ] && break
-    sleep 0.1
-done
-[ -s "$tmp/mem.png" ] || fail "picture: no screenshot"
-shows 1280 960 "picture"
-xdotool windowsize "$win" 1000 900 || fail "cannot resize the window"
-shows 1000 900 "picture, resized"
-kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold"
-keys space
-ends_with 0 3 "picture: a key after --hold"
-
 # held PICTURE ARGS...: runs one held turn with ARGS, its screenshot in PICTURE.
 held() {
     local shot=$1
@@ -194,9 +178,19 @@ held() {
         [ -s "$shot" ] && break
         sleep 0.1
     done
-    [ -s "$shot" ] || fail "$*: no screenshot"
+    [ -s "$shot" ] || fail "held ${*:-without options}: no screenshot"
 }
 png_size() { "$py" -c 'import sys; from PIL import Image; print("%dx%d" % Image.open(sys.argv[1]).size)' "$1"; }
+
+# --- picture: the held window equals the screenshot, scaled by 2 to fit the
+# desktop; resized, by 1 in the middle of the window
+held "$tmp/mem.png"
+shows 1280 960 "picture"
+xdotool windowsize "$win" 1000 900 || fail "cannot resize the window"
+shows 1000 900 "picture, resized"
+kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold"
+keys space
+ends_with 0 3 "picture: a key after --hold"
 
 # --- size: a screen of another size frames its picture to it and is scaled
 # the same way (700 x 500 by 2); --size window at full screen draws at the
