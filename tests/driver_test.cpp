@@ -179,6 +179,35 @@ TEST(Rotation, ShowsLeftOutAreDrawnAgain)
     }
 }
 
+TEST(Rotation, EveryShowFramesItsPictureToTheScreensSize)
+{
+    // Sizes odd and even, narrow and wide; one turn of each show, which
+    // frames itself: blue on the screen's edge, red three pixels in.
+    const std::vector<std::pair<int, int>> sizes = {{333, 222}, {1001, 97}, {64, 480}};
+    for (const auto& [w, h] : sizes)
+        for (const char* show : {"ofrac", "leafauto", "zap_auto"}) {
+            SCOPED_TRACE(std::string(show) + " on " + std::to_string(w) + "x" + std::to_string(h));
+            PlatformConfig c = headless(1000, 20000);
+            c.width = w;
+            c.height = h;
+            Platform p(c);
+            p.install();
+            ShowTally tally;
+            RotationHooks hooks;
+            hooks.shows = {show};
+            hooks.after_turn = [](long, int, char) { return true; };
+            ASSERT_TRUE(rotation(hooks));
+            const Screen& s = p.screen();
+            ASSERT_EQ(s.width(), w);
+            ASSERT_EQ(s.height(), h);
+            for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 2, h - 1}})
+                EXPECT_EQ(s.at(x, y), 1) << "blue edge at " << x << "," << y;
+            for (const auto& [x, y] : std::vector<std::pair<int, int>>{{3, 3}, {w - 4, 3}, {3, h - 4}, {w - 4, h - 4}, {w - 4, h / 2}})
+                EXPECT_EQ(s.at(x, y), 4) << "red frame at " << x << "," << y;
+            EXPECT_GT(tally.take().iterations, 0);
+        }
+}
+
 // ---------------------------------------------------------------------------
 // The command line
 
