@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all build run test test-sanitize bench deps deps-test clean
+.PHONY: all build run test test-sanitize bench deps deps-test readme clean
 
 all: build
 
@@ -36,6 +36,11 @@ test-sanitize: deps-test $(ASAN_BUILD)/CMakeCache.txt
 
 bench: build
 	./$(BUILD)/bench/fracshow_bench
+
+# The README's options table, made anew from the option table (a test checks it is).
+readme: build
+	./$(BUILD)/fracshow_docs readme README.md > README.md.new
+	mv README.md.new README.md
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -34,6 +34,14 @@ public:
     // Opens a display for a screen of width x height pixels.  False, with
     // the reason in why, when it cannot be opened.
     virtual bool open(int width, int height, std::string& why) = 0;
+    // The size, in pixels, of a screen at the display's own resolution (for
+    // a window of our own, the desktop's or the space a window may take),
+    // asked before open; for a window of someone else's, also after open,
+    // as it is now.  False, with the reason in why, when there is no display
+    // to ask.
+    virtual bool native_size(int& width, int& height, std::string& why) = 0;
+    // The screen now has width x height pixels; the next present shows it all.
+    virtual void resize_screen(int width, int height) = 0;
     virtual void close() = 0;
     // Takes the waiting window events without blocking: key codes join keys
     // (an extended key as 0 and its second code), a close request, or the
@@ -51,7 +59,10 @@ public:
 // 0x... or decimal, 1 to 2^32 - 1; nothing when the text is not one.
 std::optional<std::uint64_t> parse_window_id(const std::string& text);
 
-// The display of the configured kind; none for DisplayKind::none.
+// The display of the configured kind; none for DisplayKind::none.  It lives
+// in the display library, the only one that links a windowing system; the
+// program hands it to its platform.
 std::unique_ptr<Display> make_display(const DisplayConfig& config);
+using DisplayFactory = std::unique_ptr<Display> (*)(const DisplayConfig& config);
 
 } // namespace fracshow

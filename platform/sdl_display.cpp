@@ -83,6 +83,8 @@ public:
     ~SdlDisplay() override { close(); }
 
     bool open(int width, int height, std::string& why) override;
+    bool native_size(int& width, int& height, std::string& why) override;
+    void resize_screen(int width, int height) override;
     void close() override;
     void pump(std::deque<int>& keys, bool& closed) override;
     void wait(int timeout_ms) override;
@@ -90,6 +92,8 @@ public:
     double refresh_rate() const override;
 
 private:
+    // Starts SDL's video on a real display server, once.
+    bool start_video(std::string& why);
     bool visible() const;
     // The window surface, with colours and layout for it; null when it cannot be had.
     SDL_Surface* surface();
@@ -117,10 +121,10 @@ private:
     std::vector<SDL_Rect> rects_;
 };
 
-bool SdlDisplay::open(int width, int height, std::string& why)
+bool SdlDisplay::start_video(std::string& why)
 {
-    W = width;
-    H = height;
+    if (video_)
+        return true;
     // The compositor stays on for an ordinary window.  The environment still
     // overrides this hint and the next.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -144,6 +148,44 @@ bool SdlDisplay::open(int width, int height, std::string& why)
     // surface is made.
     if (driver != nullptr && std::strcmp(driver, "x11") == 0)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return true;
+}
+
+bool SdlDisplay::native_size(int& width, int& height, std::string& why)
+{
+    if (!start_video(why))
+        return false;
+    // Full screen: the desktop's mode, in pixels.  A window: the space the
+    // desktop leaves it, the largest a window can be without covering panels.
+    SDL_Rect r{0, 0, 0, 0};
+    SDL_DisplayMode mode{};
+    if (config_.fullscreen && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        r.w = mode.w;
+        r.h = mode.h;
+    } else if (SDL_GetDisplayUsableBounds(0, &r) != 0) {
+        why = std::string("cannot tell the desktop's size (") + SDL_GetError() + ")";
+        return false;
+    }
+    width = r.w;
+    height = r.h;
+    return true;
+}
+
+void SdlDisplay::resize_screen(int width, int height)
+{
+    W = width;
+    H = height;
+    changes_.reset(W, H);
+    laid_out_ = nullptr; // a new layout at the next present
+    redraw_needed_ = true;
+}
+
+bool SdlDisplay::open(int width, int height, std::string& why)
+{
+    W = width;
+    H = height;
+    if (!start_video(why))
+        return false;
 
     int factor = config_.scale;
     if (factor <= 0) {
@@ -152,7 +194,9 @@ bool SdlDisplay::open(int width, int height, std::string& why)
             usable = SDL_Rect{0, 0, W, H};
         factor = fit_factor(W, H, usable.w, usable.h);
     }
-    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+    // On a HiDPI desktop the surface has the drawable's pixels, and the
+    // factor is taken from those (see surface()), so the picture stays sharp.
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config_.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("fracshow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, W * factor, H * factor, flags);

@@ -62,6 +62,9 @@ public:
     ~X11Foreign() override { close(); }
 
     bool open(int width, int height, std::string& why) override;
+    // The window's size, as it is now.
+    bool native_size(int& width, int& height, std::string& why) override;
+    void resize_screen(int width, int height) override;
     void close() override;
     void pump(std::deque<int>& keys, bool& closed) override;
     void wait(int timeout_ms) override;
@@ -69,6 +72,8 @@ public:
     double refresh_rate() const override { return 60; }
 
 private:
+    // Connects and finds the window, once; window_w_ and window_h_ its size.
+    bool connect(std::string& why);
     bool target(std::string& why);
     // An image of w x h for the window, shared with the server when it can be.
     bool make_image(int w, int h);
@@ -82,6 +87,8 @@ private:
     int W = 0, H = 0; // the screen's size
     ::Display* x_ = nullptr;
     Window window_ = 0;
+    int window_w_ = 0, window_h_ = 0;
+    Colormap colormap_ = 0;
     Visual* visual_ = nullptr;
     int depth_ = 0;
     GC gc_ = nullptr;
@@ -117,10 +124,10 @@ bool X11Foreign::target(std::string& why)
     return true;
 }
 
-bool X11Foreign::open(int width, int height, std::string& why)
+bool X11Foreign::connect(std::string& why)
 {
-    W = width;
-    H = height;
+    if (x_ != nullptr)
+        return true;
     x_ = XOpenDisplay(nullptr);
     if (x_ == nullptr) {
         const char* name = std::getenv("DISPLAY");
@@ -144,9 +151,45 @@ bool X11Foreign::open(int width, int height, std::string& why)
         close();
         return false;
     }
+    // From here on its size changes come as events.
     XSelectInput(x_, window_, StructureNotifyMask | ExposureMask);
+    if (XGetWindowAttributes(x_, window_, &a) == 0 || gone()) {
+        why = "the window vanished while it was being opened";
+        close();
+        return false;
+    }
+    window_w_ = a.width;
+    window_h_ = a.height;
     visual_ = a.visual;
     depth_ = a.depth;
+    colormap_ = a.colormap;
+    return true;
+}
+
+bool X11Foreign::native_size(int& width, int& height, std::string& why)
+{
+    if (!connect(why))
+        return false;
+    width = window_w_;
+    height = window_h_;
+    return true;
+}
+
+void X11Foreign::resize_screen(int width, int height)
+{
+    W = width;
+    H = height;
+    changes_.reset(W, H);
+    at_ = Placement::centred(W, H, window_w_, window_h_);
+    redraw_needed_ = true;
+}
+
+bool X11Foreign::open(int width, int height, std::string& why)
+{
+    W = width;
+    H = height;
+    if (!connect(why))
+        return false;
     for (int i = 0; i < 16; ++i) {
         const Rgb c = index_rgb(i);
         XColor colour{};
@@ -154,7 +197,7 @@ bool X11Foreign::open(int width, int height, std::string& why)
         colour.green = static_cast<unsigned short>(c.g * 257);
         colour.blue = static_cast<unsigned short>(c.b * 257);
         colour.flags = DoRed | DoGreen | DoBlue;
-        if (XAllocColor(x_, a.colormap, &colour) == 0) {
+        if (XAllocColor(x_, colormap_, &colour) == 0) {
             why = "cannot allocate the 16 colours in the window's colour map";
             close();
             return false;
@@ -162,7 +205,7 @@ bool X11Foreign::open(int width, int height, std::string& why)
         pixel_[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(colour.pixel);
     }
     gc_ = XCreateGC(x_, window_, 0, nullptr);
-    if (!make_image(a.width, a.height)) {
+    if (!make_image(window_w_, window_h_)) {
         why = "the window's visual is not one of 8, 16, 24 or 32 bits a pixel";
         close();
         return false;
@@ -326,9 +369,11 @@ void X11Foreign::pump(std::deque<int>& /*keys*/, bool& closed)
         XNextEvent(x_, &e);
         switch (e.type) {
         case ConfigureNotify:
-            if (e.xconfigure.window == window_ && image_ != nullptr &&
-                (e.xconfigure.width != image_->width || e.xconfigure.height != image_->height) &&
-                !make_image(e.xconfigure.width, e.xconfigure.height))
+            if (e.xconfigure.window != window_ || (e.xconfigure.width == window_w_ && e.xconfigure.height == window_h_))
+                break;
+            window_w_ = e.xconfigure.width;
+            window_h_ = e.xconfigure.height;
+            if (image_ != nullptr && !make_image(window_w_, window_h_))
                 window_error = true; // cannot happen for a visual already in use; ends the run rather than drawing nowhere
             break;
         case Expose: redraw_needed_ = true; break;
