@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "platform/image_file.h"
 #include "platform/platform.h"
+#include "platform/stop_signals.h"
 #include "shows/report.h"
 
 using namespace fracshow;
@@ -65,5 +66,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "fracshow: without a display, run it headless, e.g. fracshow --headless --turns 5 --screenshot out.png\n");
         return 1;
     }
+    if (screenshot_ok)
+        end_as_terminated();
     return screenshot_ok ? 0 : 1;
 }

@@ -16,7 +16,7 @@ int index_from(KeyName key, KeyName first) { return static_cast<int>(key) - stat
 
 } // namespace
 
-bool key_codes(const KeyPress& press, std::deque<int>& keys)
+bool key_codes(const PressedKey& press, std::deque<int>& keys)
 {
     const KeyName k = press.key;
     int ext = 0;

@@ -20,7 +20,7 @@ enum class KeyName {
     kp_0, kp_1, kp_2, kp_3, kp_4, kp_5, kp_6, kp_7, kp_8, kp_9, kp_period, kp_enter,
 };
 
-struct KeyPress {
+struct PressedKey {
     KeyName key = KeyName::other;
     char letter = 0; // 'a'..'z' when key is letter
     bool ctrl = false;
@@ -30,7 +30,7 @@ struct KeyPress {
 
 // Appends the codes of a press that gives no text to keys and returns true;
 // false, appending nothing, when the press gives its codes (if any) as text.
-bool key_codes(const KeyPress& press, std::deque<int>& keys);
+bool key_codes(const PressedKey& press, std::deque<int>& keys);
 
 // Appends the printable characters (32..126) of typed text.
 void text_codes(std::string_view text, std::deque<int>& keys);

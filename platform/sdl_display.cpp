@@ -9,9 +9,14 @@
 // (the surface keeps the rest) and sends them; an expose or resize redraws
 // the whole window from the detector's copy, so a static picture (a held
 // screen) survives without the screen.
+//
+// Under X11 the window may be destroyed without a close request (xdotool
+// windowclose): its DestroyNotify, or an error about it (x11_trap.h), ends
+// the run as a close does, instead of Xlib's error exit.
 #include "platform/backends.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +29,7 @@
 #include "platform/palette.h"
 #include "platform/scaled_image.h"
 #include "platform/screen.h"
+#include "platform/x11_trap.h"
 
 namespace fracshow {
 
@@ -35,9 +41,9 @@ namespace {
 constexpr int request_pixels = 512;
 
 // The neutral description of a key press.
-KeyPress key_press(SDL_Keycode key, Uint16 mod)
+PressedKey key_press(SDL_Keycode key, Uint16 mod)
 {
-    KeyPress k;
+    PressedKey k;
     k.ctrl = (mod & KMOD_CTRL) != 0;
     k.alt = (mod & KMOD_ALT) != 0;
     k.num_lock = (mod & KMOD_NUM) != 0;
@@ -108,6 +114,10 @@ private:
     int W = 0, H = 0;    // the screen's size
     bool video_ = false; // this display started SDL's video
     SDL_Window* window_ = nullptr;
+    // Under X11: the connection and the window, trapped while the window is open.
+    bool trapping_ = false;
+    _XDisplay* x11_ = nullptr;
+    unsigned long x11_window_ = 0;
 
     // The surface the layout below was made for.
     SDL_Surface* laid_out_ = nullptr;
@@ -128,6 +138,9 @@ bool SdlDisplay::start_video(std::string& why)
     // The compositor stays on for an ordinary window.  The environment still
     // overrides this hint and the next.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Before SDL's video starts (see x11_trap.h); harmless for other drivers.
+    x11_trap::install();
+    trapping_ = true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = std::string("no video device (") + SDL_GetError() + ")";
         SDL_Quit();
@@ -206,6 +219,14 @@ bool SdlDisplay::open(int width, int height, std::string& why)
         return false;
     }
     SDL_SetWindowMinimumSize(window_, W, H);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        x11_ = info.info.x11.display;
+        x11_window_ = info.info.x11.window;
+        x11_trap::watch(x11_window_);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     if (surface() == nullptr) {
         why = std::string("cannot draw in the window (") + SDL_GetError() + ")";
         close();
@@ -224,6 +245,9 @@ void SdlDisplay::close()
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
         window_ = nullptr;
+        // The errors of destroying a window already gone come now, to the trap.
+        if (x11_ != nullptr)
+            XSync(x11_, False);
     }
     laid_out_ = nullptr;
     if (video_) {
@@ -233,11 +257,17 @@ void SdlDisplay::close()
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
             SDL_Quit();
     }
+    // SDL's connections are closed: no error about the window can still come.
+    if (trapping_) {
+        x11_trap::uninstall();
+        trapping_ = false;
+    }
+    x11_ = nullptr;
 }
 
 bool SdlDisplay::visible() const
 {
-    return window_ != nullptr && (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+    return window_ != nullptr && !x11_trap::window_gone() && (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
 SDL_Surface* SdlDisplay::surface()
@@ -340,6 +370,11 @@ void SdlDisplay::pump(std::deque<int>& keys, bool& closed)
             key_gave_code_ = key_codes(key_press(e.key.keysym.sym, e.key.keysym.mod), keys);
             break;
         }
+        case SDL_SYSWMEVENT:
+            if (e.syswm.msg->subsystem == SDL_SYSWM_X11 && e.syswm.msg->msg.x11.event.type == DestroyNotify &&
+                e.syswm.msg->msg.x11.event.xdestroywindow.window == x11_window_)
+                x11_trap::mark_gone();
+            break;
         case SDL_TEXTINPUT:
             if (key_gave_code_) {
                 key_gave_code_ = false;
@@ -350,6 +385,8 @@ void SdlDisplay::pump(std::deque<int>& keys, bool& closed)
         default: break;
         }
     }
+    if (x11_ != nullptr && x11_trap::window_gone())
+        closed = true;
     if (redraw_needed_ && visible())
         redraw();
 }

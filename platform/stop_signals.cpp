@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <initializer_list>
 #include <unistd.h>
@@ -13,10 +14,10 @@ namespace {
 volatile std::sig_atomic_t requested = 0;
 int pipe_fds[2] = {-1, -1};
 
-extern "C" void on_stop_signal(int)
+extern "C" void on_stop_signal(int signal)
 {
     const int saved = errno;
-    requested = 1;
+    requested = signal;
     if (pipe_fds[1] >= 0) {
         const char byte = 1;
         [[maybe_unused]] const auto n = ::write(pipe_fds[1], &byte, 1); // a full pipe is already readable
@@ -41,5 +42,14 @@ void catch_stop_signals()
 bool stop_requested() { return requested != 0; }
 
 int stop_signal_fd() { return pipe_fds[0]; }
+
+void end_as_terminated()
+{
+    if (requested != SIGTERM)
+        return;
+    std::fflush(nullptr);
+    std::signal(SIGTERM, SIG_DFL);
+    std::raise(SIGTERM);
+}
 
 } // namespace fracshow

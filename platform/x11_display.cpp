@@ -10,9 +10,8 @@
 // SDL window, a present converts and sends only the boxes that changed.
 //
 // The window may vanish at any time (the daemon destroys it on unblanking,
-// the dialog on closing the preview).  Its DestroyNotify, or any error about
-// it, marks it gone and ends the run as a close does; Xlib's default error
-// handler, which would print the error and exit, is never reached.
+// the dialog on closing the preview).  Its DestroyNotify, or an error about
+// it (x11_trap.h), marks it gone and ends the run as a close does.
 #include "platform/backends.h"
 
 #include <X11/Xlib.h>
@@ -33,6 +32,7 @@
 #include "platform/scaled_image.h"
 #include "platform/screen.h"
 #include "platform/stop_signals.h"
+#include "platform/x11_trap.h"
 
 namespace fracshow {
 
@@ -40,21 +40,6 @@ namespace {
 
 // What one more rectangle costs, in window pixels copied (as for the SDL window).
 constexpr int request_pixels = 512;
-
-// Xlib has one error handler per process.  While a foreign window is open
-// it records the errors here instead of ending the process.
-Window trapped_window = 0;  // errors about this resource mean the window is gone
-bool window_error = false;  // one came
-bool other_error = false;   // an error about anything else came (a failed shared-memory attach)
-
-extern "C" int on_x_error(::Display*, XErrorEvent* e)
-{
-    if (e->resourceid == trapped_window)
-        window_error = true;
-    else
-        other_error = true;
-    return 0;
-}
 
 class X11Foreign final : public Display {
 public:
@@ -81,7 +66,7 @@ private:
     PixelImage pixels() const;
     void put(const PixelRect& r);
     void redraw();
-    bool gone() const { return window_error; }
+    bool gone() const { return x11_trap::window_gone(); }
 
     DisplayConfig config_;
     int W = 0, H = 0; // the screen's size
@@ -92,7 +77,6 @@ private:
     Visual* visual_ = nullptr;
     int depth_ = 0;
     GC gc_ = nullptr;
-    XErrorHandler previous_handler_ = nullptr;
 
     XImage* image_ = nullptr;
     bool shared_ = false; // image_ lives in shared memory
@@ -139,9 +123,8 @@ bool X11Foreign::connect(std::string& why)
         close();
         return false;
     }
-    trapped_window = window_;
-    window_error = other_error = false;
-    previous_handler_ = XSetErrorHandler(on_x_error);
+    x11_trap::install();
+    x11_trap::watch(window_);
 
     XWindowAttributes a{};
     if (XGetWindowAttributes(x_, window_, &a) == 0 || gone()) {
@@ -234,10 +217,9 @@ bool X11Foreign::make_image(int w, int h)
             if (shm_.shmaddr != reinterpret_cast<char*>(-1)) {
                 image_->data = shm_.shmaddr;
                 shm_.readOnly = False;
-                other_error = false;
+                x11_trap::catch_begin();
                 attached = XShmAttach(x_, &shm_) != 0;
-                XSync(x_, False);
-                attached = attached && !other_error;
+                attached = !x11_trap::catch_end(x_) && attached;
             }
             // Marked for removal at once: the segment goes with the last
             // detach, even when the process is killed.
@@ -298,17 +280,10 @@ void X11Foreign::close()
         if (gc_ != nullptr)
             XFreeGC(x_, gc_);
         gc_ = nullptr;
-        // Errors still in flight about a vanished window are taken by our
-        // handler before the previous one comes back.
-        XSync(x_, True);
         XCloseDisplay(x_);
+        x11_trap::uninstall();
         x_ = nullptr;
-        if (previous_handler_ != nullptr || trapped_window != 0) {
-            XSetErrorHandler(previous_handler_);
-            previous_handler_ = nullptr;
-        }
     }
-    trapped_window = 0;
 }
 
 PixelImage X11Foreign::pixels() const
@@ -374,12 +349,12 @@ void X11Foreign::pump(std::deque<int>& /*keys*/, bool& closed)
             window_w_ = e.xconfigure.width;
             window_h_ = e.xconfigure.height;
             if (image_ != nullptr && !make_image(window_w_, window_h_))
-                window_error = true; // cannot happen for a visual already in use; ends the run rather than drawing nowhere
+                x11_trap::mark_gone(); // cannot happen for a visual already in use; ends the run rather than drawing nowhere
             break;
         case Expose: redraw_needed_ = true; break;
         case DestroyNotify:
             if (e.xdestroywindow.window == window_)
-                window_error = true;
+                x11_trap::mark_gone();
             break;
         default: break;
         }

@@ -13,7 +13,7 @@
 namespace fracshow {
 namespace {
 
-std::deque<int> codes_of(const KeyPress& k, bool* taken = nullptr)
+std::deque<int> codes_of(const PressedKey& k, bool* taken = nullptr)
 {
     std::deque<int> keys;
     const bool t = key_codes(k, keys);
@@ -25,7 +25,7 @@ std::deque<int> codes_of(const KeyPress& k, bool* taken = nullptr)
 TEST(KeyCodes, PressesGiveThePcCodes)
 {
     struct Case {
-        KeyPress press;
+        PressedKey press;
         std::deque<int> codes; // empty: the press gives text (or nothing), not codes
     };
     const Case cases[] = {
