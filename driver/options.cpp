@@ -41,6 +41,7 @@ const std::vector<OptionSpec> table = {
      false,
      [](const std::vector<std::string>&, Options& o) {
          o.platform.display.kind = DisplayKind::none;
+         o.display_modes.push_back("--headless");
          return std::string();
      }},
     {"--clock", {}, "START:RATE", "the real clock",
@@ -159,6 +160,35 @@ const std::vector<OptionSpec> table = {
          o.platform.display.fullscreen = true;
          return std::string();
      }},
+    {"--window", {"-window"}, "", "on", "Draw in a top-level window of the program's own", "", false,
+     [](const std::vector<std::string>&, Options& o) {
+         o.platform.display.kind = DisplayKind::window;
+         o.display_modes.push_back("--window");
+         return std::string();
+     }},
+    {"--root", {"-root"}, "", "off",
+     "Draw in the screensaver daemon's window (XSCREENSAVER_WINDOW, hex 0x... or decimal), else in the root "
+     "window",
+     "The picture fills the window and follows its resizes. Keys never end the program (the daemon has them); "
+     "SIGTERM, SIGINT or SIGHUP ends it with status 0, as does the window's destruction.",
+     false,
+     [](const std::vector<std::string>&, Options& o) {
+         o.platform.display.kind = DisplayKind::foreign;
+         o.platform.display.window_id.reset();
+         o.display_modes.push_back("--root");
+         return std::string();
+     }},
+    {"--window-id", {"-window-id"}, "ID", "none", "Draw in the window ID (hex 0x... or decimal), as --root does",
+     "This is how a settings dialog shows its small preview.", false,
+     [](const std::vector<std::string>& v, Options& o) {
+         const auto id = parse_window_id(v.back());
+         if (!id)
+             return "expected a window id, hex 0x... or decimal" + got(v.back());
+         o.platform.display.kind = DisplayKind::foreign;
+         o.platform.display.window_id = *id;
+         o.display_modes.push_back("--window-id");
+         return std::string();
+     }},
     {"--hold", {}, "", "off", "Window only: keep the last picture on the screen until a key or close", "", false,
      [](const std::vector<std::string>&, Options& o) {
          o.hold = true;
@@ -187,13 +217,55 @@ const std::vector<OptionSpec> table = {
     {"--version", {}, "", "", "Print the version and exit", "", false, nullptr},
 };
 
+// A long name with one dash, "-root", as the screensaver daemon's modules
+// spell their options.  CLI11 takes only "-x" and "--name"; such aliases are
+// turned into the option's long name before it parses.
+bool single_dash_long(const std::string& alias) { return alias.size() > 2 && alias[0] == '-' && alias[1] != '-'; }
+
 // The names of an option as CLI11 takes them: "-v,--verbose".
 std::string cli_names(const OptionSpec& spec)
 {
     std::string names;
     for (const std::string& alias : spec.aliases)
-        names += alias + ",";
+        if (!single_dash_long(alias))
+            names += alias + ",";
     return names + spec.name;
+}
+
+// Help that names the single-dash aliases too, which CLI11 does not know.
+class TableFormatter final : public CLI::Formatter {
+public:
+    std::string make_option_name(const CLI::Option* opt, bool is_positional) const override
+    {
+        std::string names;
+        for (const OptionSpec& spec : table)
+            if (opt->check_name(spec.name))
+                for (const std::string& alias : spec.aliases)
+                    if (single_dash_long(alias))
+                        names += alias + ",";
+        return names + CLI::Formatter::make_option_name(opt, is_positional);
+    }
+};
+
+// The arguments with every single-dash long alias replaced by its option's
+// long name; the values of options are left as they are.
+std::vector<std::string> canonical_arguments(int argc, char** argv)
+{
+    std::vector<std::string> args(argv, argv + argc);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        for (const OptionSpec& spec : table) {
+            const bool named = args[i] == spec.name ||
+                               std::find(spec.aliases.begin(), spec.aliases.end(), args[i]) != spec.aliases.end();
+            if (!named)
+                continue;
+            if (single_dash_long(args[i]))
+                args[i] = spec.name;
+            if (!spec.value.empty())
+                ++i; // its value follows
+            break;
+        }
+    }
+    return args;
 }
 
 std::string cli_help(const OptionSpec& spec)
@@ -261,6 +333,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     CLI::App app{"fracshow: an endless show of random fractals on a 16-colour screen.\n"
                  "Any key ends it.",
                  "fracshow"};
+    app.formatter(std::make_shared<TableFormatter>());
     app.get_formatter()->column_width(30);
 
     // What the command line gave, option by option, in table order.
@@ -287,7 +360,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     };
 
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> args = canonical_arguments(argc, argv);
+        std::reverse(args.begin(), args.end());
+        args.pop_back(); // the program's name
+        app.parse(args);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -311,6 +387,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     }
 
     const PlatformConfig& pc = options.platform;
+    if (options.display_modes.size() > 1)
+        return fail(options.display_modes[0] + " and " + options.display_modes[1] + " exclude each other");
+    if (pc.display.kind == DisplayKind::foreign && pc.display.fullscreen)
+        return fail(options.display_modes[0] + " draws in a window it is given, not with --fullscreen");
     if (pc.headless() && !pc.key_after && !options.turns)
         return fail("--headless needs --key-after or --turns, or it would never end");
     if (pc.headless() && pc.native_size)

@@ -19,6 +19,7 @@ struct Options {
     bool verbose = false;           // one line per turn on standard error
     bool capture = false;           // s or S saves the picture
     bool hold = false;              // keep the last picture in the window until a key
+    std::vector<std::string> display_modes; // the options that chose the display (--headless, --root, ...)
 };
 
 // One option of the command line.

@@ -65,6 +65,8 @@ bool rotation(const RotationHooks& hooks)
     _control87(0x3F, 0x3F);
 
     for (long turn = 1;; ++turn) {
+        if (hooks.before_turn)
+            hooks.before_turn();
         std::int16_t which = static_cast<std::int16_t>(random(5) + 1);
         while (!may_run(hooks, which))
             which = static_cast<std::int16_t>(random(5) + 1);

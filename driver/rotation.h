@@ -8,6 +8,8 @@
 namespace fracshow {
 
 struct RotationHooks {
+    // Called before every turn, before the show is drawn and entered.
+    std::function<void()> before_turn;
     // Called after every turn with its number (from 1), the show number and
     // the stop code; true ends the rotation there, as a key would.
     std::function<bool(long turn, int which, char bd)> after_turn;

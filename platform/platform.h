@@ -58,6 +58,10 @@ public:
     void close_screen();
     // Why the last open_screen failed.
     const std::string& open_failure() const { return open_failure_; }
+    // With the display's own size: the screen takes the display's size as
+    // it is now, when that changed (someone else's window was resized).
+    // Called between shows, since a show reads the size when it is entered.
+    void follow_native_size();
     // In a window: keeps showing the screen until a key or a close request.
     void hold();
 

@@ -276,8 +276,9 @@ TEST(CommandLine, HelpAndVersion)
         names.push_back(spec.name);
         for (const std::string& name : names)
             EXPECT_TRUE(std::regex_search(help.out, std::regex("(^|[ ,])" + name + "[ ,\n]"))) << name << " is not in:\n" << help.out;
-        if (!spec.default_text.empty())
+        if (!spec.default_text.empty()) {
             EXPECT_NE(help.out.find("(default: " + spec.default_text + ")"), std::string::npos) << spec.name;
+        }
     }
 
     const auto version = run_program({"--version"}, dir);
