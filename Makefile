@@ -44,7 +44,7 @@ install: build
 
 # The Debian package, in $(BUILD); checked with lintian.
 deb: build
-	@scripts/install-deps test
+	@scripts/install-deps deb
 	rm -f $(BUILD)/fracshow_*.deb
 	cd $(BUILD) && cpack -G DEB
 	lintian --fail-on error $(BUILD)/fracshow_*.deb
