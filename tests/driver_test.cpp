@@ -271,13 +271,13 @@ TEST(CommandLine, HelpAndVersion)
     ScratchDir dir;
     const auto help = run_program({"--help"}, dir);
     EXPECT_EQ(help.status, 0);
-    for (const OptionSpec& spec : option_table()) {
-        std::vector<std::string> names = spec.aliases;
-        names.push_back(spec.name);
+    for (const OptionRow& row : option_table()) {
+        std::vector<std::string> names = row.aliases;
+        names.push_back(row.name);
         for (const std::string& name : names)
             EXPECT_TRUE(std::regex_search(help.out, std::regex("(^|[ ,])" + name + "[ ,\n]"))) << name << " is not in:\n" << help.out;
-        if (!spec.default_text.empty()) {
-            EXPECT_NE(help.out.find("(default: " + spec.default_text + ")"), std::string::npos) << spec.name;
+        if (!row.default_text.empty()) {
+            EXPECT_NE(help.out.find("(default: " + row.default_text + ")"), std::string::npos) << row.name;
         }
     }
 
