@@ -9,6 +9,7 @@
 #include "platform/image_file.h"
 #include "platform/platform.h"
 #include "platform/progress.h"
+#include "platform/stop_signals.h"
 #include "platform/workers.h"
 
 namespace fracshow {
@@ -85,7 +86,7 @@ int run_gallery(const Options& options)
 {
     const std::string& dir = options.gallery.dir;
     const PlatformConfig& config = options.platform;
-    const StopSignals signals;
+    catch_stop_signals();
     std::string why;
     if (!prepare_folder(dir, why)) {
         std::fprintf(stderr, "fracshow: cannot make a gallery in %s: %s\n", dir.c_str(), why.c_str());
@@ -137,10 +138,11 @@ int run_gallery(const Options& options)
         std::fprintf(stderr, "fracshow: %s\n", outcome.why.c_str());
         return 1;
     }
-    if (StopSignals::received() != 0) {
+    if (stop_requested()) {
         std::fprintf(stderr, "fracshow: stopped after %zu of %zu pictures; the same command goes on from there\n",
                      outcome.done, todo.size());
-        return 128 + StopSignals::received();
+        end_as_terminated();
+        return 130;
     }
     return 0;
 }

@@ -10,9 +10,11 @@
 #include "driver/options.h"
 #include "driver/pictures.h"
 #include "driver/rotation.h"
+#include "platform/display.h"
 #include "platform/file_service.h"
 #include "platform/image_file.h"
 #include "platform/platform.h"
+#include "platform/stop_signals.h"
 #include "shows/report.h"
 
 using namespace fracshow;
@@ -79,7 +81,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Platform platform(options.platform);
+    Platform platform(options.platform, make_display);
     platform.install();
     ShowTally tally;
     TitleReport title(platform);
@@ -88,7 +90,9 @@ int main(int argc, char** argv)
     RotationHooks hooks;
     hooks.capture = options.capture;
     hooks.pictures = options.pictures;
-    hooks.before_turn = [&](long turn, int which) {
+    hooks.shows = options.shows;
+    hooks.before_turn = [&] { platform.follow_native_size(); };
+    hooks.before_show = [&](long turn, int which) {
         title.show = show_name(which);
         if (!options.pictures.empty()) {
             // As if the clock had stopped at the picture's seed, on a fresh screen.
@@ -122,11 +126,14 @@ int main(int argc, char** argv)
     };
 
     if (!rotation(hooks)) {
-        std::fprintf(stderr,
-                     "fracshow: cannot open the graphics screen: %s\n"
-                     "fracshow: without a display, run it headless, e.g. fracshow --headless --turns 5 --screenshot out.png\n",
-                     platform.open_failure().c_str());
+        // Someone else's window was named, and it is not there: the hint would not help.
+        const char* hint = options.platform.display.kind == DisplayKind::window
+                               ? " (without a display, run it headless: fracshow --headless --turns 5 --screenshot out.png)"
+                               : "";
+        std::fprintf(stderr, "fracshow: cannot open the graphics screen: %s%s\n", platform.open_failure().c_str(), hint);
         return 1;
     }
+    if (saves_ok)
+        end_as_terminated();
     return saves_ok ? 0 : 1;
 }

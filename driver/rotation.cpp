@@ -1,5 +1,7 @@
 #include "driver/rotation.h"
 
+#include <algorithm>
+
 #include "capture/savecpcx.h"
 #include "platform/fpu.h"
 #include "platform/graphics.h"
@@ -46,6 +48,11 @@ bool key_goes_on(const RotationHooks& hooks)
     return !hooks.pictures.empty();
 }
 
+bool may_run(const RotationHooks& hooks, int which)
+{
+    return hooks.shows.empty() || std::find(hooks.shows.begin(), hooks.shows.end(), turns[which].name) != hooks.shows.end();
+}
+
 } // namespace
 
 const char* show_name(int which) { return which >= 1 && which <= 5 ? turns[which].name : "?"; }
@@ -72,18 +79,22 @@ bool rotation(const RotationHooks& hooks)
 
     const auto pictures = static_cast<long>(hooks.pictures.size());
     for (long turn = 1; pictures == 0 || turn <= pictures; ++turn) {
+        if (hooks.before_turn)
+            hooks.before_turn();
         std::int16_t which = 0;
         char (*show)(char) = nullptr;
         if (pictures == 0) {
             which = static_cast<std::int16_t>(random(5) + 1);
+            while (!may_run(hooks, which))
+                which = static_cast<std::int16_t>(random(5) + 1);
             show = turns[which].show;
         } else {
             const Picture& p = hooks.pictures[static_cast<std::size_t>(turn - 1)];
             which = static_cast<std::int16_t>(catalogue_which(p.show));
             show = catalogue_show(p.show);
         }
-        if (hooks.before_turn)
-            hooks.before_turn(turn, which);
+        if (hooks.before_show)
+            hooks.before_show(turn, which);
         bd = show(bd);
         if (hooks.after_turn && hooks.after_turn(turn, which, bd))
             break;

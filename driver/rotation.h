@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "driver/pictures.h"
@@ -9,8 +10,11 @@
 namespace fracshow {
 
 struct RotationHooks {
-    // Called before every turn with its number (from 1) and the show number.
-    std::function<void(long turn, int which)> before_turn;
+    // Called before every turn, before the show is drawn and entered.
+    std::function<void()> before_turn;
+    // Called once the turn's show is chosen, just before it is entered, with
+    // the turn's number (from 1) and the show number.
+    std::function<void(long turn, int which)> before_show;
     // Called after every turn with its number (from 1), the show number and
     // the stop code; true ends the rotation there, as a key would.
     std::function<bool(long turn, int which, char bd)> after_turn;
@@ -20,8 +24,11 @@ struct RotationHooks {
     bool capture = false;
     // Called after each such save with its result.
     std::function<void(bool saved)> after_capture;
+    // The names of the shows that may run; empty, all of them.  A show
+    // number naming another show is drawn again.
+    std::vector<std::string> shows;
     // When not empty, turn t draws pictures[t - 1] instead of a show drawn at
-    // random (the caller's before_turn gives it its seed), and the rotation
+    // random (the caller's before_show gives it its seed), and the rotation
     // ends after the last.  A key ends the turn's picture and the next one
     // follows; only a closed keyboard ends the rotation early.
     std::vector<Picture> pictures;

@@ -1,5 +1,7 @@
 #include "platform/workers.h"
 
+#include "platform/stop_signals.h"
+
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -8,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -30,11 +31,6 @@ struct Shared {
 static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the counters are shared between processes");
 
-volatile std::sig_atomic_t stop_signal = 0;
-
-struct sigaction old_int, old_term;
-
-void on_stop_signal(int sig) { stop_signal = sig; }
 
 void fail(Shared& shared, const std::string& why)
 {
@@ -45,7 +41,7 @@ void fail(Shared& shared, const std::string& why)
 [[noreturn]] void worker(Shared& shared, std::size_t count, const Work& work)
 {
     std::string why;
-    while (stop_signal == 0 && shared.stop.load() == 0 && shared.failed.load() == 0) {
+    while (!stop_requested() && shared.stop.load() == 0 && shared.failed.load() == 0) {
         const std::size_t i = shared.next.fetch_add(1);
         if (i >= count)
             break;
@@ -61,24 +57,6 @@ void fail(Shared& shared, const std::string& why)
 }
 
 } // namespace
-
-StopSignals::StopSignals()
-{
-    stop_signal = 0;
-    struct sigaction sa {};
-    sa.sa_handler = on_stop_signal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, &old_int);
-    ::sigaction(SIGTERM, &sa, &old_term);
-}
-
-StopSignals::~StopSignals()
-{
-    ::sigaction(SIGINT, &old_int, nullptr);
-    ::sigaction(SIGTERM, &old_term, nullptr);
-}
-
-int StopSignals::received() { return stop_signal; }
 
 int available_cores()
 {
@@ -117,7 +95,7 @@ WorkOutcome run_workers(std::size_t count, int jobs, const Work& work)
 
     bool crashed = false;
     while (!workers.empty()) {
-        if (stop_signal != 0)
+        if (stop_requested())
             shared.stop = 1;
         int status = 0;
         const pid_t pid = ::waitpid(-1, &status, WNOHANG);

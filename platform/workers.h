@@ -3,9 +3,10 @@
 // the poll countdowns), so items that depend on nothing but their index give
 // the same results whatever the number of workers.
 //
-// While a StopSignals lives, Ctrl-C or SIGTERM stops the work within one
-// item: no worker starts an item after it, and the one under way is
-// finished.  The first item that fails stops the others the same way.
+// Once catch_stop_signals (platform/stop_signals.h) has been called, Ctrl-C,
+// SIGTERM or SIGHUP stops the work within one item: no worker starts an item
+// after it, and the one under way is finished.  The first item that fails
+// stops the others the same way.
 #pragma once
 
 #include <cstddef>
@@ -13,19 +14,6 @@
 #include <string>
 
 namespace fracshow {
-
-// Catches Ctrl-C and SIGTERM for its lifetime, in this process and in the
-// workers forked meanwhile: they only note the signal, for the work to stop
-// at its next item.
-class StopSignals {
-public:
-    StopSignals();
-    ~StopSignals();
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-    // The signal received, or 0.
-    static int received();
-};
 
 struct WorkOutcome {
     std::size_t done = 0; // items finished
