@@ -3,7 +3,8 @@
 #   bad names and bad gallery settings get one line and status 2, a bad folder status 1;
 #   --picture draws the named pictures, -v names every turn, PNG files carry their name;
 #   --record keeps every finished picture, a turn ended by a key too;
-#   a gallery is the same files whatever --jobs, and each file is the --picture screenshot;
+#   a gallery is the same files whatever --jobs, and each file is the --picture screenshot,
+#   at another --size too;
 #   a rerun renders only what is missing; SIGTERM stops a gallery within a second,
 #   leaving only complete files; a write error stops it with one line and status 1;
 #   an exceeded file-size limit is a write error; a failed capture exits 1.
@@ -88,6 +89,19 @@ first=$(ls one | grep "\.png$" | head -n 1)
 cmp -s "one/$first" first.png || fail "the gallery's $first is not the --picture screenshot"
 "$prog" --gallery named --pictures "${first%.png},ofrac-00001" 2> named.err
 [ "$(ls named | tr '\n' ' ')" = "index.html ${first} ofrac-00001.png " ] || fail "named gallery: $(ls named)"
+
+echo "at another size the same maps fill the larger screen"
+"$prog" --gallery wide --size 1280x720 --pictures zap_auto-01000 2> wide.err
+"$prog" --headless --picture zap_auto-01000 --size 1280x720 --screenshot wide.png
+cmp -s wide/zap_auto-01000.png wide.png || fail "the gallery's wide picture is not the --picture screenshot"
+grep -q 'fracshow --picture zap_auto-01000 --size 1280x720</code>' wide/index.html || fail "the page gives no --size"
+"$py" - wide.png <<'PY' || fail "the wide picture"
+import sys
+from PIL import Image
+wide = Image.open(sys.argv[1])
+assert wide.size == (1280, 720), wide.size
+assert wide.text.get('Comment') == 'fracshow --picture zap_auto-01000 --size 1280x720', wide.text
+PY
 
 echo "a rerun renders only what is missing"
 ls -i one > inodes.before
