@@ -91,7 +91,7 @@ bool SafeFile::open(const std::string& path, std::string& why)
         temp_.clear();
         return false;
     }
-    if (replacing && ::fchmod(fd_, old.st_mode & 07777) != 0) {
+    if (replacing && ::fchmod(fd_, old.st_mode & 0777) != 0) {
         why = std::string("cannot keep its mode: ") + std::strerror(errno);
         discard();
         return false;

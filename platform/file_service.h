@@ -6,10 +6,11 @@
 // symbolic link or over another file) under a short unique name, so that a
 // name as long as the file system allows still works.  The temporary file is
 // synced to the disk and then renamed over its place.  Replacing a file keeps
-// its permission bits, and needs the permission to write it: a read-only
-// file stays as it is.  A write error of any kind (a full disk, an exceeded
-// file-size limit: SIGXFSZ is ignored) leaves the old
-// file untouched and removes the temporary one.
+// its permission bits (not set-user-id and the like, which a write in place
+// would clear too), and needs the permission to write it: a read-only file
+// stays as it is.  A write error of any kind (a full disk, an exceeded
+// file-size limit: SIGXFSZ is ignored) leaves the old file untouched and
+// removes the temporary one.
 #pragma once
 
 #include <condition_variable>

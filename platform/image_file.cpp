@@ -56,7 +56,15 @@ std::vector<std::uint8_t> encode_png(const Screen& screen, const PngText& text, 
     std::vector<std::uint8_t> data(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
     data.resize(libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), data.data(), data.size()));
 
+    // Everything that owns memory exists before libpng may jump back to setjmp.
     std::vector<std::uint8_t> out;
+    std::vector<png_text> chunks(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        chunks[i].key = const_cast<png_charp>(text[i].first.c_str());
+        chunks[i].text = const_cast<png_charp>(text[i].second.c_str());
+        chunks[i].text_length = text[i].second.size();
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || data.empty()) {
@@ -78,13 +86,6 @@ std::vector<std::uint8_t> encode_png(const Screen& screen, const PngText& text, 
         colours[i] = png_color{c.r, c.g, c.b};
     }
     png_set_PLTE(png, info, colours, 16);
-    std::vector<png_text> chunks(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
-        chunks[i].key = const_cast<png_charp>(text[i].first.c_str());
-        chunks[i].text = const_cast<png_charp>(text[i].second.c_str());
-        chunks[i].text_length = text[i].second.size();
-    }
     if (!chunks.empty())
         png_set_text(png, info, chunks.data(), static_cast<int>(chunks.size()));
     // libpng writes the chunks before the image (signature, IHDR, PLTE,

@@ -1,7 +1,5 @@
 #include "platform/workers.h"
 
-#include "platform/stop_signals.h"
-
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -15,6 +13,8 @@
 #include <new>
 #include <thread>
 #include <vector>
+
+#include "platform/stop_signals.h"
 
 namespace fracshow {
 
@@ -30,7 +30,6 @@ struct Shared {
 };
 static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the counters are shared between processes");
-
 
 void fail(Shared& shared, const std::string& why)
 {
