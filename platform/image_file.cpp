@@ -22,6 +22,41 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size)
 
 void flush_nothing(png_structp) {}
 
+// The file around the compressed image data: libpng writes the chunks
+// before the image (signature, IHDR, PLTE, tEXt) and after it, and the image
+// data goes between them as one IDAT chunk.  Nothing in this frame owns
+// memory, so nothing is lost when libpng jumps back to its setjmp.
+bool write_chunks(std::vector<std::uint8_t>& out, png_uint_32 width, png_uint_32 height, png_text* text, int texts,
+                  const std::vector<std::uint8_t>& data)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, append_bytes, flush_nothing);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[16];
+    for (int i = 0; i < 16; ++i) {
+        const Rgb c = index_rgb(i);
+        colours[i] = png_color{c.r, c.g, c.b};
+    }
+    png_set_PLTE(png, info, colours, 16);
+    if (texts > 0)
+        png_set_text(png, info, text, texts);
+    png_write_info(png, info);
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data.data(), data.size());
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 } // namespace
 
 PngCompression png_compression()
@@ -56,8 +91,6 @@ std::vector<std::uint8_t> encode_png(const Screen& screen, const PngText& text, 
     std::vector<std::uint8_t> data(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
     data.resize(libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), data.data(), data.size()));
 
-    // Everything that owns memory exists before libpng may jump back to setjmp.
-    std::vector<std::uint8_t> out;
     std::vector<png_text> chunks(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
@@ -65,36 +98,12 @@ std::vector<std::uint8_t> encode_png(const Screen& screen, const PngText& text, 
         chunks[i].text = const_cast<png_charp>(text[i].second.c_str());
         chunks[i].text_length = text[i].second.size();
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr || data.empty()) {
-        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-        why = "out of memory";
-        return {};
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    std::vector<std::uint8_t> out;
+    if (data.empty() || !write_chunks(out, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                                      chunks.data(), static_cast<int>(chunks.size()), data)) {
         why = "cannot encode the PNG data";
         return {};
     }
-    png_set_write_fn(png, &out, append_bytes, flush_nothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[16];
-    for (int i = 0; i < 16; ++i) {
-        const Rgb c = index_rgb(i);
-        colours[i] = png_color{c.r, c.g, c.b};
-    }
-    png_set_PLTE(png, info, colours, 16);
-    if (!chunks.empty())
-        png_set_text(png, info, chunks.data(), static_cast<int>(chunks.size()));
-    // libpng writes the chunks before the image (signature, IHDR, PLTE,
-    // tEXt) and after it; the image data, compressed by libdeflate, goes
-    // between them as one IDAT chunk.
-    png_write_info(png, info);
-    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data.data(), data.size());
-    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
-    png_destroy_write_struct(&png, &info);
     return out;
 }
 
