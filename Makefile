@@ -3,8 +3,9 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 ARGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all build run test test-sanitize bench deps deps-test readme clean
+.PHONY: all build run test test-sanitize bench deps deps-test readme install deb clean
 
 all: build
 
@@ -36,6 +37,17 @@ test-sanitize: deps-test $(ASAN_BUILD)/CMakeCache.txt
 
 bench: build
 	./$(BUILD)/bench/fracshow_bench
+
+# make install PREFIX=/usr DESTDIR=/tmp/root
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, in $(BUILD); checked with lintian.
+deb: build
+	@scripts/install-deps deb
+	rm -f $(BUILD)/fracshow_*.deb
+	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error $(BUILD)/fracshow_*.deb
 
 # The README's options table, made anew from the option table (a test checks it is).
 readme: build

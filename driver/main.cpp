@@ -60,10 +60,11 @@ int main(int argc, char** argv)
     };
 
     if (!rotation(hooks)) {
-        std::fprintf(stderr, "fracshow: cannot open the graphics screen: %s\n", platform.open_failure().c_str());
         // Someone else's window was named, and it is not there: the hint would not help.
-        if (options.platform.display.kind == DisplayKind::window)
-            std::fprintf(stderr, "fracshow: without a display, run it headless, e.g. fracshow --headless --turns 5 --screenshot out.png\n");
+        const char* hint = options.platform.display.kind == DisplayKind::window
+                               ? " (without a display, run it headless: fracshow --headless --turns 5 --screenshot out.png)"
+                               : "";
+        std::fprintf(stderr, "fracshow: cannot open the graphics screen: %s%s\n", platform.open_failure().c_str(), hint);
         return 1;
     }
     if (screenshot_ok)

@@ -10,12 +10,12 @@ std::string sentence(const std::string& s) { return s.empty() || s.back() == '.'
 
 // "-v, --verbose" as the aliases and the name, each through quote.
 template <class Quote>
-std::string spellings(const OptionSpec& spec, Quote quote, const std::string& between)
+std::string spellings(const OptionRow& row, Quote quote, const std::string& between)
 {
     std::string out;
-    for (const std::string& alias : spec.aliases)
+    for (const std::string& alias : row.aliases)
         out += quote(alias) + between;
-    return out + quote(spec.name);
+    return out + quote(row.name);
 }
 
 std::string markdown_cell(const std::string& s)
@@ -50,12 +50,12 @@ std::string roff(const std::string& s)
 std::string readme_options()
 {
     std::string out = "| option | default | meaning |\n|---|---|---|\n";
-    for (const OptionSpec& spec : option_table()) {
+    for (const OptionRow& row : option_table()) {
         const auto code = [&](const std::string& name) {
-            return "`" + markdown_cell(spec.value.empty() ? name : name + " " + spec.value) + "`";
+            return "`" + markdown_cell(row.value.empty() ? name : name + " " + row.value) + "`";
         };
-        const std::string meaning = sentence(spec.help) + (spec.details.empty() ? "" : " " + sentence(spec.details));
-        out += "| " + spellings(spec, code, ", ") + " | " + markdown_cell(spec.default_text) + " | " +
+        const std::string meaning = sentence(row.help) + (row.details.empty() ? "" : " " + sentence(row.details));
+        out += "| " + spellings(row, code, ", ") + " | " + markdown_cell(row.default_text) + " | " +
                markdown_cell(meaning) + " |\n";
     }
     return out;
@@ -64,15 +64,15 @@ std::string readme_options()
 std::string man_options()
 {
     std::string out;
-    for (const OptionSpec& spec : option_table()) {
+    for (const OptionRow& row : option_table()) {
         const auto bold = [&](const std::string& name) {
-            return "\\fB" + roff(name) + "\\fR" + (spec.value.empty() ? "" : " \\fI" + roff(spec.value) + "\\fR");
+            return "\\fB" + roff(name) + "\\fR" + (row.value.empty() ? "" : " \\fI" + roff(row.value) + "\\fR");
         };
-        out += ".TP\n" + spellings(spec, bold, ", ") + "\n" + roff(sentence(spec.help)) + "\n";
-        if (!spec.details.empty())
-            out += roff(sentence(spec.details)) + "\n";
-        if (!spec.default_text.empty())
-            out += "Default: " + roff(sentence(spec.default_text)) + "\n";
+        out += ".TP\n" + spellings(row, bold, ", ") + "\n" + roff(sentence(row.help)) + "\n";
+        if (!row.details.empty())
+            out += roff(sentence(row.details)) + "\n";
+        if (!row.default_text.empty())
+            out += "Default: " + roff(sentence(row.default_text)) + "\n";
     }
     return out;
 }

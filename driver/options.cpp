@@ -35,7 +35,7 @@ bool is_show(const std::string& name)
 }
 
 // The values below are the last one given; repeatable options take them all.
-const std::vector<OptionSpec> table = {
+const std::vector<OptionRow> table = {
     {"--headless", {}, "", "a window",
      "No window: the screen lives in memory only and the shows run unpaced; needs --key-after or --turns", "",
      false,
@@ -224,13 +224,13 @@ const std::vector<OptionSpec> table = {
 bool single_dash_long(const std::string& alias) { return alias.size() > 2 && alias[0] == '-' && alias[1] != '-'; }
 
 // The names of an option as CLI11 takes them: "-v,--verbose".
-std::string cli_names(const OptionSpec& spec)
+std::string cli_names(const OptionRow& row)
 {
     std::string names;
-    for (const std::string& alias : spec.aliases)
+    for (const std::string& alias : row.aliases)
         if (!single_dash_long(alias))
             names += alias + ",";
-    return names + spec.name;
+    return names + row.name;
 }
 
 // Help that names the single-dash aliases too, which CLI11 does not know.
@@ -239,9 +239,9 @@ public:
     std::string make_option_name(const CLI::Option* opt, bool is_positional) const override
     {
         std::string names;
-        for (const OptionSpec& spec : table)
-            if (opt->check_name(spec.name))
-                for (const std::string& alias : spec.aliases)
+        for (const OptionRow& row : table)
+            if (opt->check_name(row.name))
+                for (const std::string& alias : row.aliases)
                     if (single_dash_long(alias))
                         names += alias + ",";
         return names + CLI::Formatter::make_option_name(opt, is_positional);
@@ -254,14 +254,14 @@ std::vector<std::string> canonical_arguments(int argc, char** argv)
 {
     std::vector<std::string> args(argv, argv + argc);
     for (std::size_t i = 1; i < args.size(); ++i) {
-        for (const OptionSpec& spec : table) {
-            const bool named = args[i] == spec.name ||
-                               std::find(spec.aliases.begin(), spec.aliases.end(), args[i]) != spec.aliases.end();
+        for (const OptionRow& row : table) {
+            const bool named = args[i] == row.name ||
+                               std::find(row.aliases.begin(), row.aliases.end(), args[i]) != row.aliases.end();
             if (!named)
                 continue;
             if (single_dash_long(args[i]))
-                args[i] = spec.name;
-            if (!spec.value.empty())
+                args[i] = row.name;
+            if (!row.value.empty())
                 ++i; // its value follows
             break;
         }
@@ -269,14 +269,14 @@ std::vector<std::string> canonical_arguments(int argc, char** argv)
     return args;
 }
 
-std::string cli_help(const OptionSpec& spec)
+std::string cli_help(const OptionRow& row)
 {
-    return spec.default_text.empty() ? spec.help : spec.help + " (default: " + spec.default_text + ")";
+    return row.default_text.empty() ? row.help : row.help + " (default: " + row.default_text + ")";
 }
 
 } // namespace
 
-const std::vector<OptionSpec>& option_table() { return table; }
+const std::vector<OptionRow>& option_table() { return table; }
 
 std::optional<std::int64_t> parse_whole(const std::string& text, std::int64_t min, std::int64_t max)
 {
@@ -341,17 +341,17 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     std::vector<std::vector<std::string>> given(table.size());
     std::vector<CLI::Option*> added(table.size(), nullptr);
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const OptionSpec& spec = table[i];
-        if (spec.name == "--help") {
-            app.set_help_flag(cli_names(spec), spec.help);
-        } else if (spec.name == "--version") {
-            app.set_version_flag(cli_names(spec), std::string("fracshow ") + FRACSHOW_VERSION, spec.help);
-        } else if (spec.value.empty()) {
-            const std::string help = cli_help(spec);
-            added[i] = app.add_flag(cli_names(spec), help);
+        const OptionRow& row = table[i];
+        if (row.name == "--help") {
+            app.set_help_flag(cli_names(row), row.help);
+        } else if (row.name == "--version") {
+            app.set_version_flag(cli_names(row), std::string("fracshow ") + FRACSHOW_VERSION, row.help);
+        } else if (row.value.empty()) {
+            const std::string help = cli_help(row);
+            added[i] = app.add_flag(cli_names(row), help);
         } else {
-            added[i] = app.add_option(cli_names(spec), given[i], cli_help(spec))->type_name(spec.value)->expected(1);
-            added[i]->multi_option_policy(spec.repeatable ? CLI::MultiOptionPolicy::TakeAll : CLI::MultiOptionPolicy::TakeLast);
+            added[i] = app.add_option(cli_names(row), given[i], cli_help(row))->type_name(row.value)->expected(1);
+            added[i]->multi_option_policy(row.repeatable ? CLI::MultiOptionPolicy::TakeAll : CLI::MultiOptionPolicy::TakeLast);
         }
     }
 
@@ -376,15 +376,15 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     }
 
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const OptionSpec& spec = table[i];
+        const OptionRow& row = table[i];
         if (added[i] == nullptr || added[i]->count() == 0)
             continue;
-        if (spec.value.empty())
+        if (row.value.empty())
             given[i].assign(added[i]->count(), std::string());
         else if (std::find(given[i].begin(), given[i].end(), std::string()) != given[i].end())
-            return fail(spec.name + ": expected a value, got an empty one");
-        if (const std::string error = spec.apply(given[i], options); !error.empty())
-            return fail(spec.name + ": " + error);
+            return fail(row.name + ": expected a value, got an empty one");
+        if (const std::string error = row.apply(given[i], options); !error.empty())
+            return fail(row.name + ": " + error);
     }
 
     const PlatformConfig& pc = options.platform;

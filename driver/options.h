@@ -23,7 +23,7 @@ struct Options {
 };
 
 // One option of the command line.
-struct OptionSpec {
+struct OptionRow {
     std::string name;                 // the long name, "--clock"
     std::vector<std::string> aliases; // its other spellings, "-v"
     std::string value;                // the value's form, "START:RATE"; empty for a flag
@@ -38,7 +38,7 @@ struct OptionSpec {
 };
 
 // Every option, in the order --help lists them.
-const std::vector<OptionSpec>& option_table();
+const std::vector<OptionRow>& option_table();
 
 // Parses the command line.  Returns an exit status when the program must stop
 // at once (after --help, --version, or a message on a bad option), or nothing

@@ -189,6 +189,11 @@ int Platform::kbhit_slow()
     // The countdown ran out: key_set_ calls were made, this one the last.
     key_calls_ += key_set_;
     if (display_) {
+        // The first picture goes up at once, before the first pacing sleep:
+        // a new window shows what the first slice drew without waiting for
+        // the slice's time to pass.
+        if (last_present_ns_ == 0)
+            service_display(true);
         if (config_.rate > 0) {
             paced_calls_ += key_set_;
             pace();

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -138,11 +139,24 @@ bool SdlDisplay::start_video(std::string& why)
     // The compositor stays on for an ordinary window.  The environment still
     // overrides this hint and the next.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Without WAYLAND_DISPLAY only X11 is tried: SDL would otherwise go on to
+    // Wayland when X11 fails, whose library prints its own complaints.
+    const char* x_display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr; // SDL_VIDEODRIVER names a driver
+    const bool x11_only = !chosen && (wayland == nullptr || *wayland == '\0');
+    if (x11_only)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     // Before SDL's video starts (see x11_trap.h); harmless for other drivers.
     x11_trap::install();
     trapping_ = true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        why = std::string("no video device (") + SDL_GetError() + ")";
+        if (!x11_only)
+            why = std::string("no video device (") + SDL_GetError() + ")";
+        else if (x_display == nullptr || *x_display == '\0')
+            why = "DISPLAY is not set";
+        else
+            why = "no X server answers on DISPLAY=" + std::string(x_display);
         SDL_Quit();
         return false;
     }
@@ -150,9 +164,9 @@ bool SdlDisplay::start_video(std::string& why)
     // With no display server SDL falls back to a driver that draws nowhere;
     // that is a window only when asked for by name (SDL_VIDEODRIVER).
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && driver != nullptr &&
+    if (!chosen && driver != nullptr &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0)) {
-        why = "no display to open a window on (DISPLAY or WAYLAND_DISPLAY is not set)";
+        why = "no display server answers (on DISPLAY or WAYLAND_DISPLAY)";
         close();
         return false;
     }

@@ -179,6 +179,35 @@ TEST(Rotation, ShowsLeftOutAreDrawnAgain)
     }
 }
 
+TEST(Rotation, EveryShowFramesItsPictureToTheScreensSize)
+{
+    // Sizes odd and even, narrow and wide; one turn of each show, which
+    // frames itself: blue on the screen's edge, red three pixels in.
+    const std::vector<std::pair<int, int>> sizes = {{333, 222}, {1001, 97}, {64, 480}};
+    for (const auto& [w, h] : sizes)
+        for (const char* show : {"ofrac", "leafauto", "zap_auto"}) {
+            SCOPED_TRACE(std::string(show) + " on " + std::to_string(w) + "x" + std::to_string(h));
+            PlatformConfig c = headless(1000, 20000);
+            c.width = w;
+            c.height = h;
+            Platform p(c);
+            p.install();
+            ShowTally tally;
+            RotationHooks hooks;
+            hooks.shows = {show};
+            hooks.after_turn = [](long, int, char) { return true; };
+            ASSERT_TRUE(rotation(hooks));
+            const Screen& s = p.screen();
+            ASSERT_EQ(s.width(), w);
+            ASSERT_EQ(s.height(), h);
+            for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 2, h - 1}})
+                EXPECT_EQ(s.at(x, y), 1) << "blue edge at " << x << "," << y;
+            for (const auto& [x, y] : std::vector<std::pair<int, int>>{{3, 3}, {w - 4, 3}, {3, h - 4}, {w - 4, h - 4}, {w - 4, h / 2}})
+                EXPECT_EQ(s.at(x, y), 4) << "red frame at " << x << "," << y;
+            EXPECT_GT(tally.take().iterations, 0);
+        }
+}
+
 // ---------------------------------------------------------------------------
 // The command line
 
@@ -242,13 +271,14 @@ TEST(CommandLine, HelpAndVersion)
     ScratchDir dir;
     const auto help = run_program({"--help"}, dir);
     EXPECT_EQ(help.status, 0);
-    for (const OptionSpec& spec : option_table()) {
-        std::vector<std::string> names = spec.aliases;
-        names.push_back(spec.name);
+    for (const OptionRow& row : option_table()) {
+        std::vector<std::string> names = row.aliases;
+        names.push_back(row.name);
         for (const std::string& name : names)
             EXPECT_TRUE(std::regex_search(help.out, std::regex("(^|[ ,])" + name + "[ ,\n]"))) << name << " is not in:\n" << help.out;
-        if (!spec.default_text.empty())
-            EXPECT_NE(help.out.find("(default: " + spec.default_text + ")"), std::string::npos) << spec.name;
+        if (!row.default_text.empty()) {
+            EXPECT_NE(help.out.find("(default: " + row.default_text + ")"), std::string::npos) << row.name;
+        }
     }
 
     const auto version = run_program({"--version"}, dir);
@@ -283,14 +313,23 @@ TEST(CommandLine, NumbersAtTheEdgesOfTheirRanges)
         EXPECT_EQ(parse_whole(c.text, c.min, c.max), c.value) << "'" << c.text << "' in " << c.min << ".." << c.max;
 }
 
-TEST(CommandLine, WithoutADisplayItSaysHowToRunHeadless)
+TEST(CommandLine, WithoutADisplayItSaysWhyInOneLineAndHowToRunHeadless)
 {
-    ScratchDir dir;
-    const auto r = run_program({"--clock", "0:1", "--key-after", "0", "--screenshot", "shot.png"}, dir, true);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot open the graphics screen"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
-    EXPECT_TRUE(dir.files().empty()) << "nothing was written";
+    struct Case {
+        const char* display; // DISPLAY, or unset
+        std::string reason;
+    };
+    // No X server runs as display 4711.
+    for (const Case& c : {Case{nullptr, "DISPLAY is not set"}, Case{":4711", "no X server answers on DISPLAY=:4711"}}) {
+        SCOPED_TRACE(c.reason);
+        ScratchDir dir;
+        const auto r = run_program({"--clock", "0:1", "--key-after", "0", "--screenshot", "shot.png"}, dir, true, c.display);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("fracshow: cannot open the graphics screen: " + c.reason, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+        EXPECT_TRUE(dir.files().empty()) << "nothing was written";
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #   ending   a key, a close request from the window manager, or the window
 #            destroyed (xdotool windowclose), ends an endless rotation with
 #            status 0, quietly; --scale sets the window size
+#   size     --size WxH and --size window (the desktop at full screen)
 #   nowhere  without a display the program says so and exits with status 1
 # Usage: window_test.sh PATH_TO_FRACSHOW
 set -u
@@ -82,6 +83,27 @@ shows "$win" 1000 900 "picture, resized"
 kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold"
 keys space
 ends_with 0 30 "picture: a key after --hold"
+
+# --- size: a screen of another size frames its picture to it and is scaled
+# the same way (700 x 500 by 2); --size window at full screen draws at the
+# desktop's own size, pixel for pixel
+png_size() { "$py" -c 'import sys; from PIL import Image; print("%dx%d" % Image.open(sys.argv[1]).size)' "$1"; }
+rm -f "$tmp/mem.png"
+start --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png" --size 700x500
+window_of
+screenshot_of "$tmp/mem.png"
+[ "$(png_size "$tmp/mem.png")" = 700x500 ] || fail "size: --size 700x500 gave a screen of $(png_size "$tmp/mem.png")"
+shows "$win" 1400 1000 "size 700x500"
+keys space
+ends_with 0 30 "size: a key"
+rm -f "$tmp/mem.png"
+start --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png" --size window --fullscreen
+window_of
+screenshot_of "$tmp/mem.png"
+[ "$(png_size "$tmp/mem.png")" = 1400x1100 ] || fail "size: --size window gave a screen of $(png_size "$tmp/mem.png")"
+shows "$win" 1400 1100 "size window, full screen"
+keys space
+ends_with 0 30 "size window: a key"
 
 # --- keys: "s" saves, and the file names typed are exactly aBc and ef
 #   a Left(0,75) B x Backspace Esc F12(0,134) c Enter

@@ -28,14 +28,9 @@ fail() {
     exit 1
 }
 
-# Sanitizer builds: the D-Bus client SDL starts keeps a buffer until exit,
-# and Xlib may keep input-method state; only allocations made inside those
-# libraries are excused, the program's own are still checked.
-cat >"$tmp/lsan.supp" <<'SUPP'
-leak:libdbus-1.so
-leak:libX11.so
-SUPP
-export LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Sanitizer builds: what SDL's and Xlib's libraries keep until exit is
+# excused (lsan.supp).
+export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "${BASH_SOURCE[0]}")")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # xvfb WxH: a private server of that size, which picks a free display and
 # writes its number once it takes clients; exported as DISPLAY.
