@@ -115,6 +115,13 @@ void draw_box(const PixelImage& image, const Placement& at, const std::uint8_t* 
     }
 }
 
+void draw_changes(const PixelImage& image, const Placement& at, const ChangeDetector& changes,
+                  const std::array<std::uint32_t, 16>& pixel)
+{
+    for (const Box& span : changes.spans())
+        draw_box(image, at, changes.shown(), changes.width(), span, pixel);
+}
+
 void fill_image(const PixelImage& image, std::uint32_t value)
 {
     switch (image.bytes) {

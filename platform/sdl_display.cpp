@@ -107,8 +107,6 @@ private:
     void redraw();
     // The surface as pixel memory; locked while drawn, when it must be.
     PixelImage image(SDL_Surface* s) const;
-    // Draws box and adds the window pixels it covers to rects_.
-    void draw(const PixelImage& image, const Box& box);
     void send(SDL_Surface* s);
 
     DisplayConfig config_;
@@ -308,13 +306,6 @@ PixelImage SdlDisplay::image(SDL_Surface* s) const
     return PixelImage{static_cast<std::uint8_t*>(s->pixels), s->pitch, s->w, s->h, s->format->BytesPerPixel};
 }
 
-void SdlDisplay::draw(const PixelImage& image, const Box& box)
-{
-    draw_box(image, at_, changes_.shown(), W, box, pixel_);
-    if (const PixelRect d = destination(image, at_, box); d.w > 0 && d.h > 0)
-        rects_.push_back(SDL_Rect{d.x, d.y, d.w, d.h});
-}
-
 void SdlDisplay::send(SDL_Surface* s)
 {
     if (SDL_MUSTLOCK(s))
@@ -355,8 +346,11 @@ void SdlDisplay::present(const Screen& screen)
         return;
     const PixelImage im = image(s);
     const int f = at_.factor;
-    for (const Box& box : changes_.update(screen, std::max(1, request_pixels / (f * f))))
-        draw(im, box);
+    const auto& boxes = changes_.update(screen, std::max(1, request_pixels / (f * f)));
+    draw_changes(im, at_, changes_, pixel_);
+    for (const Box& box : boxes)
+        if (const PixelRect d = destination(im, at_, box); d.w > 0 && d.h > 0)
+            rects_.push_back(SDL_Rect{d.x, d.y, d.w, d.h});
     send(s);
 }
 

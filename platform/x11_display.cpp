@@ -328,10 +328,9 @@ void X11Foreign::present(const Screen& screen)
     const auto& boxes = changes_.update(screen, std::max(1, request_pixels / (f * f)));
     if (boxes.empty())
         return;
-    for (const Box& box : boxes) {
-        draw_box(im, at_, changes_.shown(), W, box, pixel_);
+    draw_changes(im, at_, changes_, pixel_);
+    for (const Box& box : boxes)
         put(destination(im, at_, box));
-    }
     XSync(x_, False);
 }
 
