@@ -94,6 +94,8 @@ Placement Placement::centred(int W, int H, int w, int h)
     return Placement{f, (w - W * f) / 2, (h - H * f) / 2};
 }
 
+int box_cost(int factor) { return std::max(1, 512 / (factor * factor)); }
+
 PixelRect destination(const PixelImage& image, const Placement& at, const Box& box)
 {
     const int f = at.factor;

@@ -38,9 +38,6 @@ namespace fracshow {
 
 namespace {
 
-// What one more rectangle costs, in window pixels copied (as for the SDL window).
-constexpr int request_pixels = 512;
-
 class X11Foreign final : public Display {
 public:
     explicit X11Foreign(const DisplayConfig& config) : config_(config) {}
@@ -324,8 +321,7 @@ void X11Foreign::present(const Screen& screen)
         return;
     }
     const PixelImage im = pixels();
-    const int f = at_.factor;
-    const auto& boxes = changes_.update(screen, std::max(1, request_pixels / (f * f)));
+    const auto& boxes = changes_.update(screen, box_cost(at_.factor));
     if (boxes.empty())
         return;
     draw_changes(im, at_, changes_, pixel_);
