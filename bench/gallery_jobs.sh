@@ -19,7 +19,7 @@ rate() {
     start=$(date +%s%N)
     "$prog" --gallery "$work/g" --pictures "$2" --jobs "$1" 2> /dev/null
     end=$(date +%s%N)
-    echo "$2 * 1000000000 / ($end - $start)" | bc -l
+    awk -v n="$2" -v ns="$((end - start))" 'BEGIN { print n * 1e9 / ns }'
 }
 
 one=$(rate 1 "$pictures")
@@ -27,7 +27,9 @@ many=$(rate "$jobs" $((pictures * 5)))
 files=$(ls "$work/g"/*.png | wc -l)
 bytes=$(du -sb --exclude=index.html "$work/g" | cut -f1)
 blocks=$(du -sk --exclude=index.html "$work/g" | cut -f1)
-printf 'jobs 1: %.1f pictures/s\n' "$one"
-printf 'jobs %d: %.1f pictures/s, %.1f times one job\n' "$jobs" "$many" "$(echo "$many / $one" | bc -l)"
-printf 'files: %.1f KB each, %.1f KB on the disk\n' "$(echo "$bytes / $files / 1000" | bc -l)" "$(echo "$blocks / $files" | bc -l)"
-printf 'the whole catalogue (196608 pictures) at %d jobs: %.0f s\n' "$jobs" "$(echo "196608 / $many" | bc -l)"
+awk -v one="$one" -v many="$many" -v jobs="$jobs" -v files="$files" -v bytes="$bytes" -v blocks="$blocks" 'BEGIN {
+    printf "jobs 1: %.1f pictures/s\n", one
+    printf "jobs %d: %.1f pictures/s, %.1f times one job\n", jobs, many, many / one
+    printf "files: %.1f KB each, %.1f KB on the disk\n", bytes / files / 1000, blocks / files
+    printf "the whole catalogue (196608 pictures) at %d jobs: %.0f s\n", jobs, 196608 / many
+}'
