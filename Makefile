@@ -3,8 +3,12 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 ARGS ?=
+WEB_BUILD ?= build-web
+PORT ?= 8000
+# Emscripten's JavaScript optimizer finds Debian's acorn here.
+export NODE_PATH := /usr/share/nodejs
 
-.PHONY: all build run test test-sanitize bench deps deps-test clean
+.PHONY: all build run test test-sanitize bench deps deps-test deps-web web serve clean
 
 all: build
 
@@ -13,6 +17,9 @@ deps:
 
 deps-test:
 	@scripts/install-deps test
+
+deps-web:
+	@scripts/install-deps web
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -34,8 +41,19 @@ test-sanitize: deps-test $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+$(WEB_BUILD)/CMakeCache.txt:
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+
+# The page in $(WEB_BUILD)/ and the command-line core in $(WEB_BUILD)/node/.
+web: deps-web $(WEB_BUILD)/CMakeCache.txt
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the page on localhost only.
+serve: web
+	cd $(WEB_BUILD) && python3 -m http.server --bind 127.0.0.1 $(PORT)
+
 bench: build
 	./$(BUILD)/bench/fracshow_bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

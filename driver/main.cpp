@@ -7,6 +7,7 @@
 #include "capture/pcx.h"
 #include "driver/options.h"
 #include "driver/rotation.h"
+#include "driver/turn_report.h"
 #include "platform/image_file.h"
 #include "platform/platform.h"
 
@@ -41,9 +42,7 @@ int main(int argc, char** argv)
     hooks.after_turn = [&](long turn, int which, char bd) {
         const ShowStats s = platform.take_stats();
         if (options.verbose)
-            std::fprintf(stderr, "turn %ld which %d %s -> %d runs %lld iterations %lld\n", turn, which,
-                         show_name(which), static_cast<int>(bd), static_cast<long long>(s.runs),
-                         static_cast<long long>(s.iterations));
+            report_turn(stderr, turn, which, bd, s);
         return options.turns && turn >= *options.turns;
     };
     hooks.before_close = [&] {

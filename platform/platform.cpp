@@ -77,6 +77,8 @@ std::int64_t monotonic_ns()
 
 } // namespace
 
+void Display::sleep(std::int64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+
 Platform::Platform(PlatformConfig config) : config_(std::move(config)) {}
 
 Platform::~Platform()
@@ -193,7 +195,7 @@ void Platform::pace()
     const std::int64_t now = monotonic_ns();
     const auto due = pace_start_ns_ + static_cast<std::int64_t>(static_cast<double>(paced_calls_) * 1e9 / config_.rate);
     if (now < due) {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
+        display_->sleep(due - now);
     } else if (now - due > max_lag_ns) {
         pace_start_ns_ = now;
         paced_calls_ = 0;

@@ -1,0 +1,52 @@
+// The PNG encoder of the web build.  The host deflates: Node's zlib for the
+// command-line build; a page saves its PNG itself (web/png.js, with the
+// browser's CompressionStream), since a browser deflates only asynchronously.
+#include "platform/png_encode.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/palette.h"
+#include "platform/screen.h"
+
+namespace fracshow {
+
+namespace {
+
+// clang-format off
+// The PNG file of w x h indices and the 16 RGB triples in a buffer from
+// malloc, its address in *out; the length, or -1 where this host cannot
+// deflate synchronously.
+EM_JS(int, host_png_file, (const std::uint8_t* pixels, int w, int h, const std::uint8_t* rgb, std::uint8_t** out), {
+    if (!ENVIRONMENT_IS_NODE)
+        return -1;
+    const file = fracshowPng.encode(HEAPU8.subarray(pixels, pixels + w * h), w, h,
+                                    HEAPU8.subarray(rgb, rgb + 48), (raw) => require('zlib').deflateSync(raw));
+    const p = _malloc(file.length);
+    HEAPU8.set(file, p);
+    HEAPU32[out >> 2] = p;
+    return file.length;
+});
+// clang-format on
+
+} // namespace
+
+bool encode_png(std::FILE* out, const Screen& screen, std::string& why)
+{
+    static constexpr auto rgb = palette_rgb_bytes();
+    std::uint8_t* file = nullptr;
+    const int n = host_png_file(screen.data(), Screen::width, Screen::height, rgb.data(), &file);
+    if (n < 0) {
+        why = "this host has no synchronous deflate";
+        return false;
+    }
+    const bool ok = std::fwrite(file, 1, static_cast<std::size_t>(n), out) == static_cast<std::size_t>(n);
+    std::free(file);
+    if (!ok)
+        why = "cannot write the PNG data";
+    return ok;
+}
+
+} // namespace fracshow
