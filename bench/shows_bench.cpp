@@ -46,6 +46,7 @@
 #include "platform/fpu.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "shows/report.h"
 #include "shows/shows.h"
 
 namespace {
@@ -53,6 +54,7 @@ namespace {
 using fracshow::Platform;
 using fracshow::PlatformConfig;
 using fracshow::VirtualClock;
+using fracshow::DisplayKind;
 
 // Seeds 1, 6, 11, ...: none leaves remainder 2 modulo 5.
 constexpr int seed_count = 16;
@@ -75,7 +77,7 @@ constexpr Show shows[] = {
 std::unique_ptr<Platform> headless(bool virtual_clock, std::int32_t start)
 {
     PlatformConfig config;
-    config.headless = true;
+    config.display.kind = DisplayKind::none;
     if (virtual_clock)
         config.clock = VirtualClock{start, frozen};
     auto p = std::make_unique<Platform>(config);
@@ -114,13 +116,14 @@ void virtual_clock(benchmark::State& state, const Show& show)
     std::vector<std::unique_ptr<Platform>> platforms;
     for (int i = 0; i < seed_count; ++i)
         platforms.push_back(headless(true, seed(i)));
+    fracshow::ShowTally tally;
     std::int64_t pass = 0;
     for (auto _ : state) {
         pass = 0;
         for (auto& p : platforms) {
             p->install();
             show.real(0);
-            pass += p->take_stats().iterations;
+            pass += tally.take().iterations;
         }
     }
     report(state, show.name, pass, platforms.back()->screen().data());
@@ -129,6 +132,7 @@ void virtual_clock(benchmark::State& state, const Show& show)
 void real_clock(benchmark::State& state, const Show& show)
 {
     auto p = headless(false, 0);
+    fracshow::ShowTally tally;
     std::int64_t pass = 0;
     for (auto _ : state) {
         pass = 0;
@@ -137,7 +141,7 @@ void real_clock(benchmark::State& state, const Show& show)
             fracshow::detail::clock_poll.now = seed(i); // the next answer; the one after it comes from the OS
             fracshow::detail::clock_poll.countdown = 2;
             show.real(0);
-            pass += p->take_stats().iterations;
+            pass += tally.take().iterations;
         }
     }
     report(state, show.name, pass, p->screen().data());

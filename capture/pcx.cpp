@@ -176,7 +176,7 @@ bool write_pcx_file(const std::string& path, std::string& why)
     Screen& s = *detail::active_screen;
     const Viewport view = s.view();
     const int cp_x = s.cp_x, cp_y = s.cp_y;
-    s.set_view(Viewport{0, 0, Screen::width - 1, Screen::height - 1, view.clip});
+    s.set_view(Viewport{0, 0, s.width() - 1, s.height() - 1, view.clip});
     bool ok = encode_screen(fsave, why);
     s.set_view(view);
     s.cp_x = cp_x;

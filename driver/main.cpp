@@ -10,6 +10,7 @@
 #include "driver/turn_report.h"
 #include "platform/image_file.h"
 #include "platform/platform.h"
+#include "shows/report.h"
 
 using namespace fracshow;
 
@@ -35,12 +36,13 @@ int main(int argc, char** argv)
 
     Platform platform(options.platform);
     platform.install();
+    ShowTally tally;
 
     bool screenshot_ok = true;
     RotationHooks hooks;
     hooks.capture = options.capture;
     hooks.after_turn = [&](long turn, int which, char bd) {
-        const ShowStats s = platform.take_stats();
+        const ShowStats s = tally.take();
         if (options.verbose)
             report_turn(stderr, turn, which, bd, s);
         return options.turns && turn >= *options.turns;

@@ -77,8 +77,9 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     std::int64_t key_after = -1;
     long turns = 0;
     int scale = 0;
+    bool headless = false;
 
-    app.add_flag("--headless", pc.headless, "No window: draw in memory only, unpaced (needs --key-after or --turns; default: a window)");
+    app.add_flag("--headless", headless, "No window: draw in memory only, unpaced (needs --key-after or --turns; default: a window)");
     app.add_option("--clock", clock, "Virtual clock: the n-th reading of the clock is START + floor(n / RATE) (default: the real clock)")
         ->type_name("START:RATE");
     app.add_option("--key-after", key_after, "A key is waiting after N keyboard polls, 0 from the start (default: the real keyboard)")
@@ -90,7 +91,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     app.add_option("--rate", rate, "Window: iterations per second, or max for unpaced")->capture_default_str()->type_name("N|max");
     app.add_option("--scale", scale, "Window: whole scale factor, 0 the largest that fits the desktop")->capture_default_str()
         ->type_name("N");
-    app.add_flag("--fullscreen", pc.window.fullscreen, "Window: fill the whole desktop (default: off)");
+    app.add_flag("--fullscreen", pc.display.fullscreen, "Window: fill the whole desktop (default: off)");
     app.add_flag("--hold", options.hold, "Window: keep the last picture until a key or close (default: off)");
     app.add_flag("--capture", options.capture, "The key s saves the picture as a PCX file, its name typed on screen (default: off)");
     app.add_option("--keys", keys, "Scripted key codes that reading the keyboard returns in order, then Enter once they run out; "
@@ -141,7 +142,9 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
             return fail("--rate: expected a positive whole number or max, got '" + rate + "'");
         pc.rate = static_cast<double>(r);
     }
-    pc.window.scale = scale;
+    pc.display.scale = scale;
+    if (headless)
+        pc.display.kind = DisplayKind::none;
     if (!keys.empty()) {
         const auto codes = parse_keys(keys);
         if (!codes)
@@ -150,7 +153,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     }
     if (!options.screenshot.empty() && !ends_with(options.screenshot, ".png") && !ends_with(options.screenshot, ".pcx"))
         return fail("--screenshot: the file name must end in .png or .pcx, got '" + options.screenshot + "'");
-    if (pc.headless && !pc.key_after && !options.turns)
+    if (pc.headless() && !pc.key_after && !options.turns)
         return fail("--headless needs --key-after or --turns, or it would never end");
     return std::nullopt;
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "driver/rotation.h"
-#include "platform/platform.h"
+#include "shows/report.h"
 
 namespace fracshow {
 

@@ -1,6 +1,6 @@
 // What the platform needs of a display: open, close, hand over window events,
 // and show the screen.  A display only shows the screen's memory; it never
-// draws into it.
+// draws into it.  The kinds of display are made by one factory.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,13 @@ namespace fracshow {
 
 class Screen;
 
-struct WindowConfig {
+enum class DisplayKind {
+    none,   // headless: the screen lives in memory only
+    window, // a top-level window of our own
+};
+
+struct DisplayConfig {
+    DisplayKind kind = DisplayKind::window;
     int scale = 0;          // whole scale factor; 0 picks the largest that fits the desktop
     bool fullscreen = false;
 };
@@ -20,8 +26,9 @@ struct WindowConfig {
 class Display {
 public:
     virtual ~Display() = default;
-    // False, with the reason in why, when no window can be opened.
-    virtual bool open(std::string& why) = 0;
+    // Opens a display for a screen of width x height pixels.  False, with
+    // the reason in why, when it cannot be opened.
+    virtual bool open(int width, int height, std::string& why) = 0;
     virtual void close() = 0;
     // Takes the waiting window events without blocking: key codes join keys
     // (an extended key as 0 and its second code), a close request sets closed.
@@ -38,6 +45,7 @@ public:
     virtual double refresh_rate() const = 0;
 };
 
-std::unique_ptr<Display> make_window_display(const WindowConfig& config);
+// The display of the configured kind; none for DisplayKind::none.
+std::unique_ptr<Display> make_display(const DisplayConfig& config);
 
 } // namespace fracshow

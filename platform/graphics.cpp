@@ -58,8 +58,8 @@ int graphresult()
     return r;
 }
 
-int getmaxx() { return Screen::width - 1; }
-int getmaxy() { return Screen::height - 1; }
+int getmaxx() { return screen().width() - 1; }
+int getmaxy() { return screen().height() - 1; }
 int getmaxcolor() { return 15; }
 
 void cleardevice()
@@ -88,7 +88,7 @@ int getpixel(int x, int y)
 {
     const Screen& s = screen();
     const int ax = x + s.view().left, ay = y + s.view().top;
-    if (ax < 0 || ay < 0 || ax >= Screen::width || ay >= Screen::height)
+    if (ax < 0 || ay < 0 || ax >= s.width() || ay >= s.height())
         return 0;
     return s.at(ax, ay);
 }

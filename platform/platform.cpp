@@ -79,7 +79,7 @@ std::int64_t monotonic_ns()
 
 void Display::sleep(std::int64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
 
-Platform::Platform(PlatformConfig config) : config_(std::move(config)) {}
+Platform::Platform(PlatformConfig config) : config_(std::move(config)), screen_(config_.width, config_.height) {}
 
 Platform::~Platform()
 {
@@ -113,11 +113,11 @@ void Platform::install()
 
 bool Platform::open_screen(std::string& why)
 {
-    screen_.reset();
-    if (config_.headless)
+    screen_.reset(config_.width, config_.height);
+    display_ = make_display(config_.display);
+    if (!display_)
         return true;
-    display_ = make_window_display(config_.window);
-    if (!display_->open(why)) {
+    if (!display_->open(screen_.width(), screen_.height(), why)) {
         open_failure_ = why;
         display_.reset();
         return false;
@@ -270,20 +270,6 @@ void Platform::hold()
         display_->wait(key_wait_ms);
         service_display(false);
     }
-}
-
-void Platform::run_ended(std::int32_t q, char bd)
-{
-    ++stats_.runs;
-    // A run ended by a test counts the iteration in which it fired; a spent budget ends with q = numits.
-    stats_.iterations += bd == 0 ? q - 1 : q;
-}
-
-ShowStats Platform::take_stats()
-{
-    const ShowStats s = stats_;
-    stats_ = ShowStats{};
-    return s;
 }
 
 } // namespace fracshow

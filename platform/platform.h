@@ -23,20 +23,17 @@ struct VirtualClock {
 };
 
 struct PlatformConfig {
-    bool headless = false;
+    DisplayConfig display;                // DisplayKind::none is headless
+    int width = Screen::default_width;    // the screen's size
+    int height = Screen::default_height;
     std::optional<VirtualClock> clock;   // the real clock when absent
     // kbhit: no key for N calls, then a key on every call until getch reads
     // it; after a read the next key waits N calls again.
     std::optional<std::int64_t> key_after;
     std::string keys;                    // scripted key codes that getch returns, in order
     double rate = 20000;                 // paced kbhit calls (iterations) per second in a window; 0 unpaced
-    WindowConfig window;
-};
 
-// What the shows report of one call: its runs and the iterations they began.
-struct ShowStats {
-    std::int64_t runs = 0;
-    std::int64_t iterations = 0;
+    bool headless() const { return display.kind == DisplayKind::none; }
 };
 
 class Platform {
@@ -66,10 +63,6 @@ public:
     std::int32_t time_slow();
     int getch();
 
-    // Called by a show at the end of each run with its final q and stop code.
-    void run_ended(std::int32_t q, char bd);
-    ShowStats take_stats();
-
     std::int64_t kbhit_calls() const;
 
 private:
@@ -96,15 +89,7 @@ private:
     std::int64_t last_present_ns_ = 0;
     std::int64_t present_interval_ns_ = 0;
 
-    ShowStats stats_;
     std::string open_failure_;
 };
-
-// The hook the shows call at the end of a run.
-inline void show_run_ended(std::int32_t q, char bd)
-{
-    if (Platform* p = Platform::installed())
-        p->run_ended(q, bd);
-}
 
 } // namespace fracshow

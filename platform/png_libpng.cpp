@@ -23,7 +23,7 @@ bool encode_png(std::FILE* out, const Screen& screen, std::string& why)
         return false;
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, Screen::width, Screen::height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(screen.width()), static_cast<png_uint_32>(screen.height()), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[16];
     for (int i = 0; i < 16; ++i) {
@@ -32,8 +32,8 @@ bool encode_png(std::FILE* out, const Screen& screen, std::string& why)
     }
     png_set_PLTE(png, info, colours, 16);
     png_write_info(png, info);
-    for (int y = 0; y < Screen::height; ++y)
-        png_write_row(png, const_cast<png_bytep>(screen.data() + y * Screen::width));
+    for (int y = 0; y < screen.height(); ++y)
+        png_write_row(png, const_cast<png_bytep>(screen.data() + static_cast<std::size_t>(y) * screen.width()));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;

@@ -37,7 +37,7 @@ bool encode_png(std::FILE* out, const Screen& screen, std::string& why)
 {
     static constexpr auto rgb = palette_rgb_bytes();
     std::uint8_t* file = nullptr;
-    const int n = host_png_file(screen.data(), Screen::width, Screen::height, rgb.data(), &file);
+    const int n = host_png_file(screen.data(), screen.width(), screen.height(), rgb.data(), &file);
     if (n < 0) {
         why = "this host has no synchronous deflate";
         return false;

@@ -15,9 +15,17 @@ namespace fracshow {
 
 namespace detail {
 extern std::uint32_t rng_state;
+extern std::uint16_t rng_seed;
 }
 
-inline void srand(std::uint16_t seed) { detail::rng_state = seed; }
+inline void srand(std::uint16_t seed)
+{
+    detail::rng_state = seed;
+    detail::rng_seed = seed;
+}
+
+// The seed of the last srand.
+inline std::uint16_t last_seed() { return detail::rng_seed; }
 
 inline std::int16_t rand()
 {

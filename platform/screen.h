@@ -1,5 +1,7 @@
-// The screen: 640 x 480 colour indices in memory, and the drawing state of the
-// graphics operations (colour, current position, viewport).  Every drawing
+// The screen: colour indices in memory, 640 x 480 unless the platform is set
+// up with another size, and the drawing state of the graphics operations
+// (colour, current position, viewport).  The size is fixed when the screen is
+// opened and stays for the run.  Every drawing
 // operation writes here and nowhere else; a window only shows this memory,
 // and every screenshot reads it, so window and headless runs have the same
 // pixels by construction.
@@ -10,8 +12,8 @@
 // frame, far less than tracking changes at every write would cost the shows.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace fracshow {
 
@@ -22,25 +24,32 @@ struct Viewport {
 
 class Screen {
 public:
-    static constexpr int width = 640;
-    static constexpr int height = 480;
+    static constexpr int default_width = 640;
+    static constexpr int default_height = 480;
+    // The largest side a screen may have.
+    static constexpr int max_side = 8192;
 
-    Screen() { reset(); }
+    explicit Screen(int width = default_width, int height = default_height) { reset(width, height); }
 
     // Back to the state after opening: all pixels 0, colour 15, CP (0, 0),
     // the viewport the whole screen.
     void reset();
+    // The same with a new size, 1..max_side in each direction.
+    void reset(int width, int height);
 
-    std::uint8_t at(int x, int y) const { return static_cast<std::uint8_t>(pixels_[y * width + x]); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    std::uint8_t at(int x, int y) const { return static_cast<std::uint8_t>(pixels_[static_cast<std::size_t>(y) * width_ + x]); }
     // The pixels, row by row, as bytes.
     const std::uint8_t* data() const { return reinterpret_cast<const std::uint8_t*>(pixels_.data()); }
 
     // Absolute coordinates; a point off the screen changes nothing.
     void set(int x, int y, int colour)
     {
-        if (static_cast<unsigned>(x) >= static_cast<unsigned>(width) || static_cast<unsigned>(y) >= static_cast<unsigned>(height))
+        if (static_cast<unsigned>(x) >= static_cast<unsigned>(width_) || static_cast<unsigned>(y) >= static_cast<unsigned>(height_))
             return;
-        pixels_[y * width + x] = static_cast<Index>(colour & 0x0F);
+        pixels_[static_cast<std::size_t>(y) * width_ + x] = static_cast<Index>(colour & 0x0F);
     }
 
     // Viewport coordinates, clipped to the viewport when its clip flag is set.
@@ -52,11 +61,11 @@ public:
         const int ax = x + view_.left, ay = y + view_.top;
         if (static_cast<unsigned>(ax - clip_left_) > clip_width_ || static_cast<unsigned>(ay - clip_top_) > clip_height_)
             return;
-        pixels_[ay * width + ax] = static_cast<Index>(colour & 0x0F);
+        pixels_[static_cast<std::size_t>(ay) * width_ + ax] = static_cast<Index>(colour & 0x0F);
     }
 
     void fill(int left, int top, int right, int bottom, int colour); // absolute, inclusive
-    void clear() { fill(0, 0, width - 1, height - 1, 0); }
+    void clear() { fill(0, 0, width_ - 1, height_ - 1, 0); }
 
     const Viewport& view() const { return view_; }
     void set_view(const Viewport& view);
@@ -71,12 +80,13 @@ private:
     // oblige the compiler to reload it.
     enum class Index : std::uint8_t {};
 
-    std::array<Index, width * height> pixels_{};
-    Viewport view_{0, 0, width - 1, height - 1, true};
+    std::vector<Index> pixels_;
+    int width_ = 0, height_ = 0;
+    Viewport view_;
     // What plot may write, in screen coordinates: the viewport when it clips,
     // else the whole screen; width and height minus one.
     int clip_left_ = 0, clip_top_ = 0;
-    unsigned clip_width_ = width - 1, clip_height_ = height - 1;
+    unsigned clip_width_ = 0, clip_height_ = 0;
 };
 
 } // namespace fracshow

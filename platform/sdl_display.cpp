@@ -12,7 +12,7 @@
 // and sends a few boxes around them per tile; an expose or resize redraws the
 // whole window from the copy, so a static picture (a held screen) survives
 // without the screen.
-#include "platform/display.h"
+#include "platform/backends.h"
 
 #include <SDL.h>
 
@@ -29,20 +29,17 @@ namespace fracshow {
 
 namespace {
 
-constexpr int W = Screen::width;
-constexpr int H = Screen::height;
-// The screen is compared and sent in tiles of T x T pixels.
+// The screen is compared and sent in tiles of T x T pixels; the last tile of
+// a row or column may be smaller.
 constexpr int T = 32;
-constexpr int tiles_x = W / T;
-constexpr int tiles_y = H / T;
 
 // What one more rectangle costs the X server, in window pixels copied:
 // handling a shared-memory put costs about as much as copying this many
 // (measured on a framebuffer server, where both are plain CPU work).
 constexpr int request_pixels = 512;
 
-// The largest whole factor s >= 1 with 640s x 480s inside w x h.
-int fit_factor(int w, int h) { return std::max(1, std::min(w / W, h / H)); }
+// The largest whole factor s >= 1 with a W x H screen, scaled by s, inside w x h.
+int fit_factor(int W, int H, int w, int h) { return std::max(1, std::min(w / W, h / H)); }
 
 // The second code of an extended key (the first is 0), or 0 when the key is
 // not one.  Without NumLock the keypad is the cursor block, as on a PC.
@@ -154,10 +151,10 @@ void scale_row(std::uint8_t* row, const std::uint8_t* src, int dx0, int dx1, int
 
 class SdlDisplay final : public Display {
 public:
-    explicit SdlDisplay(const WindowConfig& config) : config_(config) {}
+    explicit SdlDisplay(const DisplayConfig& config) : config_(config) {}
     ~SdlDisplay() override { close(); }
 
-    bool open(std::string& why) override;
+    bool open(int width, int height, std::string& why) override;
     void close() override;
     void pump(std::deque<int>& keys, bool& closed) override;
     void wait(int timeout_ms) override;
@@ -184,7 +181,8 @@ private:
     void add_rect(SDL_Surface* s, int x0, int y0, int x1, int y1);
     void send(SDL_Surface* s);
 
-    WindowConfig config_;
+    DisplayConfig config_;
+    int W = 0, H = 0;    // the screen's size
     bool video_ = false; // this display started SDL's video
     SDL_Window* window_ = nullptr;
 
@@ -196,12 +194,15 @@ private:
 
     bool redraw_needed_ = true;
     bool key_gave_code_ = false; // the last key press was taken as codes: its text, if any, is not a second key
-    std::array<std::uint8_t, W * H> shown_{};
+    std::vector<std::uint8_t> shown_;
     std::vector<SDL_Rect> rects_;
+    std::vector<bool> row_changed_;
 };
 
-bool SdlDisplay::open(std::string& why)
+bool SdlDisplay::open(int width, int height, std::string& why)
 {
+    W = width;
+    H = height;
     // The compositor stays on for an ordinary window.  The environment still
     // overrides this hint and the next.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -231,7 +232,7 @@ bool SdlDisplay::open(std::string& why)
         SDL_Rect usable{0, 0, W, H};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
             usable = SDL_Rect{0, 0, W, H};
-        factor = fit_factor(usable.w, usable.h);
+        factor = fit_factor(W, H, usable.w, usable.h);
     }
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     if (config_.fullscreen)
@@ -249,7 +250,7 @@ bool SdlDisplay::open(std::string& why)
         return false;
     }
     SDL_StartTextInput();
-    shown_.fill(0);
+    shown_.assign(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), 0);
     redraw_needed_ = true;
     key_gave_code_ = false;
     return true;
@@ -286,7 +287,7 @@ SDL_Surface* SdlDisplay::surface()
         laid_out_ = s;
         surface_w_ = s->w;
         surface_h_ = s->h;
-        factor_ = fit_factor(s->w, s->h);
+        factor_ = fit_factor(W, H, s->w, s->h);
         origin_x_ = (s->w - W * factor_) / 2;
         origin_y_ = (s->h - H * factor_) / 2;
         for (int i = 0; i < 16; ++i) {
@@ -323,7 +324,8 @@ void SdlDisplay::draw_box_as(SDL_Surface* s, int x0, int y0, int x1, int y1)
         const int sy = (dy - origin_y_) / f;
         const int end = std::min(dy1, origin_y_ + (sy + 1) * f); // the rows that show source row sy
         std::uint8_t* first = base + static_cast<std::ptrdiff_t>(dy) * s->pitch;
-        scale_row<Bytes>(first, &shown_[static_cast<std::size_t>(sy * W + first_x)], dx0, dx1, origin_x_, f, pixel_.data());
+        scale_row<Bytes>(first, &shown_[static_cast<std::size_t>(sy) * static_cast<std::size_t>(W) + static_cast<std::size_t>(first_x)], dx0, dx1,
+                         origin_x_, f, pixel_.data());
         for (int y = dy + 1; y < end; ++y)
             std::memcpy(base + static_cast<std::ptrdiff_t>(y) * s->pitch + static_cast<std::ptrdiff_t>(dx0) * Bytes,
                         first + static_cast<std::ptrdiff_t>(dx0) * Bytes, bytes);
@@ -348,24 +350,27 @@ void SdlDisplay::update_as(SDL_Surface* s, const Screen& screen)
     const int request_cost = std::max(1, request_pixels / (f * f)); // in source pixels
     auto* base = static_cast<std::uint8_t*>(s->pixels);
     const std::uint8_t* now = screen.data();
-    std::array<bool, H> row_changed{};
-    for (int y = 0; y < H; ++y)
-        row_changed[static_cast<std::size_t>(y)] = std::memcmp(now + y * W, &shown_[static_cast<std::size_t>(y * W)], W) != 0;
-    for (int ty = 0; ty < tiles_y; ++ty) {
-        const auto band = row_changed.begin() + ty * T;
-        if (std::none_of(band, band + T, [](bool c) { return c; }))
+    row_changed_.resize(static_cast<std::size_t>(H));
+    for (int y = 0; y < H; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
+        row_changed_[static_cast<std::size_t>(y)] = std::memcmp(now + at, &shown_[at], static_cast<std::size_t>(W)) != 0;
+    }
+    for (int top = 0; top < H; top += T) {
+        const int bottom = std::min(H, top + T);
+        const auto band = row_changed_.begin() + top;
+        if (std::none_of(band, row_changed_.begin() + bottom, [](bool c) { return c; }))
             continue;
-        for (int tx = 0; tx < tiles_x; ++tx) {
-            const int left = tx * T;
+        for (int left = 0; left < W; left += T) {
+            const int tw = std::min(T, W - left);
             int bx0 = 0, bx1 = 0, by0 = 0, by1 = 0; // the open box, source pixels, half-open; empty when by0 == by1
-            for (int y = ty * T; y < ty * T + T; ++y) {
-                const std::size_t at = static_cast<std::size_t>(y * W + left);
-                if (!row_changed[static_cast<std::size_t>(y)] || std::memcmp(now + at, &shown_[at], T) == 0)
+            for (int y = top; y < bottom; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(left);
+                if (!row_changed_[static_cast<std::size_t>(y)] || std::memcmp(now + at, &shown_[at], static_cast<std::size_t>(tw)) == 0)
                     continue;
                 const int dy0 = std::max(0, origin_y_ + y * f);
                 const int dy1 = std::min(s->h, origin_y_ + (y + 1) * f);
-                int a = T, b = 0;
-                for (int c = 0; c < T; ++c) {
+                int a = tw, b = 0;
+                for (int c = 0; c < tw; ++c) {
                     const std::uint8_t v = now[at + static_cast<std::size_t>(c)];
                     if (v == shown_[at + static_cast<std::size_t>(c)])
                         continue;
@@ -446,7 +451,7 @@ void SdlDisplay::present(const Screen& screen)
     if (s == nullptr)
         return;
     if (redraw_needed_) {
-        std::memcpy(shown_.data(), screen.data(), shown_.size());
+        std::memcpy(shown_.data(), screen.data(), shown_.size()); // the screen's size is the one opened
         redraw();
         return;
     }
@@ -531,6 +536,6 @@ double SdlDisplay::refresh_rate() const
 
 } // namespace
 
-std::unique_ptr<Display> make_window_display(const WindowConfig& config) { return std::make_unique<SdlDisplay>(config); }
+std::unique_ptr<Display> make_sdl_window(const DisplayConfig& config) { return std::make_unique<SdlDisplay>(config); }
 
 } // namespace fracshow

@@ -15,9 +15,9 @@ constexpr int glyph_size = 8;
 // refused: the viewport and the current position stay as they were.
 void setviewport(int left, int top, int right, int bottom, int clip)
 {
-    if (left < 0 || top < 0 || right >= Screen::width || bottom >= Screen::height || left > right || top > bottom)
-        return;
     Screen& s = screen();
+    if (left < 0 || top < 0 || right >= s.width() || bottom >= s.height() || left > right || top > bottom)
+        return;
     s.set_view(Viewport{left, top, right, bottom, clip != 0});
     s.cp_x = s.cp_y = 0;
 }

@@ -11,7 +11,7 @@
 // A present compares the screen with shown_ in bands of rows, converts the
 // pixels that changed, and asks the page to copy one box per band that
 // changed into the canvas, so the canvas work follows the changes.
-#include "platform/display.h"
+#include "platform/backends.h"
 
 #include <emscripten.h>
 
@@ -55,13 +55,13 @@ EM_JS(int, page_has_key, (), { return Module.fracshowCanvas.keys.length > 0 ? 1 
 
 class CanvasDisplay final : public Display {
 public:
-    bool open(std::string& why) override
+    bool open(int width, int height, std::string& why) override
     {
         if (page_canvas_ready() == 0) {
             why = "there is no page canvas to draw on";
             return false;
         }
-        width_ = 0; // the canvas is sized at the first present
+        resize(width, height);
         return true;
     }
 
@@ -116,9 +116,7 @@ void CanvasDisplay::resize(int w, int h)
 
 void CanvasDisplay::present(const Screen& screen)
 {
-    const int w = Screen::width, h = Screen::height;
-    if (w != width_ || h != height_)
-        resize(w, h);
+    const int w = width_, h = height_;
     const std::uint8_t* src = screen.data();
     for (int top = 0; top < h; top += band_rows) {
         const int bottom = std::min(top + band_rows, h);
@@ -146,7 +144,7 @@ void CanvasDisplay::present(const Screen& screen)
 
 } // namespace
 
-std::unique_ptr<Display> make_window_display(const WindowConfig& /*config*/)
+std::unique_ptr<Display> make_canvas_display(const DisplayConfig& /*config*/)
 {
     return std::make_unique<CanvasDisplay>();
 }

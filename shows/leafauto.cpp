@@ -8,8 +8,8 @@
 #include "shows/leafauto.h"
 
 #include "platform/keyboard.h"
-#include "platform/platform.h"
 #include "shows/conventions.h"
+#include "shows/report.h"
 
 namespace fracshow {
 
@@ -72,6 +72,7 @@ char leafauto(char /*previous*/)
     const auto maxcol = static_cast<std::int16_t>(getmaxx());
     const auto maxrow = static_cast<std::int16_t>(getmaxy());
     randomize();
+    show_entered();
 
     LeafMaps m;
     long double x, y, newx, newy, nextx, nexty;

@@ -9,8 +9,8 @@
 #include "shows/ofrac.h"
 
 #include "platform/keyboard.h"
-#include "platform/platform.h"
 #include "shows/conventions.h"
+#include "shows/report.h"
 
 namespace fracshow {
 
@@ -72,6 +72,7 @@ char ofrac(char /*previous*/)
     const auto maxcol = static_cast<std::int16_t>(getmaxx());
     const auto maxrow = static_cast<std::int16_t>(getmaxy());
     randomize();
+    show_entered();
 
     OfracMaps m;
     long double x, y, newx, newy, nextx, nexty;

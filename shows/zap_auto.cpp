@@ -10,9 +10,9 @@
 #include "shows/zap_auto.h"
 
 #include "platform/keyboard.h"
-#include "platform/platform.h"
 #include "platform/random.h"
 #include "shows/conventions.h"
+#include "shows/report.h"
 
 namespace fracshow {
 
@@ -64,6 +64,7 @@ char zap_auto(char /*previous*/)
     const auto maxcol = static_cast<std::int16_t>(getmaxx());
     const auto maxrow = static_cast<std::int16_t>(getmaxy());
     randomize();
+    show_entered();
     const std::int32_t numits = budget;
 
     ComplexMaps m;

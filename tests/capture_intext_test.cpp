@@ -63,7 +63,7 @@ TEST(CaptureIntext, BackspacePaintsOverInColourZeroAndGoesOnInColour15)
 {
     auto p = open_headless("ab\bc\r");
     Screen& s = p->screen();
-    s.fill(0, 0, Screen::width - 1, Screen::height - 1, 2);
+    s.fill(0, 0, Screen::default_width - 1, Screen::default_height - 1, 2);
     setviewport(40, 30, 300, 60, 0);
     moveto(16, 4);
     setcolor(5);

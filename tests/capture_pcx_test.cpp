@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-constexpr int W = Screen::width, H = Screen::height;
+constexpr int W = Screen::default_width, H = Screen::default_height;
 
 // The colour map of the default palette, red, green, blue per index.
 const Bytes default_colour_map = {

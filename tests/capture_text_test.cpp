@@ -40,7 +40,7 @@ TEST(CaptureText, OuttextDrawsInkOnlyAtTheViewportPositionAndAdvances)
 {
     auto p = open_headless();
     Screen& s = p->screen();
-    s.fill(0, 0, Screen::width - 1, Screen::height - 1, 2);
+    s.fill(0, 0, Screen::default_width - 1, Screen::default_height - 1, 2);
     setviewport(100, 200, 300, 250, 0);
     EXPECT_EQ(getx(), 0);
     EXPECT_EQ(gety(), 0);
@@ -60,8 +60,8 @@ TEST(CaptureText, OuttextDrawsInkOnlyAtTheViewportPositionAndAdvances)
             }
     // Nothing drawn outside the two cells.
     int changed = 0;
-    for (int y = 0; y < Screen::height; ++y)
-        for (int x = 0; x < Screen::width; ++x)
+    for (int y = 0; y < Screen::default_height; ++y)
+        for (int x = 0; x < Screen::default_width; ++x)
             changed += s.at(x, y) != 2;
     int inked = 0;
     for (int row = 0; row < 8; ++row)
@@ -74,7 +74,7 @@ TEST(CaptureText, ClearviewportClearsOnlyTheViewportAndHomesThePosition)
 {
     auto p = open_headless();
     Screen& s = p->screen();
-    s.fill(0, 0, Screen::width - 1, Screen::height - 1, 3);
+    s.fill(0, 0, Screen::default_width - 1, Screen::default_height - 1, 3);
     setviewport(10, 20, 30, 40, 0);
     moveto(7, 9);
     clearviewport();

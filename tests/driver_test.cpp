@@ -10,6 +10,7 @@
 
 #include "driver/rotation.h"
 #include "platform/platform.h"
+#include "shows/report.h"
 #include "platform/random.h"
 #include "shows/leafauto.h"
 #include "shows/ofrac.h"
@@ -34,12 +35,13 @@ struct Turn {
 };
 
 // Runs the rotation on a headless platform until a key, or until max_turns.
-std::vector<Turn> rotate(Platform& p, long max_turns = 1000, bool* opened = nullptr)
+std::vector<Turn> rotate(Platform& /*installed*/, long max_turns = 1000, bool* opened = nullptr)
 {
     std::vector<Turn> turns;
+    ShowTally tally;
     RotationHooks hooks;
     hooks.after_turn = [&](long turn, int which, char bd) {
-        turns.push_back({turn, which, bd, p.take_stats(), detail::rng_state});
+        turns.push_back({turn, which, bd, tally.take(), detail::rng_state});
         return turn >= max_turns;
     };
     const bool ok = rotation(hooks);
@@ -51,7 +53,7 @@ std::vector<Turn> rotate(Platform& p, long max_turns = 1000, bool* opened = null
 PlatformConfig headless(std::int64_t start, std::int64_t rate, std::optional<std::int64_t> key_after = {})
 {
     PlatformConfig c;
-    c.headless = true;
+    c.display.kind = DisplayKind::none;
     c.clock = VirtualClock{start, rate};
     c.key_after = key_after;
     return c;
@@ -109,7 +111,7 @@ TEST(Rotation, ShowNumbersChooseTheShows)
             EXPECT_EQ(turns[0].stats.iterations, 1);
             EXPECT_EQ(turns[0].generator, after_one_iteration(table[w], static_cast<std::uint16_t>(start)));
             const std::uint8_t* px = p.screen().data();
-            EXPECT_TRUE(std::all_of(px, px + Screen::width * Screen::height, [](std::uint8_t c) { return c == 0; }))
+            EXPECT_TRUE(std::all_of(px, px + Screen::default_width * Screen::default_height, [](std::uint8_t c) { return c == 0; }))
                 << "nothing is drawn";
         }
         // The program says the same, ends with status 0 and writes the screenshot.

@@ -20,6 +20,7 @@
 
 #include "driver/rotation.h"
 #include "platform/platform.h"
+#include "shows/report.h"
 #include "tests/program_runner.h"
 
 namespace fracshow {
@@ -73,15 +74,16 @@ std::uint64_t fnv1a(const std::uint8_t* p, std::size_t n)
 std::string run_in_process(const Golden& g, std::string& transcript)
 {
     PlatformConfig c;
-    c.headless = true;
+    c.display.kind = DisplayKind::none;
     c.clock = VirtualClock{g.start, g.rate};
     c.key_after = g.key_after;
     Platform p(c);
     p.install();
     std::uint64_t hash = 0;
+    ShowTally tally;
     RotationHooks hooks;
     hooks.after_turn = [&](long turn, int which, char bd) {
-        const ShowStats s = p.take_stats();
+        const ShowStats s = tally.take();
         char line[160];
         std::snprintf(line, sizeof line, "turn %ld which %d %s -> %d runs %lld iterations %lld\n", turn, which,
                       show_name(which), static_cast<int>(bd), static_cast<long long>(s.runs),
@@ -89,7 +91,7 @@ std::string run_in_process(const Golden& g, std::string& transcript)
         transcript += line;
         return g.turns && turn >= *g.turns;
     };
-    hooks.before_close = [&] { hash = fnv1a(p.screen().data(), Screen::width * Screen::height); };
+    hooks.before_close = [&] { hash = fnv1a(p.screen().data(), Screen::default_width * Screen::default_height); };
     EXPECT_TRUE(rotation(hooks));
     char hex[32];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));

@@ -16,7 +16,7 @@ namespace fracshow {
 inline std::unique_ptr<Platform> open_headless(const std::string& keys = "", std::optional<std::int64_t> key_after = {})
 {
     PlatformConfig c;
-    c.headless = true;
+    c.display.kind = DisplayKind::none;
     c.keys = keys;
     c.key_after = key_after;
     auto p = std::make_unique<Platform>(c);

@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "shows/report.h"
 #include "platform/random.h"
 #include "shows/conventions.h"
 #include "shows/leafauto.h"
@@ -32,7 +33,7 @@ namespace fracshow {
 namespace {
 
 constexpr std::int64_t frozen = 1'000'000'000'000; // a clock that never reaches its next second
-constexpr int W = Screen::width, H = Screen::height;
+constexpr int W = Screen::default_width, H = Screen::default_height;
 using Pixels = std::vector<std::uint8_t>;
 
 // A headless platform with a virtual clock and, optionally, a key after N polls.
@@ -40,7 +41,7 @@ struct Rig {
     static PlatformConfig config(std::int64_t start, std::int64_t rate, std::optional<std::int64_t> key_after)
     {
         PlatformConfig c;
-        c.headless = true;
+        c.display.kind = DisplayKind::none;
         c.clock = VirtualClock{start, rate};
         c.key_after = key_after;
         return c;
@@ -62,6 +63,7 @@ struct Rig {
         return pixels();
     }
     Platform p;
+    ShowTally tally;
 };
 
 // The screen right after the framing: cleared, blue outer and red inner border.
@@ -633,7 +635,7 @@ protected:
     Outcome call(Rig& rig)
     {
         const char bd = GetParam().show(0);
-        return {bd, rig.p.take_stats()};
+        return {bd, rig.tally.take()};
     }
     // Framed, with nothing on the screen but the border and points of the show.
     void expect_framed(const Pixels& s)
@@ -830,7 +832,7 @@ TEST(Divergence, RestartsWithAFreshMapSet)
 {
     Rig rig(divergent_seed);
     EXPECT_EQ(ofrac(0), 0);
-    const ShowStats s = rig.p.take_stats();
+    const ShowStats s = rig.tally.take();
     EXPECT_EQ(s.runs, 2);
     EXPECT_EQ(s.iterations, divergent_iteration + 99999)
         << "seed " << divergent_seed << " no longer diverges in iteration " << divergent_iteration
@@ -845,7 +847,7 @@ TEST(Divergence, RestartDisarmsTheTimeSlice)
     // remainder 2 again and ends with reading 8 * 17000.
     Rig rig(divergent_seed + 3 * 65536, 17000);
     EXPECT_EQ(ofrac(0), 1);
-    const ShowStats s = rig.p.take_stats();
+    const ShowStats s = rig.tally.take();
     EXPECT_EQ(s.runs, 2);
     EXPECT_EQ(s.iterations, 8 * 17000);
 }
@@ -859,7 +861,7 @@ TEST(Divergence, LosesToTheTimeSliceAndBeatsTheKey)
         Rig rig(divergent_seed, 8129);
         time(nullptr);
         EXPECT_EQ(ofrac(0), 1);
-        const ShowStats s = rig.p.take_stats();
+        const ShowStats s = rig.tally.take();
         EXPECT_EQ(s.runs, 1);
         EXPECT_EQ(s.iterations, divergent_iteration);
     }
@@ -869,7 +871,7 @@ TEST(Divergence, LosesToTheTimeSliceAndBeatsTheKey)
         // diverged run's picture stays.
         Rig rig(divergent_seed, frozen, divergent_iteration - 1);
         EXPECT_EQ(ofrac(0), 27);
-        const ShowStats s = rig.p.take_stats();
+        const ShowStats s = rig.tally.take();
         EXPECT_EQ(s.runs, 2);
         EXPECT_EQ(s.iterations, divergent_iteration + 1);
         EXPECT_EQ(rig.p.screen().at(0, 0), 1);

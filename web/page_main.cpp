@@ -17,6 +17,7 @@
 #include "driver/turn_report.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
+#include "shows/report.h"
 
 using namespace fracshow;
 
@@ -51,16 +52,17 @@ EMSCRIPTEN_KEEPALIVE int fracshow_page_run(const char* args)
     Options options;
     if (parse_options(static_cast<int>(words.size()), argv.data(), options))
         return 2;
-    options.platform.headless = false;
+    options.platform.display.kind = DisplayKind::window;
 
     platform.reset();
     platform = std::make_unique<Platform>(options.platform);
     platform->install();
+    ShowTally tally;
     turns_run = 0;
     char last = 0;
     RotationHooks hooks;
     hooks.after_turn = [&](long turn, int which, char bd) {
-        report_turn(stdout, turn, which, bd, platform->take_stats());
+        report_turn(stdout, turn, which, bd, tally.take());
         std::fflush(stdout);
         turns_run = turn;
         last = bd;
@@ -89,8 +91,8 @@ EMSCRIPTEN_KEEPALIVE int fracshow_page_save_pcx(const char* path)
 // The screen's colour indices, row by row, for the page's PNG; null before
 // the first run.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* fracshow_page_pixels() { return platform ? platform->screen().data() : nullptr; }
-EMSCRIPTEN_KEEPALIVE int fracshow_page_width() { return Screen::width; }
-EMSCRIPTEN_KEEPALIVE int fracshow_page_height() { return Screen::height; }
+EMSCRIPTEN_KEEPALIVE int fracshow_page_width() { return platform ? platform->screen().width() : 0; }
+EMSCRIPTEN_KEEPALIVE int fracshow_page_height() { return platform ? platform->screen().height() : 0; }
 
 // The 16 colours as RGB triples, for the page's PNG.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* fracshow_page_palette()

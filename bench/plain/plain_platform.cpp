@@ -6,13 +6,14 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/platform.h"
+#include "shows/report.h"
 #include "platform/random.h"
 
 namespace fracshow {
 
 namespace detail {
 std::uint32_t rng_state = 1;
+std::uint16_t rng_seed = 1;
 }
 
 namespace plain {
@@ -51,5 +52,6 @@ void rectangle(int left, int top, int right, int bottom)
 }
 
 void show_run_ended(std::int32_t q, char bd) { plain::iteration_count += bd == 0 ? q - 1 : q; }
+void show_entered() {}
 
 } // namespace fracshow
