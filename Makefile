@@ -22,7 +22,7 @@ deps-web:
 	@scripts/install-deps web
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DFRACSHOW_WEB_BUILD=$(abspath $(WEB_BUILD))
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -30,7 +30,9 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	./$(BUILD)/fracshow $(ARGS)
 
-test: deps-test $(BUILD)/CMakeCache.txt
+# The web tests compare the web build with this one: both are built first.
+test: deps-test $(BUILD)/CMakeCache.txt $(WEB_BUILD)/CMakeCache.txt
+	cmake --build $(WEB_BUILD) -j $(JOBS)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 

@@ -148,7 +148,8 @@ function run() {
     page.printErr = null;
     if (code === 2) {
       // The core refused the options: its one-line reason, and the default show.
-      notify((refused[0] || 'bad parameters').replace(/ \(see --help\)$/, '') + ': running the default show');
+      notify((refused[0] || 'bad parameters').replace(/^fracshow: /, '').replace(/ \(see --help\)$/, '') +
+             ': running the default show');
       query = { words: [], problem: '' };
       return run();
     }
