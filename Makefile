@@ -5,8 +5,6 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 WEB_BUILD ?= build-web
 PORT ?= 8000
-# Emscripten's JavaScript optimizer finds Debian's acorn here.
-export NODE_PATH := /usr/share/nodejs
 
 .PHONY: all build run test test-sanitize bench deps deps-test deps-web web serve clean
 

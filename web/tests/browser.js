@@ -27,7 +27,7 @@ function serve(dir) {
 async function launch() {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'fracshow-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', '--no-first-run', `--user-data-dir=${userDataDir}`, '--window-size=1400,1100'];
+                '--disable-sync', '--no-first-run', `--user-data-dir=${userDataDir}`, `--window-size=${process.env.FRACSHOW_WINDOW || '1400,1100'}`];
   // Chromium refuses to run as root inside its sandbox.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args,
