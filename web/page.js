@@ -56,7 +56,7 @@ window.fracshowPage = page;
 
 const el = (id) => document.getElementById(id);
 const canvas = el('screen');
-const context = canvas.getContext('2d', { alpha: false });
+const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 
 function say(text) { el('status').textContent = text; }
 function notify(text) { page.notice = text; el('notice').textContent = text; }
@@ -130,7 +130,7 @@ async function savePng() {
   const pixels = Module.HEAPU8.slice(Module._fracshow_page_pixels(), Module._fracshow_page_pixels() + w * h);
   const rgb = Module.HEAPU8.slice(Module._fracshow_page_palette(), Module._fracshow_page_palette() + 48);
   const deflate = (raw) => new Response(new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate'))).arrayBuffer();
-  download(await fracshowPng.encode(pixels, w, h, rgb, deflate), 'fracshow.png', 'image/png');
+  download(await Module.fracshowPng.encode(pixels, w, h, rgb, deflate), 'fracshow.png', 'image/png');
 }
 
 let query = queryWords(location.search);
@@ -171,12 +171,26 @@ window.Module = {
     el('pcx').disabled = false;
     run();
   },
-  onAbort(what) {
-    page.fail(location.protocol === 'file:'
-      ? 'this browser does not let a page opened from a file read fracshow.wasm beside it; serve the folder (make serve) and open it over http://localhost'
-      : String(what));
-  },
+  onAbort(what) { page.fail(String(what)); },
 };
+
+function load(src) {
+  return new Promise((resolve, reject) => {
+    const s = document.createElement('script');
+    s.src = src;
+    s.onload = resolve;
+    s.onerror = () => reject(new Error('cannot load ' + src));
+    document.body.appendChild(s);
+  });
+}
+
+// Over http the loader fetches fracshow.wasm; a page opened from a file may
+// not fetch, so it takes the same bytes from a script.
+(location.protocol === 'file:'
+  ? load('fracshow.wasm.js').then(() => { Module.wasmBinary = window.fracshowWasmBinary; })
+  : Promise.resolve())
+  .then(() => load('fracshow.js'))
+  .catch((e) => page.fail(e.message + (location.protocol === 'file:' ? ' beside this page' : '')));
 
 el('again').addEventListener('click', () => run());
 el('pcx').addEventListener('click', () => savePcx());

@@ -2,7 +2,8 @@
 // IHDR, PLTE with the 16 colours, one IDAT, IEND.  The caller deflates
 // (zlib format), synchronously under Node or asynchronously in a browser:
 // encode() returns the file, or a promise of it when deflate gives one.
-// Loaded by the page as a script and put in front of the wasm loader.
+// Both web builds carry it in front of the loader (--pre-js); the page finds
+// it as Module.fracshowPng.
 var fracshowPng = (function () {
   const crcTable = new Uint32Array(256);
   for (let n = 0; n < 256; n++) {

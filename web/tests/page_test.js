@@ -4,6 +4,7 @@
 //   - a deterministic URL gives the native program's -v lines, and its saved
 //     PCX and PNG are the native program's screenshot (PCX byte for byte, PNG
 //     pixel for pixel);
+//   - opened from a file, the page runs as well;
 //   - malformed URL parameters give a one-line notice and the default show.
 //
 //   node page_test.js NATIVE_BINARY WEB_BUILD_DIR
@@ -120,6 +121,22 @@ async function deterministic(browser, base) {
         samePixels(path.join(scratch, 'fracshow.png'), path.join(scratch, 'native.png')),
         'the saved PNG has the native screenshot\'s pixels and palette');
   await page.close();
+
+  const turns = await open(browser, base, `?clock=${clock}&turns=2`);
+  await until(turns, () => window.fracshowPage.state === 'ended', 'the end after two turns', 30000);
+  const status = await turns.$eval('#status', (e) => e.textContent);
+  const count = await turns.evaluate(() => window.fracshowPage.lines.length);
+  check(count === 2 && /after 2 turns/.test(status), `turns=2 ends the show after two turns: "${status}"`);
+  await turns.close();
+}
+
+async function fromFile(browser) {
+  const page = await browser.newPage();
+  await page.goto('file://' + path.resolve(webDir, 'index.html'));
+  const framedAt = await until(page, () => window.fracshowPage.framedAt || window.fracshowPage.state === 'failed',
+                               'a framed picture from a file');
+  check(framedAt !== true, 'the page opened from a file (file://) frames its picture too');
+  await page.close();
 }
 
 async function malformed(browser, base) {
@@ -142,6 +159,7 @@ async function malformed(browser, base) {
   try {
     await framedPicture(browser, base);
     await deterministic(browser, base);
+    await fromFile(browser);
     await malformed(browser, base);
   } catch (e) {
     check(false, e.message);
