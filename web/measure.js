@@ -63,6 +63,13 @@ function role(pid) {
     .then((h) => h.jsonValue());
   const factor = await page.$eval('#screen', (c) => c.getBoundingClientRect().width * devicePixelRatio / c.width);
   await sleep(3000);
+  // Smoothness: the page's tasks of 50 ms or more (none expected: a slice of
+  // work between two pauses takes a few milliseconds).
+  await page.evaluate(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((e) => e.duration)))
+      .observe({ type: 'longtask' });
+  });
 
   const processes = { native: program.pid, xvfb: xvfb.pid };
   for (const p of [browser.process().pid, ...children(browser.process().pid)]) processes[`chromium ${role(p)} ${p}`] = p;
@@ -71,6 +78,7 @@ function role(pid) {
   await sleep(seconds * 1000);
   const elapsed = Number(process.hrtime.bigint() - t0) / 1e9;
   const usage = Object.entries(processes).map(([k, p]) => [k, (cpu(p) - before[k]) / ticks / elapsed * 100]);
+  const longTasks = await page.evaluate(() => window.longTasks);
 
   await close(browser);
   server.close();
@@ -79,6 +87,7 @@ function role(pid) {
 
   console.log(`over ${elapsed.toFixed(1)} s at the default pace, % of one core:`);
   for (const [k, v] of usage) console.log(`  ${k.padEnd(32)} ${v.toFixed(1)}`);
-  console.log(`page: scale factor ${factor}, load to the first framed picture ${framedAt.toFixed(0)} ms`);
+  console.log(`page: scale factor ${factor}, load to the first framed picture ${framedAt.toFixed(0)} ms, ` +
+              `${longTasks.length} tasks of 50 ms or more${longTasks.length ? ' (longest ' + Math.max(...longTasks).toFixed(0) + ' ms)' : ''}`);
   console.log(`fracshow.wasm: ${fs.statSync(path.join(webDir, 'fracshow.wasm')).size} bytes`);
 })();
