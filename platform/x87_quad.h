@@ -154,18 +154,20 @@ struct Unpacked {
     return u.kind == Kind::finite ? round_pack(u.sign, u.e, u.m, 0) : pack_special(u.sign, u.kind);
 }
 
-[[gnu::always_inline]] inline Quad quiet(Quad a)
+// A NaN operand, made quiet, is the result: false when there is none.
+[[gnu::always_inline]] inline bool nan_result(const Unpacked& a, const Unpacked& b, Quad qa, Quad qb, Quad& out)
 {
-    a.hi |= u64{1} << 47;
-    return a;
+    if (a.kind != Kind::nan && b.kind != Kind::nan)
+        return false;
+    out = a.kind == Kind::nan ? qa : qb;
+    out.hi |= u64{1} << 47;
+    return true;
 }
 
 [[gnu::always_inline]] inline Quad add_unpacked(Unpacked a, Unpacked b, Quad qa, Quad qb)
 {
-    if (a.kind == Kind::nan)
-        return quiet(qa);
-    if (b.kind == Kind::nan)
-        return quiet(qb);
+    if (Quad n; nan_result(a, b, qa, qb, n))
+        return n;
     if (a.kind == Kind::inf || b.kind == Kind::inf) {
         if (a.kind == Kind::inf && b.kind == Kind::inf && a.sign != b.sign)
             return pack_special(false, Kind::nan);
@@ -251,10 +253,8 @@ struct Unpacked {
     using namespace detail;
     const Unpacked a = unpack(qa), b = unpack(qb);
     const bool sign = a.sign != b.sign;
-    if (a.kind == Kind::nan)
-        return quiet(qa);
-    if (b.kind == Kind::nan)
-        return quiet(qb);
+    if (Quad n; nan_result(a, b, qa, qb, n))
+        return n;
     if (a.kind == Kind::inf || b.kind == Kind::inf) {
         if (a.kind == Kind::zero || b.kind == Kind::zero)
             return pack_special(false, Kind::nan);
@@ -282,10 +282,8 @@ struct Unpacked {
     using namespace detail;
     const Unpacked a = unpack(qa), b = unpack(qb);
     const bool sign = a.sign != b.sign;
-    if (a.kind == Kind::nan)
-        return quiet(qa);
-    if (b.kind == Kind::nan)
-        return quiet(qb);
+    if (Quad n; nan_result(a, b, qa, qb, n))
+        return n;
     if (a.kind == Kind::inf)
         return pack_special(b.kind == Kind::inf ? false : sign, b.kind == Kind::inf ? Kind::nan : Kind::inf);
     if (b.kind == Kind::inf)
