@@ -3,10 +3,11 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 ARGS ?=
+PREFIX ?= /usr/local
 WEB_BUILD ?= build-web
 PORT ?= 8000
 
-.PHONY: all build run test test-sanitize bench deps deps-test deps-web web serve clean
+.PHONY: all build run test test-sanitize bench deps deps-test deps-web web serve readme install deb clean
 
 all: build
 
@@ -54,6 +55,22 @@ serve: web
 
 bench: build
 	./$(BUILD)/bench/fracshow_bench
+
+# make install PREFIX=/usr DESTDIR=/tmp/root
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, in $(BUILD); checked with lintian.
+deb: build
+	@scripts/install-deps deb
+	rm -f $(BUILD)/fracshow_*.deb
+	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error $(BUILD)/fracshow_*.deb
+
+# The README's options table, made anew from the option table (a test checks it is).
+readme: build
+	./$(BUILD)/fracshow_docs readme README.md > README.md.new
+	mv README.md.new README.md
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

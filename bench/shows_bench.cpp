@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless.h"
 #include "bench/plain/plain_shows.h"
 #include "platform/clock.h"
 #include "platform/fpu.h"
@@ -53,14 +54,11 @@ namespace {
 
 using fracshow::Platform;
 using fracshow::PlatformConfig;
-using fracshow::VirtualClock;
-using fracshow::DisplayKind;
+using fracshow_bench::headless;
 
 // Seeds 1, 6, 11, ...: none leaves remainder 2 modulo 5.
 constexpr int seed_count = 16;
 std::int32_t seed(int i) { return 1 + 5 * i; }
-
-constexpr std::int64_t frozen = std::int64_t{1} << 60; // a RATE no run reaches
 
 struct Show {
     const char* name;
@@ -73,20 +71,6 @@ constexpr Show shows[] = {
     {"leafauto", fracshow::leafauto, fracshow_plain::leafauto},
     {"zap_auto", fracshow::zap_auto, fracshow_plain::zap_auto},
 };
-
-std::unique_ptr<Platform> headless(bool virtual_clock, std::int32_t start)
-{
-    PlatformConfig config;
-    config.display.kind = DisplayKind::none;
-    if (virtual_clock)
-        config.clock = VirtualClock{start, frozen};
-    auto p = std::make_unique<Platform>(config);
-    p->install();
-    std::string why;
-    p->open_screen(why);
-    fracshow::_control87(0x3F, 0x3F);
-    return p;
-}
 
 // The first configuration of a show to finish sets what the others must match:
 // the iterations of one pass over the seeds and the picture of its last call.

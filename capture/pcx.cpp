@@ -18,7 +18,9 @@ namespace {
 
 // Component intensity by its strong and weak bits (index 2 * strong + weak).
 constexpr std::uint8_t egacolor[4] = {0x00, 0x40, 0xC0, 0xFF};
-// The screen is read in bands of at most this many rows, through one buffer.
+// The screen is read in bands of at most this many rows, through one buffer;
+// on a wide screen a band has fewer, so that it fits what getimage can copy
+// (imagesize below 0xFFFF bytes).  One row of the widest screen always fits.
 constexpr int band_rows = 32;
 
 class Output {
@@ -62,8 +64,10 @@ bool encode_screen(std::FILE* fsave, std::string& why)
 
     // The band buffer comes before any byte is written: without it nothing goes through the file.
     int depth = ymax - ymin + 1;
-    int ysize = std::min(depth, band_rows);
-    const unsigned size = imagesize(xmin, 1, xmax, ysize);
+    int rows = std::min(depth, band_rows);
+    while (rows > 1 && imagesize(xmin, 1, xmax, rows) >= 0xFFFF)
+        --rows;
+    const unsigned size = imagesize(xmin, 1, xmax, rows);
     if (size >= 0xFFFF) {
         why = "the screen is too wide for its bands";
         return false;
@@ -106,7 +110,7 @@ bool encode_screen(std::FILE* fsave, std::string& why)
         return false;
 
     while ((depth = ymax - ymin + 1) > 0) {
-        ysize = std::min(depth, band_rows);
+        const int ysize = std::min(depth, rows);
         getimage(xmin, ymin, xmax, ymin + ysize - 1, buf.get());
         ymin += ysize;
         // After the 4-byte head each row holds its planes in the order 3, 2,

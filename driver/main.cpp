@@ -8,8 +8,10 @@
 #include "driver/options.h"
 #include "driver/rotation.h"
 #include "driver/turn_report.h"
+#include "platform/display.h"
 #include "platform/image_file.h"
 #include "platform/platform.h"
+#include "platform/stop_signals.h"
 #include "shows/report.h"
 
 using namespace fracshow;
@@ -34,13 +36,15 @@ int main(int argc, char** argv)
     if (const auto status = parse_options(argc, argv, options))
         return *status;
 
-    Platform platform(options.platform);
+    Platform platform(options.platform, make_display);
     platform.install();
     ShowTally tally;
 
     bool screenshot_ok = true;
     RotationHooks hooks;
     hooks.capture = options.capture;
+    hooks.shows = options.shows;
+    hooks.before_turn = [&] { platform.follow_native_size(); };
     hooks.after_turn = [&](long turn, int which, char bd) {
         const ShowStats s = tally.take();
         if (options.verbose)
@@ -55,11 +59,14 @@ int main(int argc, char** argv)
     };
 
     if (!rotation(hooks)) {
-        std::fprintf(stderr,
-                     "fracshow: cannot open the graphics screen: %s\n"
-                     "fracshow: without a display, run it headless, e.g. fracshow --headless --turns 5 --screenshot out.png\n",
-                     platform.open_failure().c_str());
+        // Someone else's window was named, and it is not there: the hint would not help.
+        const char* hint = options.platform.display.kind == DisplayKind::window
+                               ? " (without a display, run it headless: fracshow --headless --turns 5 --screenshot out.png)"
+                               : "";
+        std::fprintf(stderr, "fracshow: cannot open the graphics screen: %s%s\n", platform.open_failure().c_str(), hint);
         return 1;
     }
+    if (screenshot_ok)
+        end_as_terminated();
     return screenshot_ok ? 0 : 1;
 }

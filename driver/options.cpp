@@ -2,34 +2,298 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <limits>
+
+#include "driver/rotation.h"
 
 namespace fracshow {
 
 namespace {
 
-bool parse_int(const std::string& s, std::int64_t& value)
-{
-    if (s.empty() || s.size() > 19)
-        return false;
-    std::int64_t v = 0;
-    for (char ch : s) {
-        if (ch < '0' || ch > '9')
-            return false;
-        v = v * 10 + (ch - '0');
-    }
-    value = v;
-    return true;
-}
+// Counts of polls, turns and clock readings stay below this, far beyond any
+// run (a billion a second for thirty years), so that the platform's sums of
+// them cannot overflow.
+constexpr std::int64_t max_count = 1'000'000'000'000'000'000;
+constexpr std::int64_t max_start = std::numeric_limits<std::int32_t>::max();
 
 bool ends_with(const std::string& s, const std::string& tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+std::string got(const std::string& value) { return ", got '" + value + "'"; }
+
+bool is_show(const std::string& name)
+{
+    for (int which = 1; which <= 5; ++which)
+        if (name == show_name(which))
+            return true;
+    return false;
+}
+
+// The values below are the last one given; repeatable options take them all.
+const std::vector<OptionRow> table = {
+    {"--headless", {}, "", "a window",
+     "No window: the screen lives in memory only and the shows run unpaced; needs --key-after or --turns", "",
+     false,
+     [](const std::vector<std::string>&, Options& o) {
+         o.platform.display.kind = DisplayKind::none;
+         o.display_modes.push_back("--headless");
+         return std::string();
+     }},
+    {"--clock", {}, "START:RATE", "the real clock",
+     "Virtual clock: the n-th reading (n = 0, 1, ...) is START + floor(n / RATE)",
+     "0 <= START < 2^31, 1 <= RATE <= 10^18.", false,
+     [](const std::vector<std::string>& v, Options& o) {
+         const std::string& text = v.back();
+         const auto colon = text.find(':');
+         std::optional<std::int64_t> start, rate;
+         if (colon != std::string::npos) {
+             start = parse_whole(text.substr(0, colon), 0, max_start);
+             rate = parse_whole(text.substr(colon + 1), 1, max_count);
+         }
+         if (!start || !rate)
+             return "expected START:RATE with 0 <= START < 2^31 and 1 <= RATE <= 10^18" + got(text);
+         o.platform.clock = VirtualClock{*start, *rate};
+         return std::string();
+     }},
+    {"--key-after", {}, "N", "the real keyboard",
+     "The keyboard reports no key for its first N polls and a waiting key on every poll after them",
+     "Once the program reads that key (with --capture), the next one waits N polls again. 0 <= N <= 10^18.", false,
+     [](const std::vector<std::string>& v, Options& o) {
+         const auto n = parse_whole(v.back(), 0, max_count);
+         if (!n)
+             return "expected a whole number from 0 to 10^18" + got(v.back());
+         o.platform.key_after = *n;
+         return std::string();
+     }},
+    {"--turns", {}, "N", "endless", "End the rotation after N turns, as if the N-th show had seen a key",
+     "1 <= N <= 10^18.", false,
+     [](const std::vector<std::string>& v, Options& o) {
+         const auto n = parse_whole(v.back(), 1, max_count);
+         if (!n)
+             return "expected a whole number from 1 to 10^18" + got(v.back());
+         o.turns = static_cast<long>(*n);
+         return std::string();
+     }},
+    {"--screenshot", {}, "FILE", "none", "When the rotation ends, write the screen to FILE, .png or .pcx",
+     "A .png file is an 8-bit palette PNG whose pixel values are the colour indices 0..15; a .pcx file is a "
+     "16-colour PCX file.",
+     false,
+     [](const std::vector<std::string>& v, Options& o) {
+         if (!ends_with(v.back(), ".png") && !ends_with(v.back(), ".pcx"))
+             return "the file name must end in .png or .pcx" + got(v.back());
+         o.screenshot = v.back();
+         return std::string();
+     }},
+    {"--verbose", {"-v"}, "", "off", "One line per turn on standard error",
+     "Each line reads: turn T which W SHOW -> CODE runs R iterations I.", false,
+     [](const std::vector<std::string>&, Options& o) {
+         o.verbose = true;
+         return std::string();
+     }},
+    {"--size", {}, "WxH|window", "640x480", "The screen's size, 1 to 8192 pixels each way, or window: the window's own",
+     "window takes the size of the desktop with --fullscreen, else of the display's screen; the default keeps "
+     "every picture as it always was.",
+     false,
+     [](const std::vector<std::string>& v, Options& o) {
+         const std::string& text = v.back();
+         if (text == "window") {
+             o.platform.native_size = true;
+             return std::string();
+         }
+         const auto x = text.find('x');
+         std::optional<std::int64_t> w, h;
+         if (x != std::string::npos) {
+             w = parse_whole(text.substr(0, x), 1, Screen::max_side);
+             h = parse_whole(text.substr(x + 1), 1, Screen::max_side);
+         }
+         if (!w || !h)
+             return "expected WxH, each from 1 to 8192, or window" + got(text);
+         o.platform.native_size = false;
+         o.platform.width = static_cast<int>(*w);
+         o.platform.height = static_cast<int>(*h);
+         return std::string();
+     }},
+    {"--show", {}, "NAME", "all three",
+     "Run only this show (ofrac, leafauto or zap_auto); may be given more than once",
+     "The rotation still draws show numbers with their weights and draws again when a number names a show left "
+     "out.",
+     true,
+     [](const std::vector<std::string>& v, Options& o) {
+         for (const std::string& name : v)
+             if (!is_show(name))
+                 return "expected ofrac, leafauto or zap_auto" + got(name);
+         o.shows = v;
+         return std::string();
+     }},
+    {"--rate", {}, "N|max", "20000", "Window only: iterations per second; max runs unpaced", "1 <= N <= 10^9.",
+     false,
+     [](const std::vector<std::string>& v, Options& o) {
+         if (v.back() == "max") {
+             o.platform.rate = 0;
+             return std::string();
+         }
+         const auto r = parse_whole(v.back(), 1, 1'000'000'000);
+         if (!r)
+             return "expected a whole number from 1 to 10^9, or max" + got(v.back());
+         o.platform.rate = static_cast<double>(*r);
+         return std::string();
+     }},
+    {"--scale", {}, "N", "0", "Window only: whole scale factor; 0 picks the largest that fits the desktop",
+     "0 <= N <= 16.", false,
+     [](const std::vector<std::string>& v, Options& o) {
+         const auto s = parse_whole(v.back(), 0, 16);
+         if (!s)
+             return "expected a whole number from 0 to 16" + got(v.back());
+         o.platform.display.scale = static_cast<int>(*s);
+         return std::string();
+     }},
+    {"--fullscreen", {}, "", "off",
+     "Window only: fill the whole desktop, the picture scaled by the largest whole factor that fits and centred "
+     "on black",
+     "", false,
+     [](const std::vector<std::string>&, Options& o) {
+         o.platform.display.fullscreen = true;
+         return std::string();
+     }},
+    {"--window", {"-window"}, "", "on", "Draw in a top-level window of the program's own", "", false,
+     [](const std::vector<std::string>&, Options& o) {
+         o.platform.display.kind = DisplayKind::window;
+         o.display_modes.push_back("--window");
+         return std::string();
+     }},
+    {"--root", {"-root"}, "", "off",
+     "Draw in the screensaver daemon's window (XSCREENSAVER_WINDOW, hex 0x... or decimal), else in the root "
+     "window",
+     "The picture fills the window and follows its resizes. Keys never end the program (the daemon has them); "
+     "SIGTERM, SIGINT or SIGHUP ends it with status 0, as does the window's destruction.",
+     false,
+     [](const std::vector<std::string>&, Options& o) {
+         o.platform.display.kind = DisplayKind::foreign;
+         o.platform.display.window_id.reset();
+         o.display_modes.push_back("--root");
+         return std::string();
+     }},
+    {"--window-id", {"-window-id"}, "ID", "none", "Draw in the window ID (hex 0x... or decimal), as --root does",
+     "This is how a settings dialog shows its small preview.", false,
+     [](const std::vector<std::string>& v, Options& o) {
+         const auto id = parse_window_id(v.back());
+         if (!id)
+             return "expected a window id, hex 0x... or decimal" + got(v.back());
+         o.platform.display.kind = DisplayKind::foreign;
+         o.platform.display.window_id = *id;
+         o.display_modes.push_back("--window-id");
+         return std::string();
+     }},
+    {"--hold", {}, "", "off", "Window only: keep the last picture on the screen until a key or close", "", false,
+     [](const std::vector<std::string>&, Options& o) {
+         o.hold = true;
+         return std::string();
+     }},
+    {"--capture", {}, "", "off",
+     "The key s (or S) saves the picture as a PCX file, its name typed on the screen; any other key still ends "
+     "the program",
+     "", false,
+     [](const std::vector<std::string>&, Options& o) {
+         o.capture = true;
+         return std::string();
+     }},
+    {"--keys", {}, "TEXT", "none",
+     "Scripted key codes, read where the program reads a key (after --key-after's key, and while typing a file "
+     "name); when they run out, Enter",
+     "Escapes: \\r \\n \\t \\b \\e \\0 \\\\ \\xHH.", false,
+     [](const std::vector<std::string>& v, Options& o) {
+         const auto codes = parse_keys(v.back());
+         if (!codes)
+             return "bad escape" + got(v.back());
+         o.platform.keys = *codes;
+         return std::string();
+     }},
+    {"--help", {"-h"}, "", "", "Print this help and exit", "", false, nullptr},
+    {"--version", {}, "", "", "Print the version and exit", "", false, nullptr},
+};
+
+// A long name with one dash, "-root", as the screensaver daemon's modules
+// spell their options.  CLI11 takes only "-x" and "--name"; such aliases are
+// turned into the option's long name before it parses.
+bool single_dash_long(const std::string& alias) { return alias.size() > 2 && alias[0] == '-' && alias[1] != '-'; }
+
+// The names of an option as CLI11 takes them: "-v,--verbose".
+std::string cli_names(const OptionRow& row)
+{
+    std::string names;
+    for (const std::string& alias : row.aliases)
+        if (!single_dash_long(alias))
+            names += alias + ",";
+    return names + row.name;
+}
+
+// Help that names the single-dash aliases too, which CLI11 does not know.
+class TableFormatter final : public CLI::Formatter {
+public:
+    std::string make_option_name(const CLI::Option* opt, bool is_positional) const override
+    {
+        std::string names;
+        for (const OptionRow& row : table)
+            if (opt->check_name(row.name))
+                for (const std::string& alias : row.aliases)
+                    if (single_dash_long(alias))
+                        names += alias + ",";
+        return names + CLI::Formatter::make_option_name(opt, is_positional);
+    }
+};
+
+// The arguments with every single-dash long alias replaced by its option's
+// long name; the values of options are left as they are.
+std::vector<std::string> canonical_arguments(int argc, char** argv)
+{
+    std::vector<std::string> args(argv, argv + argc);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        for (const OptionRow& row : table) {
+            const bool named = args[i] == row.name ||
+                               std::find(row.aliases.begin(), row.aliases.end(), args[i]) != row.aliases.end();
+            if (!named)
+                continue;
+            if (single_dash_long(args[i]))
+                args[i] = row.name;
+            if (!row.value.empty())
+                ++i; // its value follows
+            break;
+        }
+    }
+    return args;
+}
+
+std::string cli_help(const OptionRow& row)
+{
+    return row.default_text.empty() ? row.help : row.help + " (default: " + row.default_text + ")";
+}
+
 } // namespace
+
+const std::vector<OptionRow>& option_table() { return table; }
+
+std::optional<std::int64_t> parse_whole(const std::string& text, std::int64_t min, std::int64_t max)
+{
+    if (text.empty())
+        return std::nullopt;
+    std::int64_t v = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9')
+            return std::nullopt;
+        const int digit = ch - '0';
+        if (v > (max - digit) / 10)
+            return std::nullopt;
+        v = v * 10 + digit;
+    }
+    if (v < min)
+        return std::nullopt;
+    return v;
+}
 
 std::optional<std::string> parse_keys(const std::string& text)
 {
@@ -66,37 +330,29 @@ std::optional<std::string> parse_keys(const std::string& text)
 
 std::optional<int> parse_options(int argc, char** argv, Options& options)
 {
-    CLI::App app{"fracshow: an endless show of random fractals on a 640x480, 16-colour screen.\n"
+    CLI::App app{"fracshow: an endless show of random fractals on a 16-colour screen.\n"
                  "Any key ends it.",
                  "fracshow"};
-    app.set_version_flag("--version", std::string("fracshow ") + FRACSHOW_VERSION);
+    app.formatter(std::make_shared<TableFormatter>());
     app.get_formatter()->column_width(30);
 
-    PlatformConfig& pc = options.platform;
-    std::string clock, rate = "20000", keys;
-    std::int64_t key_after = -1;
-    long turns = 0;
-    int scale = 0;
-    bool headless = false;
-
-    app.add_flag("--headless", headless, "No window: draw in memory only, unpaced (needs --key-after or --turns; default: a window)");
-    app.add_option("--clock", clock, "Virtual clock: the n-th reading of the clock is START + floor(n / RATE) (default: the real clock)")
-        ->type_name("START:RATE");
-    app.add_option("--key-after", key_after, "A key is waiting after N keyboard polls, 0 from the start (default: the real keyboard)")
-        ->type_name("N");
-    app.add_option("--turns", turns, "End the rotation after N turns (default: endless)")->type_name("N");
-    app.add_option("--screenshot", options.screenshot, "When the rotation ends, write the screen to FILE, .png or .pcx (default: none)")
-        ->type_name("FILE");
-    app.add_flag("-v,--verbose", options.verbose, "One line per turn on standard error (default: off)");
-    app.add_option("--rate", rate, "Window: iterations per second, or max for unpaced")->capture_default_str()->type_name("N|max");
-    app.add_option("--scale", scale, "Window: whole scale factor, 0 the largest that fits the desktop")->capture_default_str()
-        ->type_name("N");
-    app.add_flag("--fullscreen", pc.display.fullscreen, "Window: fill the whole desktop (default: off)");
-    app.add_flag("--hold", options.hold, "Window: keep the last picture until a key or close (default: off)");
-    app.add_flag("--capture", options.capture, "The key s saves the picture as a PCX file, its name typed on screen (default: off)");
-    app.add_option("--keys", keys, "Scripted key codes that reading the keyboard returns in order, then Enter once they run out; "
-                   "reading the key of --key-after makes the next one wait N polls; escapes \\r \\n \\t \\b \\e \\0 \\xHH (default: none)")
-        ->type_name("TEXT");
+    // What the command line gave, option by option, in table order.
+    std::vector<std::vector<std::string>> given(table.size());
+    std::vector<CLI::Option*> added(table.size(), nullptr);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const OptionRow& row = table[i];
+        if (row.name == "--help") {
+            app.set_help_flag(cli_names(row), row.help);
+        } else if (row.name == "--version") {
+            app.set_version_flag(cli_names(row), std::string("fracshow ") + FRACSHOW_VERSION, row.help);
+        } else if (row.value.empty()) {
+            const std::string help = cli_help(row);
+            added[i] = app.add_flag(cli_names(row), help);
+        } else {
+            added[i] = app.add_option(cli_names(row), given[i], cli_help(row))->type_name(row.value)->expected(1);
+            added[i]->multi_option_policy(row.repeatable ? CLI::MultiOptionPolicy::TakeAll : CLI::MultiOptionPolicy::TakeLast);
+        }
+    }
 
     auto fail = [](const std::string& message) {
         std::fprintf(stderr, "fracshow: %s (see --help)\n", message.c_str());
@@ -104,7 +360,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     };
 
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> args = canonical_arguments(argc, argv);
+        std::reverse(args.begin(), args.end());
+        args.pop_back(); // the program's name
+        app.parse(args);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -115,46 +374,27 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
         return fail(e.what());
     }
 
-    if (!clock.empty()) {
-        const auto colon = clock.find(':');
-        VirtualClock vc;
-        if (colon == std::string::npos || !parse_int(clock.substr(0, colon), vc.start) ||
-            !parse_int(clock.substr(colon + 1), vc.rate) || vc.start > std::numeric_limits<std::int32_t>::max() ||
-            vc.rate < 1)
-            return fail("--clock: expected START:RATE with 0 <= START < 2^31 and RATE >= 1, got '" + clock + "'");
-        pc.clock = vc;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const OptionRow& row = table[i];
+        if (added[i] == nullptr || added[i]->count() == 0)
+            continue;
+        if (row.value.empty())
+            given[i].assign(added[i]->count(), std::string());
+        else if (std::find(given[i].begin(), given[i].end(), std::string()) != given[i].end())
+            return fail(row.name + ": expected a value, got an empty one");
+        if (const std::string error = row.apply(given[i], options); !error.empty())
+            return fail(row.name + ": " + error);
     }
-    if (app.count("--key-after") > 0 && key_after < 0)
-        return fail("--key-after: expected a whole number >= 0");
-    if (key_after >= 0)
-        pc.key_after = key_after;
-    if (app.count("--turns") > 0 && turns < 1)
-        return fail("--turns: expected a whole number >= 1");
-    if (turns > 0)
-        options.turns = turns;
-    if (scale < 0 || scale > 16)
-        return fail("--scale: expected a whole number from 0 to 16");
-    if (rate == "max") {
-        pc.rate = 0;
-    } else {
-        std::int64_t r = 0;
-        if (!parse_int(rate, r) || r < 1)
-            return fail("--rate: expected a positive whole number or max, got '" + rate + "'");
-        pc.rate = static_cast<double>(r);
-    }
-    pc.display.scale = scale;
-    if (headless)
-        pc.display.kind = DisplayKind::none;
-    if (!keys.empty()) {
-        const auto codes = parse_keys(keys);
-        if (!codes)
-            return fail("--keys: bad escape in '" + keys + "'");
-        pc.keys = *codes;
-    }
-    if (!options.screenshot.empty() && !ends_with(options.screenshot, ".png") && !ends_with(options.screenshot, ".pcx"))
-        return fail("--screenshot: the file name must end in .png or .pcx, got '" + options.screenshot + "'");
+
+    const PlatformConfig& pc = options.platform;
+    if (options.display_modes.size() > 1)
+        return fail(options.display_modes[0] + " and " + options.display_modes[1] + " exclude each other");
+    if (pc.display.kind == DisplayKind::foreign && pc.display.fullscreen)
+        return fail(options.display_modes[0] + " draws in a window it is given, not with --fullscreen");
     if (pc.headless() && !pc.key_after && !options.turns)
         return fail("--headless needs --key-after or --turns, or it would never end");
+    if (pc.headless() && pc.native_size)
+        return fail("--size window needs a window; give --headless a size WxH");
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "driver/rotation.h"
 
+#include <algorithm>
+
 #include "capture/savecpcx.h"
 #include "platform/fpu.h"
 #include "platform/graphics.h"
@@ -40,6 +42,11 @@ bool capture_key()
     return false;
 }
 
+bool may_run(const RotationHooks& hooks, int which)
+{
+    return hooks.shows.empty() || std::find(hooks.shows.begin(), hooks.shows.end(), turns[which].name) != hooks.shows.end();
+}
+
 } // namespace
 
 const char* show_name(int which) { return which >= 1 && which <= 5 ? turns[which].name : "?"; }
@@ -58,7 +65,11 @@ bool rotation(const RotationHooks& hooks)
     _control87(0x3F, 0x3F);
 
     for (long turn = 1;; ++turn) {
-        const std::int16_t which = static_cast<std::int16_t>(random(5) + 1);
+        if (hooks.before_turn)
+            hooks.before_turn();
+        std::int16_t which = static_cast<std::int16_t>(random(5) + 1);
+        while (!may_run(hooks, which))
+            which = static_cast<std::int16_t>(random(5) + 1);
         bd = turns[which].show(bd);
         if (hooks.after_turn && hooks.after_turn(turn, which, bd))
             break;

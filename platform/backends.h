@@ -9,7 +9,7 @@ namespace fracshow {
 
 // A top-level SDL window.
 std::unique_ptr<Display> make_sdl_window(const DisplayConfig& config);
-// The canvas of the web page that runs the program (the web build's window).
-std::unique_ptr<Display> make_canvas_display(const DisplayConfig& config);
+// A window of someone else's, drawn in through Xlib.
+std::unique_ptr<Display> make_x11_foreign(const DisplayConfig& config);
 
 } // namespace fracshow

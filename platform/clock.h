@@ -17,7 +17,7 @@ struct ClockPoll {
     std::int32_t now = 0;       // the answer while the countdown lasts
 };
 extern ClockPoll clock_poll;
-std::int32_t time_slow();
+[[gnu::cold]] std::int32_t time_slow();
 } // namespace detail
 
 inline std::int32_t time(std::int32_t* tloc)

@@ -6,12 +6,8 @@ std::unique_ptr<Display> make_display(const DisplayConfig& config)
 {
     switch (config.kind) {
     case DisplayKind::none: return nullptr;
-    case DisplayKind::window:
-#ifdef __EMSCRIPTEN__
-        return make_canvas_display(config);
-#else
-        return make_sdl_window(config);
-#endif
+    case DisplayKind::window: return make_sdl_window(config);
+    case DisplayKind::foreign: return make_x11_foreign(config);
     }
     return nullptr;
 }

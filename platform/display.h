@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace fracshow {
@@ -15,12 +16,16 @@ class Screen;
 enum class DisplayKind {
     none,   // headless: the screen lives in memory only
     window, // a top-level window of our own
+    foreign, // a window of someone else's, such as a screensaver daemon's: never created, mapped or moved
 };
 
 struct DisplayConfig {
     DisplayKind kind = DisplayKind::window;
     int scale = 0;          // whole scale factor; 0 picks the largest that fits the desktop
     bool fullscreen = false;
+    // foreign: the window's id; without one, the window in XSCREENSAVER_WINDOW
+    // (hex 0x... or decimal), else the root window.
+    std::optional<std::uint64_t> window_id;
 };
 
 class Display {
@@ -29,9 +34,18 @@ public:
     // Opens a display for a screen of width x height pixels.  False, with
     // the reason in why, when it cannot be opened.
     virtual bool open(int width, int height, std::string& why) = 0;
+    // The size, in pixels, of a screen at the display's own resolution (for
+    // a window of our own, the desktop's or the space a window may take),
+    // asked before open; for a window of someone else's, also after open,
+    // as it is now.  False, with the reason in why, when there is no display
+    // to ask.
+    virtual bool native_size(int& width, int& height, std::string& why) = 0;
+    // The screen now has width x height pixels; the next present shows it all.
+    virtual void resize_screen(int width, int height) = 0;
     virtual void close() = 0;
     // Takes the waiting window events without blocking: key codes join keys
-    // (an extended key as 0 and its second code), a close request sets closed.
+    // (an extended key as 0 and its second code), a close request, or the
+    // window destroyed, sets closed.
     virtual void pump(std::deque<int>& keys, bool& closed) = 0;
     // Blocks until an event arrives or timeout_ms passes.
     virtual void wait(int timeout_ms) = 0;
@@ -45,7 +59,14 @@ public:
     virtual double refresh_rate() const = 0;
 };
 
-// The display of the configured kind; none for DisplayKind::none.
+// A window id as written on a command line or in XSCREENSAVER_WINDOW: hex
+// 0x... or decimal, 1 to 2^32 - 1; nothing when the text is not one.
+std::optional<std::uint64_t> parse_window_id(const std::string& text);
+
+// The display of the configured kind; none for DisplayKind::none.  It lives
+// in the display library, the only one that links a windowing system; the
+// program hands it to its platform.
 std::unique_ptr<Display> make_display(const DisplayConfig& config);
+using DisplayFactory = std::unique_ptr<Display> (*)(const DisplayConfig& config);
 
 } // namespace fracshow

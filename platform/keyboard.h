@@ -18,7 +18,7 @@ struct KeyPoll {
     int waiting = 0;                    // the answer while the countdown lasts
 };
 extern KeyPoll key_poll;
-int kbhit_slow();
+[[gnu::cold]] int kbhit_slow();
 } // namespace detail
 
 inline int kbhit() { return --detail::key_poll.countdown > 0 ? detail::key_poll.waiting : detail::kbhit_slow(); }

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/stop_signals.h"
 
 namespace fracshow {
 
@@ -79,7 +80,10 @@ std::int64_t monotonic_ns()
 
 void Display::sleep(std::int64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
 
-Platform::Platform(PlatformConfig config) : config_(std::move(config)), screen_(config_.width, config_.height) {}
+Platform::Platform(PlatformConfig config, DisplayFactory make)
+    : config_(std::move(config)), make_display_(make), screen_(config_.width, config_.height)
+{
+}
 
 Platform::~Platform()
 {
@@ -114,14 +118,26 @@ void Platform::install()
 bool Platform::open_screen(std::string& why)
 {
     screen_.reset(config_.width, config_.height);
-    display_ = make_display(config_.display);
-    if (!display_)
+    if (config_.headless())
         return true;
-    if (!display_->open(screen_.width(), screen_.height(), why)) {
+    display_ = make_display_ != nullptr ? make_display_(config_.display) : nullptr;
+    bool ok = display_ != nullptr;
+    if (!ok)
+        why = "this build has no display";
+    if (ok && config_.native_size) {
+        int width = 0, height = 0;
+        ok = display_->native_size(width, height, why);
+        if (ok)
+            screen_.reset(width, height); // cut to 1..max_side each way
+    }
+    if (!ok || !display_->open(screen_.width(), screen_.height(), why)) {
         open_failure_ = why;
         display_.reset();
         return false;
     }
+    // In someone else's window no key comes; the owner stops us by a signal.
+    if (config_.display.kind == DisplayKind::foreign)
+        catch_stop_signals();
     const double fps = std::clamp(display_->refresh_rate(), 1.0, max_presents_per_second);
     present_interval_ns_ = static_cast<std::int64_t>(1e9 / fps);
     pace_start_ns_ = monotonic_ns();
@@ -129,6 +145,22 @@ bool Platform::open_screen(std::string& why)
     last_present_ns_ = 0;
     arm_key_poll();
     return true;
+}
+
+void Platform::follow_native_size()
+{
+    if (!display_ || !config_.native_size)
+        return;
+    int width = 0, height = 0;
+    std::string why;
+    if (!display_->native_size(width, height, why))
+        return;
+    width = std::clamp(width, 1, Screen::max_side);
+    height = std::clamp(height, 1, Screen::max_side);
+    if (width == screen_.width() && height == screen_.height())
+        return;
+    screen_.reset(width, height);
+    display_->resize_screen(width, height);
 }
 
 void Platform::close_screen()
@@ -159,6 +191,11 @@ int Platform::kbhit_slow()
     // The countdown ran out: key_set_ calls were made, this one the last.
     key_calls_ += key_set_;
     if (display_) {
+        // The first picture goes up at once, before the first pacing sleep:
+        // a new window shows what the first slice drew without waiting for
+        // the slice's time to pass.
+        if (last_present_ns_ == 0)
+            service_display(true);
         if (config_.rate > 0) {
             paced_calls_ += key_set_;
             pace();
@@ -205,6 +242,8 @@ void Platform::pace()
 void Platform::service_display(bool force_present)
 {
     display_->pump(keys_, closed_);
+    if (stop_requested())
+        closed_ = true;
     // Presents keep to a grid of present_interval_ns_, last_present_ns_ the
     // slot of the last one.  Slices end on the pacing schedule, not on the
     // grid, so a slice a little early for the next slot still takes it;

@@ -26,6 +26,7 @@ struct PlatformConfig {
     DisplayConfig display;                // DisplayKind::none is headless
     int width = Screen::default_width;    // the screen's size
     int height = Screen::default_height;
+    bool native_size = false;             // the display's own size instead (see Display::native_size)
     std::optional<VirtualClock> clock;   // the real clock when absent
     // kbhit: no key for N calls, then a key on every call until getch reads
     // it; after a read the next key waits N calls again.
@@ -38,7 +39,9 @@ struct PlatformConfig {
 
 class Platform {
 public:
-    explicit Platform(PlatformConfig config);
+    // Displays come from make; without one only a headless platform can open
+    // its screen.
+    explicit Platform(PlatformConfig config, DisplayFactory make = nullptr);
     ~Platform();
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
@@ -55,6 +58,10 @@ public:
     void close_screen();
     // Why the last open_screen failed.
     const std::string& open_failure() const { return open_failure_; }
+    // With the display's own size: the screen takes the display's size as
+    // it is now, when that changed (someone else's window was resized).
+    // Called between shows, since a show reads the size when it is entered.
+    void follow_native_size();
     // In a window: keeps showing the screen until a key or a close request.
     void hold();
 
@@ -72,6 +79,7 @@ private:
     int next_scripted_key();
 
     PlatformConfig config_;
+    DisplayFactory make_display_;
     Screen screen_;
     std::unique_ptr<Display> display_;
 

@@ -41,6 +41,12 @@ inline std::int16_t random(std::int16_t n)
 
 void randomize();
 
+// The generator's whole state, to take draws back: after
+// restore_generator(save_generator()) taken before some draws, the next
+// draws are those that followed the save.
+inline std::uint32_t save_generator() { return detail::rng_state; }
+inline void restore_generator(std::uint32_t state) { detail::rng_state = state; }
+
 // Magnitude of a 16-bit value; like the 16-bit original, -32768 stays -32768.
 inline std::int16_t abs(std::int16_t v) { return static_cast<std::int16_t>(v < 0 ? -v : v); }
 

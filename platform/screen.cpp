@@ -22,9 +22,14 @@ void Screen::fill(int left, int top, int right, int bottom, int colour_index)
     top = std::max(top, 0);
     right = std::min(right, width_ - 1);
     bottom = std::min(bottom, height_ - 1);
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            set(x, y, colour_index);
+    if (left > right)
+        return;
+    // A row at a time, not pixel by pixel: every framing clears the whole screen.
+    const Index index = static_cast<Index>(colour_index & 0x0F);
+    for (int y = top; y <= bottom; ++y) {
+        const auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_;
+        std::fill(row + left, row + right + 1, index);
+    }
 }
 
 void Screen::set_view(const Viewport& view)
@@ -39,6 +44,8 @@ void Screen::set_view(const Viewport& view)
     clip_top_ = clip ? view_.top : 0;
     clip_width_ = static_cast<unsigned>((clip ? view_.right : width_ - 1) - clip_left_);
     clip_height_ = static_cast<unsigned>((clip ? view_.bottom : height_ - 1) - clip_top_);
+    whole_view_ = view_.left == 0 && view_.top == 0 && clip_left_ == 0 && clip_top_ == 0 &&
+                  clip_width_ == static_cast<unsigned>(width_ - 1) && clip_height_ == static_cast<unsigned>(height_ - 1);
 }
 
 } // namespace fracshow

@@ -53,11 +53,18 @@ public:
     }
 
     // Viewport coordinates, clipped to the viewport when its clip flag is set.
-    // The shows plot through here at every point, so the clipping box is kept
-    // in screen coordinates, already cut to the screen: one add and one
-    // unsigned comparison per coordinate.
+    // The shows plot through here at every point, always in the whole-screen
+    // viewport, where viewport and screen coordinates are the same and the
+    // clipping box is the screen: one flag says so, and a point is then
+    // tested against the screen alone.  Otherwise the clipping box is kept in
+    // screen coordinates, already cut to the screen: one add and one unsigned
+    // comparison per coordinate.
     void plot(int x, int y, int colour)
     {
+        if (whole_view_) [[likely]] {
+            set(x, y, colour);
+            return;
+        }
         const int ax = x + view_.left, ay = y + view_.top;
         if (static_cast<unsigned>(ax - clip_left_) > clip_width_ || static_cast<unsigned>(ay - clip_top_) > clip_height_)
             return;
@@ -87,6 +94,8 @@ private:
     // else the whole screen; width and height minus one.
     int clip_left_ = 0, clip_top_ = 0;
     unsigned clip_width_ = 0, clip_height_ = 0;
+    // The viewport starts at (0, 0) and plot may write the whole screen.
+    bool whole_view_ = true;
 };
 
 } // namespace fracshow

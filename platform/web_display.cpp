@@ -1,6 +1,7 @@
-// The canvas of a web page.  The page (web/page.js) owns the canvas, its
-// scaling and the key listener; this display converts the screen to RGBA and
-// hands the page what changed, and takes the key codes the page queued.
+// The canvas of a web page, the web build's only display.  The page
+// (web/page.js) owns the canvas, its scaling and the key listener; this
+// display converts the screen to RGBA and hands the page what changed, and
+// turns the key presses the page queued into key codes.
 //
 // A page's events, and its drawing, happen only while the program is not
 // running, so pacing's pause hands control back to the browser
@@ -11,16 +12,18 @@
 // A present compares the screen with shown_ in bands of rows, converts the
 // pixels that changed, and asks the page to copy one box per band that
 // changed into the canvas, so the canvas work follows the changes.
-#include "platform/backends.h"
+#include "platform/display.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/palette.h"
 #include "platform/screen.h"
 
@@ -44,14 +47,54 @@ EM_JS(void, page_canvas_put, (const std::uint8_t* rgba, int w, int h, int x, int
     Module.fracshowCanvas.put(HEAPU8, rgba, w, h, x, y, bw, bh);
 });
 
-// The next queued key code, or -1; a close request comes as -2.
-EM_JS(int, page_next_key, (), {
-    const q = Module.fracshowCanvas.keys;
-    return q.length > 0 ? q.shift() : -1;
+// The next queued key press: its KeyboardEvent.key in name (size bytes at
+// most) and its modifiers in *mods (1 Ctrl, 2 Alt); false when none is queued.
+EM_JS(int, page_next_key, (char* name, int size, int* mods), {
+    const press = Module.fracshowCanvas.keys.shift();
+    if (press === undefined)
+        return 0;
+    stringToUTF8(press.key, name, size);
+    HEAP32[mods >> 2] = (press.ctrl ? 1 : 0) | (press.alt ? 2 : 0);
+    return 1;
 });
 
 EM_JS(int, page_has_key, (), { return Module.fracshowCanvas.keys.length > 0 ? 1 : 0; });
 // clang-format on
+
+// KeyboardEvent.key names of the keys that give codes but no text.
+struct NamedKey {
+    const char* name;
+    KeyName key;
+};
+constexpr NamedKey named_keys[] = {
+    {"Enter", KeyName::enter}, {"Backspace", KeyName::backspace}, {"Tab", KeyName::tab},
+    {"Escape", KeyName::escape}, {"ArrowUp", KeyName::up}, {"ArrowDown", KeyName::down},
+    {"ArrowLeft", KeyName::left}, {"ArrowRight", KeyName::right}, {"Home", KeyName::home},
+    {"End", KeyName::end}, {"PageUp", KeyName::page_up}, {"PageDown", KeyName::page_down},
+    {"Insert", KeyName::insert}, {"Delete", KeyName::del}, {"F1", KeyName::f1}, {"F2", KeyName::f2},
+    {"F3", KeyName::f3}, {"F4", KeyName::f4}, {"F5", KeyName::f5}, {"F6", KeyName::f6}, {"F7", KeyName::f7},
+    {"F8", KeyName::f8}, {"F9", KeyName::f9}, {"F10", KeyName::f10}, {"F11", KeyName::f11},
+    {"F12", KeyName::f12},
+};
+
+// The codes of one press: a named key, Ctrl with a letter, or the typed
+// character (the browser has applied Shift and the layout to it).
+void press_codes(const char* name, int mods, std::deque<int>& keys)
+{
+    PressedKey press;
+    press.ctrl = (mods & 1) != 0;
+    press.alt = (mods & 2) != 0;
+    for (const NamedKey& k : named_keys)
+        if (std::strcmp(name, k.name) == 0)
+            press.key = k.key;
+    const bool one_char = name[0] != '\0' && name[1] == '\0';
+    if (one_char && std::isalpha(static_cast<unsigned char>(name[0]))) {
+        press.key = KeyName::letter;
+        press.letter = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    }
+    if (!key_codes(press, keys) && one_char && !press.ctrl)
+        text_codes(name, keys);
+}
 
 class CanvasDisplay final : public Display {
 public:
@@ -61,20 +104,27 @@ public:
             why = "there is no page canvas to draw on";
             return false;
         }
-        resize(width, height);
+        resize_screen(width, height);
         return true;
     }
 
+    // The page scales the canvas itself; the screen keeps the size it was given.
+    bool native_size(int& /*width*/, int& /*height*/, std::string& why) override
+    {
+        why = "a page shows the screen at its own size";
+        return false;
+    }
+
+    void resize_screen(int width, int height) override;
+
     void close() override {}
 
-    void pump(std::deque<int>& keys, bool& closed) override
+    void pump(std::deque<int>& keys, bool& /*closed*/) override
     {
-        for (int c = page_next_key(); c != -1; c = page_next_key()) {
-            if (c == -2)
-                closed = true;
-            else
-                keys.push_back(c);
-        }
+        char name[32];
+        int mods = 0;
+        while (page_next_key(name, sizeof name, &mods) != 0)
+            press_codes(name, mods, keys);
     }
 
     void wait(int timeout_ms) override
@@ -91,15 +141,13 @@ public:
     double refresh_rate() const override { return 60; }
 
 private:
-    void resize(int w, int h);
-
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> shown_;
     std::vector<std::uint32_t> rgba_;
     std::array<std::uint32_t, 16> pixel_{};
 };
 
-void CanvasDisplay::resize(int w, int h)
+void CanvasDisplay::resize_screen(int w, int h)
 {
     width_ = w;
     height_ = h;
@@ -144,9 +192,10 @@ void CanvasDisplay::present(const Screen& screen)
 
 } // namespace
 
-std::unique_ptr<Display> make_canvas_display(const DisplayConfig& /*config*/)
+// The page's canvas is the web build's window; it has no other display.
+std::unique_ptr<Display> make_display(const DisplayConfig& config)
 {
-    return std::make_unique<CanvasDisplay>();
+    return config.kind == DisplayKind::window ? std::make_unique<CanvasDisplay>() : nullptr;
 }
 
 } // namespace fracshow

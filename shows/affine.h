@@ -89,4 +89,17 @@ inline void weigh_main_maps(AffineMaps<N>& m)
 // map 1 owns the g[1] + 1 draws 0..g[1].
 inline std::int16_t main_map(std::int16_t ii, float g1) { return ii <= g1 ? 1 : 2; }
 
+// The main step of an iteration: the weighted draw chooses main map 1 or 2,
+// which moves the orbit point (x, y).  Returns the map chosen.
+template <std::size_t N>
+inline std::int16_t main_step(const AffineMaps<N>& m, long double& x, long double& y)
+{
+    const std::int16_t k = main_map(random(static_cast<std::int16_t>(m.g[2])), m.g[1]);
+    long double nx, ny;
+    apply_map(m, k, x, y, nx, ny);
+    x = nx;
+    y = ny;
+    return k;
+}
+
 } // namespace fracshow

@@ -1,14 +1,15 @@
 // What the three shows share: stop codes, the time slice, the warm-up
-// bounds, the framing with its border, and the conversion of a point to a
-// pixel.  Each show keeps its own order of steps and its own precisions; the
-// helpers here take every value in extended precision and store results in
-// the caller's variables, so each rounding happens where the show stores.
+// bounds, the framing with its border, and the plotting of points.  Each
+// show keeps its own order of steps and its own precisions; the helpers here
+// take every value in extended precision and store results in the caller's
+// variables, so each rounding happens where the show stores.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "shows/pixel.h"
 
 namespace fracshow {
 
@@ -78,23 +79,45 @@ inline void framing(std::int16_t maxcol, std::int16_t maxrow, double fill, doubl
     rectangle(3, 3, maxcol - 3, maxrow - 3);
 }
 
-// A pixel coordinate truncated toward zero must land in 0..max.  Values
-// outside, infinities and NaNs are never drawn (and never wrap around), so
-// -0.7 gives 0, max + 0.9 gives max, and max + 1 is not drawn.
-inline bool pixel_coordinate(long double v, int max, int& out)
-{
-    if (!(v > -1.0L && v < static_cast<long double>(max) + 1.0L))
-        return false;
-    out = static_cast<int>(v);
-    return true;
-}
+// The points of one iteration, plotted together once all are computed.
+//
+// add converts a pixel position (px, py) and keeps the point when it lies
+// on the screen; draw writes the kept points in the order they were added.
+// The shows call draw before their next poll of the keyboard (where a window
+// may show the screen) and before a run ends, so every pixel is written in
+// the same order, and shown at the same moments, as when each point is
+// plotted at once.  It is faster: a pixel's address is known only at the end
+// of its arithmetic, and the processor holds back the loads that follow such
+// a store (the map coefficients of the next step) until it knows they do not
+// read what it writes.  Kept in a small array at addresses known at once,
+// and written in one burst after the arithmetic, the points no longer hold
+// up the next step.
+class PointBatch {
+public:
+    static constexpr int capacity = 16; // a main point and up to 13 chain images
 
-// Plots the point whose pixel position is (px, py).
-inline void plot(long double px, long double py, std::int16_t ko, std::int16_t maxcol, std::int16_t maxrow)
-{
-    int col = 0, row = 0;
-    if (pixel_coordinate(px, maxcol, col) && pixel_coordinate(py, maxrow, row))
-        putpixel(col, row, ko);
-}
+    void add(long double px, long double py, std::int16_t ko, std::int16_t maxcol, std::int16_t maxrow)
+    {
+        int col = 0, row = 0;
+        const bool on_screen = pixel_coordinate(px, maxcol, col);
+        if (pixel_coordinate(py, maxrow, row) && on_screen) {
+            col_[n_] = col;
+            row_[n_] = row;
+            ko_[n_] = ko;
+            ++n_;
+        }
+    }
+
+    void draw()
+    {
+        for (int i = 0; i < n_; ++i)
+            putpixel(col_[i], row_[i], ko_[i]);
+        n_ = 0;
+    }
+
+private:
+    int n_ = 0;
+    int col_[capacity], row_[capacity], ko_[capacity];
+};
 
 } // namespace fracshow

@@ -79,8 +79,9 @@ char leafauto(char /*previous*/)
     float sx = 0, sy = 0;
     long double lx = 0, ly = 0, zx = 0, zy = 0, dx = 0, dy = 0;
     std::int32_t q, numits, t;
-    std::int16_t bk, ii, k, ko;
+    std::int16_t bk, k, next_k = 0;
     char bd;
+    PointBatch batch;
 
     for (;;) {
         bd = stop_budget;
@@ -91,50 +92,79 @@ char leafauto(char /*previous*/)
         y = 0;
         q = 1;
 
-        while (q < numits) {
-            ii = random(static_cast<std::int16_t>(m.g[2]));
-            k = main_map(ii, m.g[1]);
-            apply_map(m, k, x, y, newx, newy);
-            x = newx;
-            y = newy;
-            if (newx * newx + newy * newy > bound) {
+        const auto diverged = [&](long double px, long double py) {
+            if (px * px + py * py > bound)
                 bd = stop_diverged;
-                break;
-            }
-            if (kbhit()) {
+            return bd != stop_budget;
+        };
+        const auto key_waiting = [&] {
+            if (kbhit())
                 bd = stop_key;
+            return bd != stop_budget;
+        };
+        const auto slice_over = [&] {
+            if (time_slice_over(bk, t))
+                bd = stop_slice;
+            return bd != stop_budget;
+        };
+
+        // Iterations 1..100 measure the orbit; the last of them frames it.
+        for (; q <= 100 && q < numits; ++q) {
+            main_step(m, x, y);
+            newx = x;
+            newy = y;
+            if (diverged(newx, newy) || key_waiting())
                 break;
-            }
             if (q > 10 && q < 100)
                 extend_bounds(sx, lx, sy, ly, newx, newy);
-            ko = k == 1 ? m.r : m.rr;
-            if (q > 100)
-                plot(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
-
             for (k = 3; k <= m.j; ++k) {
                 apply_map(m, k, newx, newy, nextx, nexty);
                 newx = nextx;
                 newy = nexty;
-                ko = leafauto_chain_colour[k];
-                if (q > 100)
-                    plot(zx * newx + dx, zy * newy + dy, ko, maxcol, maxrow);
                 if (q == 10)
                     seed_bounds(sx, lx, sy, ly, newx, newy);
                 if (q > 10 && q < 100)
                     extend_bounds(sx, lx, sy, ly, newx, newy);
             }
-
-            if (newx * newx + newy * newy > bound) {
-                bd = stop_diverged;
+            if (diverged(newx, newy) || slice_over())
                 break;
-            }
-            if (time_slice_over(bk, t)) {
-                bd = stop_slice;
-                break;
-            }
             if (q == 100)
                 framing(maxcol, maxrow, fill, margin, sx, lx, sy, ly, zx, zy, dx, dy);
-            ++q;
+        }
+
+        // From iteration 101 on, the main map's point and every chain image
+        // are plotted.  As in the affine map show, the next iteration's main
+        // step is taken early, right after the key test, and its draw is
+        // taken back when this iteration stops the run.
+        if (q < numits && bd == stop_budget) {
+            k = main_step(m, x, y);
+            for (;; ++q) {
+                newx = x;
+                newy = y;
+                if (diverged(newx, newy) || key_waiting())
+                    break;
+                batch.add(zx * newx + dx, zy * newy + dy, k == 1 ? m.r : m.rr, maxcol, maxrow);
+                const std::uint32_t before_next = save_generator();
+                const bool last = q + 1 == numits;
+                if (!last)
+                    next_k = main_step(m, x, y);
+                for (k = 3; k <= m.j; ++k) {
+                    apply_map(m, k, newx, newy, nextx, nexty);
+                    newx = nextx;
+                    newy = nexty;
+                    batch.add(zx * newx + dx, zy * newy + dy, leafauto_chain_colour[k], maxcol, maxrow);
+                }
+                batch.draw();
+                if (diverged(newx, newy) || slice_over()) {
+                    restore_generator(before_next);
+                    break;
+                }
+                if (last) {
+                    ++q;
+                    break;
+                }
+                k = next_k;
+            }
         }
 
         show_run_ended(q, bd);

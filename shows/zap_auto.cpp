@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "shows/conventions.h"
+#include "shows/modulus.h"
 #include "shows/report.h"
 
 namespace fracshow {
@@ -74,6 +75,7 @@ char zap_auto(char /*previous*/)
     std::int32_t q, t;
     std::int16_t bk, k, ko;
     char bd;
+    PointBatch pending;
 
     for (;;) {
         bd = stop_budget;
@@ -88,10 +90,11 @@ char zap_auto(char /*previous*/)
         for (q = 1; q < numits; ++q) {
             k = random(4);
             z = m.a[k] * z + shift[k];
-            if (std::abs(z) > bound) {
+            if (modulus_exceeds(z, bound)) {
                 bd = stop_diverged;
                 break;
             }
+            pending.draw();
             if (kbhit()) {
                 bd = stop_key;
                 break;
@@ -100,7 +103,7 @@ char zap_auto(char /*previous*/)
             y = z.imag();
             ko = zap_auto_colour(m, k);
             if (q > 100)
-                plot(static_cast<long double>(zx) * x + dx, static_cast<long double>(zy) * y + dy, ko, maxcol, maxrow);
+                pending.add(static_cast<long double>(zx) * x + dx, static_cast<long double>(zy) * y + dy, ko, maxcol, maxrow);
             if (q == 10)
                 seed_bounds(sx, lx, sy, ly, x, y);
             if (q > 10 && q < 100)
@@ -113,6 +116,7 @@ char zap_auto(char /*previous*/)
                 framing(maxcol, maxrow, fill, margin, sx, lx, sy, ly, zx, zy, dx, dy);
         }
 
+        pending.draw();
         show_run_ended(q, bd);
         if (bd != stop_diverged)
             return bd;

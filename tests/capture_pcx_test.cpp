@@ -76,17 +76,17 @@ std::string read_text(const fs::path& p)
 
 int word_at(const Bytes& b, std::size_t i) { return b[i] | (b[i + 1] << 8); }
 
-// Our own reader of the files we write: the colour index of every pixel, or
-// nothing when the file breaks a rule (a run crossing a plane row, data
-// missing or left over).
-std::optional<Bytes> decode(const Bytes& f)
+// Our own reader of the files we write: the colour index of every pixel, row
+// by row, or nothing when the file breaks a rule (a size other than the
+// screen's, a run crossing a plane row, data missing or left over).
+std::optional<Bytes> decode(const Bytes& f, int W = fracshow::W, int H = fracshow::H)
 {
     if (f.size() < 128 || f[0] != 10 || f[2] != 1 || f[3] != 1 || f[65] != 4)
         return std::nullopt;
     const int w = word_at(f, 8) + 1, h = word_at(f, 10) + 1, line = word_at(f, 66);
-    if (w != W || h != H || line != 80)
+    if (w != W || h != H || line != (W - 1) / 8 + 1 || word_at(f, 12) != W || word_at(f, 14) != H)
         return std::nullopt;
-    Bytes pixels(static_cast<std::size_t>(W * H), 0);
+    Bytes pixels(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), 0);
     std::size_t i = 128;
     Bytes plane(static_cast<std::size_t>(line));
     for (int y = 0; y < h; ++y)
@@ -108,27 +108,29 @@ std::optional<Bytes> decode(const Bytes& f)
             }
             for (int x = 0; x < w; ++x)
                 if (plane[static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8)))
-                    pixels[static_cast<std::size_t>(y * W + x)] |= static_cast<std::uint8_t>(1 << p);
+                    pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(x)] |=
+                        static_cast<std::uint8_t>(1 << p);
         }
     if (i != f.size())
         return std::nullopt;
     return pixels;
 }
 
-Bytes screen_pixels(const Screen& s) { return Bytes(s.data(), s.data() + W * H); }
+Bytes screen_pixels(const Screen& s) { return Bytes(s.data(), s.data() + static_cast<std::size_t>(s.width()) * s.height()); }
 
 // A picture with every colour at every bit position of a byte: solid rows
 // (long runs of 00 and FF), then stripes of odd widths (lone bytes, bytes of
 // 0xC0 and above), and a few single pixels at the corners.
 void draw_test_picture(Screen& s)
 {
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            s.set(x, y, y < 100 ? (y / 7) % 16 : (x / 3 + y / 5) % 16);
+    const int w = s.width(), h = s.height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            s.set(x, y, y < h / 5 ? (y / 7) % 16 : (x / 3 + y / 5) % 16);
     s.set(0, 0, 15);
-    s.set(W - 1, 0, 9);
-    s.set(0, H - 1, 6);
-    s.set(W - 1, H - 1, 12);
+    s.set(w - 1, 0, 9);
+    s.set(0, h - 1, 6);
+    s.set(w - 1, h - 1, 12);
 }
 
 TEST(CapturePcxEncode, RunLengthTable)
@@ -291,6 +293,34 @@ print('ok')
     ASSERT_EQ(run("/usr/bin/convert " + pcx.string() + " -depth 8 rgb:" + rgb.string(), out), 0)
         << "ImageMagick (scripts/install-deps test): " << out;
     EXPECT_TRUE(read_bytes(rgb) == want) << "ImageMagick gives other pixels";
+}
+
+TEST(CapturePcxFile, AnyScreenSizeRoundTrips)
+{
+    // Widths that end inside a byte, heights that are no multiple of a band,
+    // and screens so wide that a band of 32 rows would not fit in 64 KB.
+    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {7, 3}, {9, 33}, {641, 481}, {2049, 70}, {8192, 40}, {8192, 1}};
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        TempDir dir;
+        PlatformConfig c;
+        c.display.kind = DisplayKind::none;
+        c.width = w;
+        c.height = h;
+        Platform p(c);
+        p.install();
+        int d = 0, m = 2;
+        initgraph(&d, &m, "");
+        ASSERT_EQ(getmaxx(), w - 1);
+        ASSERT_EQ(getmaxy(), h - 1);
+        draw_test_picture(p.screen());
+        std::string why;
+        ASSERT_TRUE(write_pcx_file((dir.path / "pic.pcx").string(), why)) << why;
+        const auto decoded = decode(read_bytes(dir.path / "pic.pcx"), w, h);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_TRUE(*decoded == screen_pixels(p.screen()));
+        closegraph();
+    }
 }
 
 // The strip the prompt uses: the bottom 29 rows between columns 1 and 638.

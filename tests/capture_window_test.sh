@@ -38,10 +38,8 @@ done
 [ -s "$work/display" ] || fail "Xvfb gave no display number"
 export DISPLAY=":$(head -n 1 "$work/display")"
 export SDL_AUDIODRIVER=dummy
-# Under the sanitizer build: libdbus, which SDL's video start-up loads, keeps
-# one buffer to the end; that leak is the system library's, not ours.
-printf 'leak:libdbus-1.so\n' > "$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Sanitizer builds: what SDL's libraries keep until exit is excused (lsan.supp).
+export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # Waits up to $1 tenths of a second for the command in the other arguments.
 wait_for() {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "driver/option_docs.h"
+#include "driver/options.h"
 #include "driver/rotation.h"
 #include "platform/platform.h"
 #include "shows/report.h"
@@ -150,6 +154,60 @@ TEST(Rotation, AKeyBetweenShowsEndsTheNextOneInItsFirstIteration)
     EXPECT_EQ(turns[1].stats.iterations, 1);
 }
 
+TEST(Rotation, ShowsLeftOutAreDrawnAgain)
+{
+    // With a key waiting from the start, each run is one turn: the first show
+    // number, drawn after seeding from START, that names a chosen show.
+    const std::vector<std::vector<std::string>> choices = {{"leafauto"}, {"zap_auto"}, {"ofrac"}, {"zap_auto", "leafauto"}};
+    for (const auto& chosen : choices) {
+        for (int start = 0; start < 8; ++start) {
+            srand(static_cast<std::uint16_t>(start));
+            int w = 0;
+            do
+                w = random(5) + 1;
+            while (std::find(chosen.begin(), chosen.end(), show_name(w)) == chosen.end());
+            std::vector<std::string> args = {"--headless", "--clock", std::to_string(start) + ":" + std::to_string(frozen),
+                                             "--key-after", "0", "-v"};
+            for (const std::string& name : chosen)
+                args.insert(args.end(), {"--show", name});
+            SCOPED_TRACE(joined(args));
+            ScratchDir dir;
+            const auto r = run_program(args, dir);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "turn 1 which " + std::to_string(w) + " " + show_name(w) + " -> 27 runs 1 iterations 1\n");
+        }
+    }
+}
+
+TEST(Rotation, EveryShowFramesItsPictureToTheScreensSize)
+{
+    // Sizes odd and even, narrow and wide; one turn of each show, which
+    // frames itself: blue on the screen's edge, red three pixels in.
+    const std::vector<std::pair<int, int>> sizes = {{333, 222}, {1001, 97}, {64, 480}};
+    for (const auto& [w, h] : sizes)
+        for (const char* show : {"ofrac", "leafauto", "zap_auto"}) {
+            SCOPED_TRACE(std::string(show) + " on " + std::to_string(w) + "x" + std::to_string(h));
+            PlatformConfig c = headless(1000, 20000);
+            c.width = w;
+            c.height = h;
+            Platform p(c);
+            p.install();
+            ShowTally tally;
+            RotationHooks hooks;
+            hooks.shows = {show};
+            hooks.after_turn = [](long, int, char) { return true; };
+            ASSERT_TRUE(rotation(hooks));
+            const Screen& s = p.screen();
+            ASSERT_EQ(s.width(), w);
+            ASSERT_EQ(s.height(), h);
+            for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 2, h - 1}})
+                EXPECT_EQ(s.at(x, y), 1) << "blue edge at " << x << "," << y;
+            for (const auto& [x, y] : std::vector<std::pair<int, int>>{{3, 3}, {w - 4, 3}, {3, h - 4}, {w - 4, h - 4}, {w - 4, h / 2}})
+                EXPECT_EQ(s.at(x, y), 4) << "red frame at " << x << "," << y;
+            EXPECT_GT(tally.take().iterations, 0);
+        }
+}
+
 // ---------------------------------------------------------------------------
 // The command line
 
@@ -176,6 +234,14 @@ TEST(CommandLine, RefusesBadOptionsWithOneLineAndRunsNothing)
         {"--clock", "0:0"},     {"--clock", "1:x"},     {"--key-after", "-1"}, {"--key-after", "2x"},
         {"--turns", "0"},       {"--turns", "-2"},      {"--rate", "0"},     {"--rate", "abc"},
         {"--screenshot", "x.bmp"}, {"--bogus"},
+        // Numbers past their range, also those that overflow 64 bits, and empty values.
+        {"--clock", "9999999999999999999:1"}, {"--clock", "0:18446744073709551617"}, {"--clock", ":"},
+        {"--key-after", "9223372036854775807"}, {"--key-after", "18446744073709551616"},
+        {"--turns", "1000000000000000001"}, {"--rate", "1000000001"}, {"--scale", "17"},
+        {"--clock", ""}, {"--key-after", ""}, {"--scale", ""}, {"--screenshot", ""}, {"--keys", ""},
+        {"--size", "0x0"}, {"--size", "9000x10"}, {"--size", "640x"}, {"--size", "x480"}, {"--size", "640*480"},
+        {"--size", ""}, {"--size", "window"}, // --size window with --headless has no window to measure
+        {"--show", "bogus"}, {"--show", ""},
     };
     for (const auto& change : changes) {
         const std::vector<std::string> args = with(good, change);
@@ -205,24 +271,65 @@ TEST(CommandLine, HelpAndVersion)
     ScratchDir dir;
     const auto help = run_program({"--help"}, dir);
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--help", "--version", "--headless", "--clock", "--key-after", "--turns", "--screenshot",
-                               "-v", "--verbose", "--rate", "--scale", "--hold", "--capture", "--keys"})
-        EXPECT_NE(help.out.find(option), std::string::npos) << option << " is not in:\n" << help.out;
-    EXPECT_NE(help.out.find("default"), std::string::npos);
+    for (const OptionRow& row : option_table()) {
+        std::vector<std::string> names = row.aliases;
+        names.push_back(row.name);
+        for (const std::string& name : names)
+            EXPECT_TRUE(std::regex_search(help.out, std::regex("(^|[ ,])" + name + "[ ,\n]"))) << name << " is not in:\n" << help.out;
+        if (!row.default_text.empty()) {
+            EXPECT_NE(help.out.find("(default: " + row.default_text + ")"), std::string::npos) << row.name;
+        }
+    }
 
     const auto version = run_program({"--version"}, dir);
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_search(version.out, std::regex(R"(^fracshow \d+\.\d+\.\d+\n$)"))) << version.out;
 }
 
-TEST(CommandLine, WithoutADisplayItSaysHowToRunHeadless)
+TEST(CommandLine, TheReadmeListsTheOptionsOfTheTable)
 {
-    ScratchDir dir;
-    const auto r = run_program({"--clock", "0:1", "--key-after", "0", "--screenshot", "shot.png"}, dir, true);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot open the graphics screen"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
-    EXPECT_TRUE(dir.files().empty()) << "nothing was written";
+    const std::string readme = testing_support::read_text(std::filesystem::path(FRACSHOW_SOURCE_DIR) / "README.md");
+    bool found = false;
+    const std::string made = replace_between(readme, readme_begin, readme_end, readme_options(), found);
+    ASSERT_TRUE(found) << "README.md has no lines " << readme_begin << " ... " << readme_end;
+    EXPECT_EQ(made, readme) << "README.md's options table is out of date: run make readme";
+}
+
+TEST(CommandLine, NumbersAtTheEdgesOfTheirRanges)
+{
+    struct Case {
+        std::string text;
+        std::int64_t min, max;
+        std::optional<std::int64_t> value;
+    };
+    const std::int64_t big = std::numeric_limits<std::int64_t>::max();
+    const std::vector<Case> cases = {
+        {"0", 0, 10, 0},          {"10", 0, 10, 10},         {"11", 0, 10, {}},        {"0", 1, 10, {}},
+        {"007", 0, 10, 7},        {"", 0, 10, {}},           {"-1", -5, 10, {}},       {"+1", 0, 10, {}},
+        {" 1", 0, 10, {}},        {"1e3", 0, 10000, {}},     {"9223372036854775807", 0, big, big},
+        {"9223372036854775808", 0, big, {}},                 {"99999999999999999999", 0, big, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse_whole(c.text, c.min, c.max), c.value) << "'" << c.text << "' in " << c.min << ".." << c.max;
+}
+
+TEST(CommandLine, WithoutADisplayItSaysWhyInOneLineAndHowToRunHeadless)
+{
+    struct Case {
+        const char* display; // DISPLAY, or unset
+        std::string reason;
+    };
+    // No X server runs as display 4711.
+    for (const Case& c : {Case{nullptr, "DISPLAY is not set"}, Case{":4711", "no X server answers on DISPLAY=:4711"}}) {
+        SCOPED_TRACE(c.reason);
+        ScratchDir dir;
+        const auto r = run_program({"--clock", "0:1", "--key-after", "0", "--screenshot", "shot.png"}, dir, true, c.display);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("fracshow: cannot open the graphics screen: " + c.reason, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+        EXPECT_TRUE(dir.files().empty()) << "nothing was written";
+    }
 }
 
 } // namespace

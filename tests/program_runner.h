@@ -62,9 +62,10 @@ inline std::string read_text(const std::filesystem::path& p)
 }
 
 // Runs the program with args in dir.  without_display removes what would let
-// it open a window.
+// it open a window (and the runtime directory a Wayland client looks for);
+// display, if given, is then the DISPLAY it sees.
 inline ProgramResult run_program(const std::vector<std::string>& args, const ScratchDir& dir,
-                                 bool without_display = false)
+                                 bool without_display = false, const char* display = nullptr)
 {
     const std::string out = (dir.path() / ".out").string(), err = (dir.path() / ".err").string();
     const pid_t pid = fork();
@@ -75,6 +76,9 @@ inline ProgramResult run_program(const std::vector<std::string>& args, const Scr
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("SDL_VIDEODRIVER");
+            unsetenv("XDG_RUNTIME_DIR");
+            if (display != nullptr)
+                setenv("DISPLAY", display, 1);
         }
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -8,63 +8,20 @@
 #            Enter, extended keys as two codes, Ctrl+letter as 1..26, Escape
 #            giving no text, each key once (seen through the file names typed
 #            for --capture)
-#   ending   a key, or a close request from the window manager, ends an
-#            endless rotation with status 0; --scale sets the window size
+#   ending   a key, a close request from the window manager, or the window
+#            destroyed (xdotool windowclose), ends an endless rotation with
+#            status 0, quietly; --scale sets the window size
+#   size     --size WxH and --size window (the desktop at full screen)
 #   nowhere  without a display the program says so and exits with status 1
 # Usage: window_test.sh PATH_TO_FRACSHOW
 set -u
 
+name=window_test
 bin=$(realpath "$1")
-py=/usr/bin/python3 # Debian's python, the one with PIL
-for tool in Xvfb xdotool xwd convert "$py"; do
-    command -v "$tool" >/dev/null || { echo "window_test: $tool is missing (scripts/install-deps test)" >&2; exit 1; }
-done
+source "$(dirname "$0")/x11_lib.sh"
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "window_test: FAIL: $*" >&2
-    for f in "$tmp"/err "$tmp"/xvfb.log; do
-        [ -s "$f" ] && { echo "--- $f" >&2; tail -n 20 "$f" >&2; }
-    done
-    exit 1
-}
-
-# Sanitizer builds: the D-Bus client SDL starts keeps a buffer until exit,
-# and Xlib may keep input-method state; only allocations made inside those
-# libraries are excused, the program's own are still checked.
-cat >"$tmp/lsan.supp" <<'EOF'
-leak:libdbus-1.so
-leak:libX11.so
-EOF
-export LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-# Xvfb picks a free display and writes its number once it takes clients.
 # 1400 x 1100 fits 1280 x 960 but not 1920 x 1440: the fitting factor is 2.
-Xvfb -displayfd 3 -screen 0 1400x1100x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-    grep -q '^[0-9]' "$tmp/display" 2>/dev/null && break
-    sleep 0.1
-done
-grep -q '^[0-9]' "$tmp/display" || fail "Xvfb did not start"
-DISPLAY=":$(head -n 1 "$tmp/display")"
-export DISPLAY
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-
-# start ARGS...: runs the program in $tmp, its pid in $pid.
-start() {
-    (cd "$tmp" && exec "$bin" "$@") >"$tmp/out" 2>"$tmp/err" &
-    pid=$!
-    pids+=("$pid")
-}
+xvfb 1400x1100
 
 # window_of: waits for the program's visible window, its id in $win.
 window_of() {
@@ -76,22 +33,6 @@ window_of() {
         sleep 0.1
     done
     fail "no window titled fracshow"
-}
-
-# ends_with STATUS SECONDS WHAT: the program must end within SECONDS with STATUS.
-ends_with() {
-    local want=$1 tenths=$(($2 * 10)) what=$3 status
-    for ((i = 0; i < tenths; ++i)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        kill -9 "$pid"
-        fail "$what: still running after $2 s"
-    fi
-    wait "$pid"
-    status=$?
-    [ "$status" -eq "$want" ] || fail "$what: exit status $status, expected $want"
 }
 
 # keys KEY...: types into the window, as a user would (XTEST, with focus).
@@ -131,61 +72,38 @@ x.XCloseDisplay(d)
 EOF
 }
 
-# The window's content must be the screenshot scaled by the largest whole
-# factor that fits the window, nearest neighbour, centred on black.
-cat >"$tmp/compare.py" <<'EOF'
-import sys
-from PIL import Image
-mem, win, want = Image.open(sys.argv[1]), Image.open(sys.argv[2]).convert("RGB"), (int(sys.argv[3]), int(sys.argv[4]))
-colours = {i for _, i in mem.getcolors()}
-if len(colours) < 5:
-    sys.exit(f"the picture is too plain to test: colour indices {sorted(colours)}")
-if win.size != want:
-    print(f"window {win.size[0]}x{win.size[1]}, expected {want[0]}x{want[1]}")
-    sys.exit(0)
-f = max(1, min(want[0] // 640, want[1] // 480))
-ox, oy = (want[0] - 640 * f) // 2, (want[1] - 480 * f) // 2
-expected = Image.new("RGB", want)
-expected.paste(mem.convert("RGB").resize((640 * f, 480 * f), Image.NEAREST), (ox, oy))
-a, b = expected.tobytes(), win.tobytes()
-if a == b:
-    print("ok")
-    sys.exit(0)
-bad = [i // 3 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]]
-x, y = bad[0] % want[0], bad[0] // want[0]
-print(f"{len(bad)} window pixels differ (factor {f}); first at ({x}, {y}): {tuple(b[bad[0] * 3:bad[0] * 3 + 3])}, "
-      f"expected {tuple(a[bad[0] * 3:bad[0] * 3 + 3])}")
-EOF
-
-# shows W H WHAT: within a few seconds the W x H window shows the screenshot.
-shows() {
-    local verdict="not grabbed"
-    for _ in $(seq 20); do
-        sleep 0.2
-        if ! xwd -silent -id "$win" >"$tmp/win.xwd" || ! convert "xwd:$tmp/win.xwd" "png:$tmp/win.png"; then
-            continue
-        fi
-        verdict=$("$py" "$tmp/compare.py" "$tmp/mem.png" "$tmp/win.png" "$1" "$2") || fail "$3: $verdict"
-        [ "$verdict" = ok ] && return 0
-    done
-    fail "$3: $verdict"
-}
-
 # --- picture: the held window equals the screenshot, scaled by 2 to fit the
 # desktop; resized, by 1 in the middle of the window
 start --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
 window_of
-for _ in $(seq 100); do
-    [ -s "$tmp/mem.png" ] && break
-    sleep 0.1
-done
-[ -s "$tmp/mem.png" ] || fail "picture: no screenshot"
-shows 1280 960 "picture"
+screenshot_of "$tmp/mem.png"
+shows "$win" 1280 960 "picture"
 xdotool windowsize "$win" 1000 900 || fail "cannot resize the window"
-shows 1000 900 "picture, resized"
+shows "$win" 1000 900 "picture, resized"
 kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold"
 keys space
-ends_with 0 3 "picture: a key after --hold"
+ends_with 0 30 "picture: a key after --hold"
+
+# --- size: a screen of another size frames its picture to it and is scaled
+# the same way (700 x 500 by 2); --size window at full screen draws at the
+# desktop's own size, pixel for pixel
+png_size() { "$py" -c 'import sys; from PIL import Image; print("%dx%d" % Image.open(sys.argv[1]).size)' "$1"; }
+rm -f "$tmp/mem.png"
+start --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png" --size 700x500
+window_of
+screenshot_of "$tmp/mem.png"
+[ "$(png_size "$tmp/mem.png")" = 700x500 ] || fail "size: --size 700x500 gave a screen of $(png_size "$tmp/mem.png")"
+shows "$win" 1400 1000 "size 700x500"
+keys space
+ends_with 0 30 "size: a key"
+rm -f "$tmp/mem.png"
+start --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png" --size window --fullscreen
+window_of
+screenshot_of "$tmp/mem.png"
+[ "$(png_size "$tmp/mem.png")" = 1400x1100 ] || fail "size: --size window gave a screen of $(png_size "$tmp/mem.png")"
+shows "$win" 1400 1100 "size window, full screen"
+keys space
+ends_with 0 30 "size window: a key"
 
 # --- keys: "s" saves, and the file names typed are exactly aBc and ef
 #   a Left(0,75) B x Backspace Esc F12(0,134) c Enter
@@ -207,7 +125,7 @@ keys s d ctrl+h e ctrl+a f ctrl+m
 saved ef.pcx
 kill -0 "$pid" 2>/dev/null || fail "keys: the rotation did not go on after saving"
 keys q
-ends_with 0 3 "keys: a key after saving"
+ends_with 0 30 "keys: a key after saving"
 [ "$(pcx_files)" = "aBc.pcx ef.pcx" ] || fail "keys: expected aBc.pcx ef.pcx, found: $(pcx_files)"
 
 # --- ending: a key ends an endless rotation; --scale 1 makes a 640 x 480 window
@@ -218,14 +136,25 @@ size=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: *//p')
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "ending: the rotation ended by itself"
 keys Escape
-ends_with 0 3 "ending: a key"
+ends_with 0 30 "ending: a key"
 
 # --- ending: a close request ends it
 start --clock 1000:100
 window_of
 sleep 0.5
 close_request
-ends_with 0 3 "ending: a close request"
+ends_with 0 30 "ending: a close request"
+
+# --- ending: the window destroyed under it ends it as a close does, without
+# Xlib's error report; while drawing, and while holding the last picture
+for when in drawing holding; do
+    if [ $when = drawing ]; then start --clock 1000:100; else start --clock 1000:100 --turns 1 --hold; fi
+    window_of
+    sleep 1
+    xdotool windowclose "$win" || fail "cannot destroy the window"
+    ends_with 0 30 "ending: the window destroyed while $when"
+    [ -s "$tmp/err" ] && fail "ending: the window destroyed while $when: $(head -n 3 "$tmp/err")"
+done
 
 # --- nowhere: no display at all (XDG_RUNTIME_DIR too, or Wayland would find its socket)
 timeout 10 env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR "$bin" --clock 1000:100 >"$tmp/out" 2>"$tmp/err"

@@ -10,26 +10,6 @@
 // they stand for.
 const urlOptions = { 'clock': '--clock', 'key-after': '--key-after', 'turns': '--turns', 'picture': '--picture' };
 
-// Key codes as the program reads them: one code for a plain key, 0 and a
-// second code for an extended one (the PC's scan codes).
-const extendedKeys = {
-  ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, Home: 71, End: 79, PageUp: 73, PageDown: 81,
-  Insert: 82, Delete: 83, F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
-  F11: 133, F12: 134,
-};
-const plainKeys = { Enter: 13, Backspace: 8, Tab: 9, Escape: 27 };
-
-function keyCodes(e) {
-  if (e.key in extendedKeys) return [0, extendedKeys[e.key]];
-  if (e.key in plainKeys) return [plainKeys[e.key]];
-  if (e.key.length === 1) {
-    const c = e.key.charCodeAt(0);
-    if (e.ctrlKey && !e.altKey && /^[a-z]$/i.test(e.key)) return [(c & 0x1f)];
-    if (c < 256) return [c];
-  }
-  return []; // a modifier alone, or a key that gives no code
-}
-
 // Turns the query string into command-line words.  Anything it cannot take
 // gives a notice, and then no words at all: the default mode.
 function queryWords(search) {
@@ -101,10 +81,10 @@ const display = {
 
 window.addEventListener('keydown', (e) => {
   if (page.state !== 'running' || e.target instanceof HTMLButtonElement && (e.key === 'Enter' || e.key === ' ')) return;
-  const codes = keyCodes(e);
-  if (codes.length === 0) return;
+  // A modifier alone is no key, as on a PC keyboard.
+  if (['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock'].includes(e.key)) return;
   e.preventDefault();
-  display.keys.push(...codes);
+  display.keys.push({ key: e.key, ctrl: e.ctrlKey, alt: e.altKey });
 });
 
 function download(bytes, name, type) {

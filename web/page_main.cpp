@@ -55,7 +55,7 @@ EMSCRIPTEN_KEEPALIVE int fracshow_page_run(const char* args)
     options.platform.display.kind = DisplayKind::window;
 
     platform.reset();
-    platform = std::make_unique<Platform>(options.platform);
+    platform = std::make_unique<Platform>(options.platform, make_display);
     platform->install();
     ShowTally tally;
     turns_run = 0;

@@ -89,13 +89,20 @@ async function framedPicture(browser, base) {
   check(c.border && c.count >= 5 && c.count <= 16,
         `a screenshot of the canvas shows the border and at least five of the 16 colours (${c.count})`);
 
-  await page.keyboard.press('q');
+  // A modifier alone is no key; an extended key is one.
+  await page.keyboard.press('Shift');
+  await sleep(300);
+  check(await page.evaluate(() => window.fracshowPage.state) === 'running', 'Shift alone does not end the show');
+  await page.keyboard.press('ArrowLeft');
   await until(page, () => window.fracshowPage.state === 'ended', 'the end of the show', 2000);
   const status = await page.$eval('#status', (e) => e.textContent);
   const again = await page.$eval('#again', (e) => !e.hidden);
   check(/key ended/.test(status) && again, `a key ends the show; the page says "${status}" and offers to start again`);
   await page.click('#again');
   check(await until(page, () => window.fracshowPage.state === 'running', 'a new show') !== null, 'the show starts again');
+  await page.keyboard.press('q');
+  check(await until(page, () => window.fracshowPage.state === 'ended', 'the end of the new show', 2000),
+        'a letter ends the new show');
   await page.close();
 }
 

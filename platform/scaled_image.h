@@ -1,0 +1,50 @@
+// The screen's colour indices drawn into a display's pixel memory, scaled by
+// a whole factor, nearest neighbour, centred on black.  Every display that
+// keeps its own image of the window (the SDL window surface, an X image)
+// draws through here; pixels are stored in the host's byte order.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/changes.h"
+
+namespace fracshow {
+
+// The largest whole factor f >= 1 with a W x H screen, scaled by f, inside w x h.
+int fit_factor(int W, int H, int w, int h);
+
+// Pixel memory: rows of width pixels, bytes (1 to 4) each, pitch bytes apart.
+struct PixelImage {
+    std::uint8_t* pixels = nullptr;
+    std::ptrdiff_t pitch = 0;
+    int width = 0, height = 0;
+    int bytes = 4;
+};
+
+// Image pixels [x, x + w) x [y, y + h).
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Where a W x H screen shows in an image: scaled by factor, its top left at
+// (x, y), which is negative when the screen is larger than the image.
+struct Placement {
+    int factor = 1, x = 0, y = 0;
+    static Placement centred(int W, int H, int w, int h);
+};
+
+// The image pixels that show the screen pixels of box, clipped to the
+// image; empty (w or h 0) when none do.
+PixelRect destination(const PixelImage& image, const Placement& at, const Box& box);
+
+// Draws the screen pixels of box from indices (rows of W) into the image,
+// index i as the pixel value pixel[i].
+void draw_box(const PixelImage& image, const Placement& at, const std::uint8_t* indices, int W, const Box& box,
+              const std::array<std::uint32_t, 16>& pixel);
+
+// Sets every pixel of the image to value.
+void fill_image(const PixelImage& image, std::uint32_t value);
+
+} // namespace fracshow

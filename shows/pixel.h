@@ -1,0 +1,51 @@
+// Converting a pixel position to a screen coordinate.  A position truncated
+// toward zero must land in 0..max.  Values outside, infinities and NaNs are
+// never drawn (and never wrap around), so -0.7 gives 0, max + 0.9 gives max,
+// and max + 1 is not drawn.  In other words: drawn exactly when
+// -1 < v < max + 1, at the truncated value.
+//
+// The shows convert two positions for every point they plot, so on x86-64
+// the rule is computed by one 64-bit truncation and one unsigned comparison;
+// everywhere else (the web build, other processors) by the rule as written.
+// Both give the same answers for every value.
+#pragma once
+
+#include <cstdint>
+
+namespace fracshow {
+
+// The rule as written: two comparisons, then the truncation of a value that
+// is known to fit.
+inline bool pixel_coordinate_as_written(long double v, int max, int& out)
+{
+    if (!(v > -1.0L && v < static_cast<long double>(max) + 1.0L))
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+#if defined(__x86_64__) && defined(__SSE3__)
+// fisttp truncates toward zero to a 64-bit integer whatever the rounding
+// mode.  Every v with -1 < v < max + 1 truncates to 0..max; every other
+// finite v below 2^63 in magnitude truncates below 0 or above max, and NaN,
+// the infinities and every value of magnitude 2^63 or more give the integer
+// indefinite value -2^63 (the invalid operation is masked: the shows run with
+// every exception masked, and the flag it sets is never read).  As an
+// unsigned number every one of these lies above max, so one comparison
+// decides.  It leaves the x87 stack two registers freer than the two
+// comparisons would, and a C++ cast could not do it: converting an
+// out-of-range value is undefined.
+inline bool pixel_coordinate_truncating(long double v, int max, int& out)
+{
+    std::int64_t t;
+    __asm__("fisttpll %0" : "=m"(t) : "t"(v) : "st");
+    out = static_cast<int>(t);
+    return static_cast<std::uint64_t>(t) <= static_cast<std::uint64_t>(max);
+}
+
+inline bool pixel_coordinate(long double v, int max, int& out) { return pixel_coordinate_truncating(v, max, out); }
+#else
+inline bool pixel_coordinate(long double v, int max, int& out) { return pixel_coordinate_as_written(v, max, out); }
+#endif
+
+} // namespace fracshow

@@ -1,0 +1,252 @@
+// What every display shares: key presses as PC codes, the change detection
+// between presents, and the scaled drawing into a display's pixel memory.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "platform/changes.h"
+#include "platform/key_codes.h"
+#include "platform/scaled_image.h"
+#include "platform/screen.h"
+
+namespace fracshow {
+namespace {
+
+std::deque<int> codes_of(const PressedKey& k, bool* taken = nullptr)
+{
+    std::deque<int> keys;
+    const bool t = key_codes(k, keys);
+    if (taken != nullptr)
+        *taken = t;
+    return keys;
+}
+
+TEST(KeyCodes, PressesGiveThePcCodes)
+{
+    struct Case {
+        PressedKey press;
+        std::deque<int> codes; // empty: the press gives text (or nothing), not codes
+    };
+    const Case cases[] = {
+        {{KeyName::enter}, {13}},
+        {{KeyName::kp_enter}, {13}},
+        {{KeyName::backspace}, {8}},
+        {{KeyName::tab}, {9}},
+        {{KeyName::escape}, {27}},
+        {{KeyName::up}, {0, 72}},
+        {{KeyName::down}, {0, 80}},
+        {{KeyName::left}, {0, 75}},
+        {{KeyName::right}, {0, 77}},
+        {{KeyName::home}, {0, 71}},
+        {{KeyName::end}, {0, 79}},
+        {{KeyName::page_up}, {0, 73}},
+        {{KeyName::page_down}, {0, 81}},
+        {{KeyName::insert}, {0, 82}},
+        {{KeyName::del}, {0, 83}},
+        {{KeyName::f1}, {0, 59}},
+        {{KeyName::f10}, {0, 68}},
+        {{KeyName::f11}, {0, 133}},
+        {{KeyName::f12}, {0, 134}},
+        // Without NumLock the keypad is the cursor block; with it, digits as text.
+        {{KeyName::kp_8}, {0, 72}},
+        {{KeyName::kp_1}, {0, 79}},
+        {{KeyName::kp_0}, {0, 82}},
+        {{KeyName::kp_period}, {0, 83}},
+        {{KeyName::kp_5}, {}},
+        {{KeyName::kp_8, 0, false, false, true}, {}},
+        // Ctrl+letter is 1..26, but not with Alt; a plain letter is text.
+        {{KeyName::letter, 'a', true}, {1}},
+        {{KeyName::letter, 'h', true}, {8}},
+        {{KeyName::letter, 'z', true}, {26}},
+        {{KeyName::letter, 'a', true, true}, {}},
+        {{KeyName::letter, 'q'}, {}},
+        {{KeyName::other, 0, true}, {}},
+        // Extended keys keep their codes under any modifier.
+        {{KeyName::f12, 0, true, true, true}, {0, 134}},
+    };
+    for (const Case& c : cases) {
+        bool taken = false;
+        const auto got = codes_of(c.press, &taken);
+        EXPECT_EQ(got, c.codes) << "key " << static_cast<int>(c.press.key) << " letter " << c.press.letter;
+        EXPECT_EQ(taken, !c.codes.empty()) << "key " << static_cast<int>(c.press.key);
+    }
+}
+
+TEST(KeyCodes, TextGivesItsPrintableCharacters)
+{
+    std::deque<int> keys{27};
+    text_codes("aB ~\x7f\t\xc3\xa9z", keys);
+    EXPECT_EQ(keys, (std::deque<int>{27, 'a', 'B', ' ', '~', 'z'}));
+}
+
+// Every pixel that differs lies in a box, and the boxes cover nothing outside the screen.
+void expect_covered(const std::vector<std::uint8_t>& before, const Screen& s, const std::vector<Box>& boxes)
+{
+    for (const Box& b : boxes) {
+        EXPECT_TRUE(b.x0 >= 0 && b.x0 < b.x1 && b.x1 <= s.width() && b.y0 >= 0 && b.y0 < b.y1 && b.y1 <= s.height())
+            << b.x0 << "," << b.y0 << " " << b.x1 << "," << b.y1;
+    }
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) {
+            if (before[static_cast<std::size_t>(y * s.width() + x)] == s.at(x, y))
+                continue;
+            bool in = false;
+            for (const Box& b : boxes)
+                in = in || (x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1);
+            EXPECT_TRUE(in) << "changed pixel (" << x << ", " << y << ") in no box";
+        }
+}
+
+std::vector<std::uint8_t> pixels_of(const Screen& s) { return {s.data(), s.data() + s.width() * s.height()}; }
+
+TEST(ChangeDetector, FindsEveryChangeOnAnySizeAndTakesItOver)
+{
+    // Sizes that are not multiples of the tile: the last row and column of
+    // tiles are partial, and their changes must still be found.
+    for (const auto& [w, h] : {std::pair{70, 45}, std::pair{640, 480}, std::pair{1, 1}, std::pair{33, 97}}) {
+        Screen s(w, h);
+        ChangeDetector d;
+        d.reset(w, h);
+        EXPECT_TRUE(d.update(s, 16).empty()) << w << "x" << h;
+        const std::vector<std::uint8_t> before = pixels_of(s);
+        s.set(w - 1, h - 1, 3);
+        s.set(0, h - 1, 4);
+        s.set(w / 2, 0, 5);
+        s.set(w - 1, 0, 6);
+        const auto boxes = d.update(s, 16);
+        expect_covered(before, s, boxes);
+        EXPECT_EQ(std::vector<std::uint8_t>(d.shown(), d.shown() + w * h), pixels_of(s)) << w << "x" << h;
+        EXPECT_TRUE(d.update(s, 16).empty()) << "a second update with no change, " << w << "x" << h;
+    }
+}
+
+TEST(ChangeDetector, BoxesAreTight)
+{
+    Screen s(64, 64);
+    ChangeDetector d;
+    d.reset(64, 64);
+    // One pixel: one box of one pixel.
+    s.set(40, 10, 1);
+    EXPECT_EQ(d.update(s, 16), (std::vector<Box>{{40, 10, 41, 11}}));
+    // A diagonal of three in one tile: grown into one box while the extra pixels cost less than a box.
+    s.set(5, 5, 2);
+    s.set(6, 6, 2);
+    s.set(7, 7, 2);
+    EXPECT_EQ(d.update(s, 16), (std::vector<Box>{{5, 5, 8, 8}}));
+    // Far apart in one tile, with boxes cheap: two boxes.
+    s.set(0, 0, 2);
+    s.set(31, 31, 2);
+    EXPECT_EQ(d.update(s, 1), (std::vector<Box>{{0, 0, 1, 1}, {31, 31, 32, 32}}));
+    // Across a tile edge: one box per tile.
+    s.set(31, 40, 7);
+    s.set(32, 40, 7);
+    EXPECT_EQ(d.update(s, 16), (std::vector<Box>{{31, 40, 32, 41}, {32, 40, 33, 41}}));
+}
+
+TEST(ChangeDetector, TakeAllAndResetSetWhatWasShown)
+{
+    Screen s(20, 10);
+    s.set(3, 4, 9);
+    ChangeDetector d;
+    d.reset(20, 10);
+    d.take_all(s);
+    EXPECT_TRUE(d.update(s, 16).empty());
+    d.reset(20, 10);
+    EXPECT_EQ(d.update(s, 16), (std::vector<Box>{{3, 4, 4, 5}}));
+}
+
+// An image of w x h pixels of 4 bytes (or bytes), filled with 0xEE so that unwritten pixels show.
+struct TestImage {
+    std::vector<std::uint8_t> memory;
+    PixelImage image;
+    TestImage(int w, int h, int bytes = 4, int slack = 3) : memory(static_cast<std::size_t>((w * bytes + slack) * h), 0xEE)
+    {
+        image = PixelImage{memory.data(), w * bytes + slack, w, h, bytes};
+    }
+    std::uint32_t at(int x, int y) const
+    {
+        std::uint32_t v = 0;
+        for (int i = image.bytes - 1; i >= 0; --i)
+            v = v << 8 | memory[static_cast<std::size_t>(y * image.pitch + x * image.bytes + i)];
+        return v;
+    }
+};
+
+std::array<std::uint32_t, 16> test_pixels()
+{
+    std::array<std::uint32_t, 16> p{};
+    for (int i = 0; i < 16; ++i)
+        p[static_cast<std::size_t>(i)] = 0x10203 * static_cast<std::uint32_t>(i) + 0x50;
+    return p;
+}
+
+TEST(ScaledImage, PlacementIsTheLargestWholeFactorCentred)
+{
+    struct Case {
+        int W, H, w, h;
+        Placement want;
+    };
+    const Case cases[] = {
+        {640, 480, 1280, 960, {2, 0, 0}},   {640, 480, 1400, 1100, {2, 60, 70}}, {640, 480, 1000, 900, {1, 180, 210}},
+        {640, 480, 640, 480, {1, 0, 0}},    {640, 480, 320, 200, {1, -160, -140}}, {1920, 1080, 1920, 1080, {1, 0, 0}},
+        {100, 50, 1000, 1000, {10, 0, 250}},
+    };
+    for (const Case& c : cases) {
+        const Placement p = Placement::centred(c.W, c.H, c.w, c.h);
+        EXPECT_EQ(p.factor, c.want.factor) << c.w << "x" << c.h;
+        EXPECT_EQ(p.x, c.want.x) << c.w << "x" << c.h;
+        EXPECT_EQ(p.y, c.want.y) << c.w << "x" << c.h;
+    }
+}
+
+TEST(ScaledImage, DrawsEachScreenPixelAsABlockAndNothingElse)
+{
+    // A 5 x 3 screen in a 13 x 8 image: factor 2, at (1, 1).
+    Screen s(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            s.set(x, y, x + 5 * y);
+    const auto pixel = test_pixels();
+    for (const int bytes : {1, 2, 3, 4}) {
+        TestImage t(13, 8, bytes);
+        const Placement at = Placement::centred(5, 3, 13, 8);
+        ASSERT_EQ(at.factor, 2);
+        const Box box{1, 1, 4, 3};
+        draw_box(t.image, at, s.data(), 5, box, pixel);
+        const std::uint32_t mask = bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
+        const std::uint32_t untouched = 0xEEEEEEEEu & mask;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 13; ++x) {
+                const int sx = (x - at.x) / 2, sy = (y - at.y) / 2;
+                const bool inside = x >= at.x && y >= at.y && sx >= box.x0 && sx < box.x1 && sy >= box.y0 && sy < box.y1;
+                const std::uint32_t want = inside ? pixel[static_cast<std::size_t>(s.at(sx, sy))] & mask : untouched;
+                EXPECT_EQ(t.at(x, y), want) << bytes << " bytes, (" << x << ", " << y << ")";
+            }
+        const PixelRect d = destination(t.image, at, box);
+        EXPECT_EQ((std::array{d.x, d.y, d.w, d.h}), (std::array{3, 3, 6, 4})) << bytes << " bytes";
+    }
+}
+
+TEST(ScaledImage, AScreenLargerThanTheImageIsCutToIt)
+{
+    // 8 x 8 screen, 5 x 3 image: factor 1 at (-1, -2); only what falls inside is drawn.
+    Screen s(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            s.set(x, y, (x + y) & 15);
+    const auto pixel = test_pixels();
+    TestImage t(5, 3, 4, 0);
+    const Placement at = Placement::centred(8, 8, 5, 3);
+    draw_box(t.image, at, s.data(), 8, Box{0, 0, 8, 8}, pixel);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(t.at(x, y), pixel[static_cast<std::size_t>(s.at(x - at.x, y - at.y))]) << x << "," << y;
+    const PixelRect off = destination(t.image, at, Box{7, 0, 8, 8});
+    EXPECT_EQ(off.w, 0);
+    fill_image(t.image, 0x01020304);
+    EXPECT_EQ(t.at(4, 2), 0x01020304u);
+}
+
+} // namespace
+} // namespace fracshow

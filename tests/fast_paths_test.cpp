@@ -1,0 +1,234 @@
+// The shortcuts of the hot loops against the straightforward code, on the
+// values where they could differ: the pixel conversion, the divergence bound
+// of the complex show, the plot of the whole-screen viewport, the fill a row
+// at a time, the points of an iteration written together, and the main step
+// taken one iteration early.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "platform/random.h"
+#include "shows/conventions.h"
+#include "shows/leafauto.h"
+#include "shows/modulus.h"
+#include "shows/ofrac.h"
+#include "shows/pixel.h"
+#include "shows/report.h"
+#include "tests/headless.h"
+
+namespace fracshow {
+namespace {
+
+using ld = long double;
+constexpr ld inf = std::numeric_limits<ld>::infinity();
+constexpr ld nan = std::numeric_limits<ld>::quiet_NaN();
+
+// Every value the conversion could get wrong, around each edge of the rule
+// for a screen extent max: -1, 0, max + 1, 2^31, 2^32, 2^63, 2^64, tiny and
+// huge values, both signs.
+std::vector<ld> conversion_edges(int max)
+{
+    const ld m = max;
+    const ld two63 = std::ldexp(1.0L, 63), two64 = std::ldexp(1.0L, 64);
+    std::vector<ld> v = {-1, -0.99L, 0, -0.0L, 0.5L, m, m + 0.99L, m + 1, m + 1.5L, m + 2,
+                         nan, -nan, inf, -inf, two63, -two63, two64, -two64,
+                         std::ldexp(1.0L, 31), std::ldexp(1.0L, 32), std::ldexp(1.0L, 32) + 5, -std::ldexp(1.0L, 32) + 5,
+                         std::numeric_limits<ld>::denorm_min(), -std::numeric_limits<ld>::denorm_min(),
+                         std::numeric_limits<ld>::min(), -std::numeric_limits<ld>::min(),
+                         std::numeric_limits<ld>::max(), std::numeric_limits<ld>::lowest(), 1e30L, -1e30L};
+    for (ld e : {-1.0L, 0.0L, m, m + 1, two63, -two63, two64}) {
+        v.push_back(std::nextafter(e, -inf));
+        v.push_back(std::nextafter(e, inf));
+    }
+    return v;
+}
+
+TEST(FastPaths, PixelConversionMatchesTheRuleAsWritten)
+{
+    for (int max : {0, 1, 479, 639, 8191}) {
+        for (ld v : conversion_edges(max)) {
+            int expected = -99, got = -99;
+            const bool drawn = pixel_coordinate_as_written(v, max, expected);
+            EXPECT_EQ(pixel_coordinate(v, max, got), drawn) << static_cast<double>(v) << " max " << max;
+            if (drawn) {
+                EXPECT_EQ(got, expected) << static_cast<double>(v) << " max " << max;
+            }
+#if defined(__x86_64__) && defined(__SSE3__)
+            int truncated = -99;
+            EXPECT_EQ(pixel_coordinate_truncating(v, max, truncated), drawn) << static_cast<double>(v) << " max " << max;
+            if (drawn) {
+                EXPECT_EQ(truncated, expected) << static_cast<double>(v) << " max " << max;
+            }
+#endif
+        }
+    }
+    // The rule itself at its edges.
+    int out = -99;
+    EXPECT_FALSE(pixel_coordinate(-1.0L, 639, out));
+    EXPECT_TRUE(pixel_coordinate(-0.99L, 639, out));
+    EXPECT_EQ(out, 0);
+    EXPECT_TRUE(pixel_coordinate(639.99L, 639, out));
+    EXPECT_EQ(out, 639);
+    EXPECT_FALSE(pixel_coordinate(640.0L, 639, out));
+}
+
+TEST(FastPaths, DivergenceBoundMatchesTheModulus)
+{
+    for (double bound : {10000000.0, 1.0, 3.5e300}) {
+        const double half = bound / 2;
+        const double dinf = std::numeric_limits<double>::infinity(), dnan = std::numeric_limits<double>::quiet_NaN();
+        std::vector<double> parts = {0, -0.0, 1e-300, half, bound, bound / std::sqrt(2.0), dinf, dnan, 1e308};
+        for (double e : {half, bound, bound / std::sqrt(2.0)}) {
+            parts.push_back(std::nextafter(e, 0.0));
+            parts.push_back(std::nextafter(e, dinf));
+        }
+        const std::size_t n = parts.size();
+        for (std::size_t i = 0; i < n; ++i)
+            parts.push_back(-parts[i]);
+        for (double re : parts)
+            for (double im : parts) {
+                const std::complex<double> z(re, im);
+                EXPECT_EQ(modulus_exceeds(z, bound), modulus_exceeds_as_written(z, bound))
+                    << re << " " << im << " bound " << bound;
+            }
+    }
+}
+
+TEST(FastPaths, PlotMatchesTheViewportRule)
+{
+    auto p = open_headless();
+    Screen& s = p->screen();
+    const Viewport views[] = {{0, 0, s.width() - 1, s.height() - 1, true},
+                              {0, 0, s.width() - 1, s.height() - 1, false},
+                              {0, 0, 100, 50, true},
+                              {0, 0, 100, 50, false},
+                              {10, 20, 300, 200, true},
+                              {10, 20, 300, 200, false},
+                              {0, 0, s.width() - 1, s.height() - 1, true}}; // and back to the whole screen
+    const int xs[] = {-1, 0, 5, 100, 101, 290, 291, s.width() - 11, s.width() - 1, s.width()};
+    const int ys[] = {-1, 0, 7, 50, 51, 180, 181, s.height() - 21, s.height() - 1, s.height()};
+    for (const Viewport& v : views) {
+        s.set_view(v);
+        s.clear();
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>(s.width()) * s.height(), 0);
+        int colour = 1;
+        for (int x : xs)
+            for (int y : ys) {
+                putpixel(x, y, colour);
+                const int ax = x + v.left, ay = y + v.top;
+                const bool inside = !v.clip || (ax <= v.right && ay <= v.bottom && x >= 0 && y >= 0);
+                if (inside && ax >= 0 && ay >= 0 && ax < s.width() && ay < s.height())
+                    expected[static_cast<std::size_t>(ay) * s.width() + ax] = static_cast<std::uint8_t>(colour);
+                colour = colour % 15 + 1;
+            }
+        EXPECT_EQ(std::vector<std::uint8_t>(s.data(), s.data() + expected.size()), expected)
+            << "viewport " << v.left << "," << v.top << " " << v.right << "," << v.bottom << " clip " << v.clip;
+    }
+}
+
+TEST(FastPaths, FillWritesTheBoxCutToTheScreen)
+{
+    auto p = open_headless();
+    Screen& s = p->screen();
+    struct Box {
+        int left, top, right, bottom, colour;
+    } boxes[] = {{-5, -5, 3, 2, 7}, {630, 470, 700, 900, 0x1B}, {100, 100, 99, 120, 3}, {0, 0, 0, 0, 9}, {20, 30, 25, 30, 4}};
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(s.width()) * s.height(), 0);
+    s.clear();
+    for (const Box& b : boxes) {
+        s.fill(b.left, b.top, b.right, b.bottom, b.colour);
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                if (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom)
+                    expected[static_cast<std::size_t>(y) * s.width() + x] = static_cast<std::uint8_t>(b.colour & 0x0F);
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(s.data(), s.data() + expected.size()), expected);
+}
+
+TEST(FastPaths, PointBatchWritesInOrderAndKeepsOnlyPointsOnTheScreen)
+{
+    auto p = open_headless();
+    PointBatch batch;
+    batch.add(10.5L, 20.25L, 3, 639, 479);
+    batch.add(-1.0L, 5, 4, 639, 479);   // off the screen
+    batch.add(10.9L, 20.9L, 5, 639, 479); // the same pixel again: the later colour stays
+    batch.add(639.5L, 479.5L, 6, 639, 479);
+    batch.add(nan, 7, 7, 639, 479);
+    EXPECT_EQ(getpixel(10, 20), 0) << "nothing is written before draw";
+    batch.draw();
+    EXPECT_EQ(getpixel(10, 20), 5);
+    EXPECT_EQ(getpixel(639, 479), 6);
+    EXPECT_EQ(getpixel(0, 5), 0);
+    batch.draw(); // empty now
+    EXPECT_EQ(getpixel(10, 20), 5);
+}
+
+// The affine shows take each main step one iteration early and take the draw
+// back when the run stops.  Stopped in any iteration q of the drawing phase,
+// by a key or the time slice, or at the end of the budget, a call leaves the
+// generator as q plain iterations do: the map set's draws, then one a step.
+struct LookAheadCase {
+    const char* name;
+    char (*show)(char);
+    void (*draw)();
+    std::int32_t numits;
+};
+
+void draw_ofrac()
+{
+    OfracMaps m;
+    ofrac_maps(m);
+}
+
+void draw_leafauto()
+{
+    LeafMaps m;
+    leafauto_maps(m);
+}
+
+TEST(FastPaths, MainStepAheadLeavesTheGeneratorAsPlainIterations)
+{
+    const LookAheadCase shows[] = {{"ofrac", ofrac, draw_ofrac, 100000}, {"leafauto", leafauto, draw_leafauto, 200000}};
+    constexpr std::int64_t frozen = 1'000'000'000'000;
+    struct Stop {
+        std::optional<std::int64_t> key_after; // the key arrives in iteration key_after + 1
+        std::int64_t rate;                     // the clock's calls per second
+        std::int32_t start;
+    } stops[] = {
+        {100, frozen, 1}, {101, frozen, 1}, {102, frozen, 6}, {4999, frozen, 11}, {{}, frozen, 16}, // key or budget
+        {{}, 300, 3},  // armed at once (3 + 0 = 2 mod 5 never, 3 + 4 = 7 = 2 mod 5), ended in the drawing phase
+    };
+    for (const LookAheadCase& c : shows)
+        for (const Stop& st : stops) {
+            PlatformConfig config;
+            config.display.kind = DisplayKind::none;
+            config.clock = VirtualClock{st.start, st.rate};
+            config.key_after = st.key_after;
+            Platform platform(config);
+            platform.install();
+            int d = 0, mode = 2;
+            initgraph(&d, &mode, "");
+            ShowTally tally;
+            c.show(0);
+            const ShowStats stats = tally.take();
+            const std::uint32_t after = save_generator();
+            ASSERT_EQ(stats.runs, 1) << c.name << " start " << st.start;
+            ASSERT_GT(stats.iterations, 100) << c.name << " start " << st.start;
+            srand(static_cast<std::uint16_t>(st.start));
+            c.draw();
+            for (std::int64_t i = 0; i < stats.iterations; ++i)
+                rand();
+            EXPECT_EQ(after, save_generator()) << c.name << " start " << st.start << " iterations " << stats.iterations;
+        }
+}
+
+} // namespace
+} // namespace fracshow

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Someone else's window, under a private virtual X server (the preview of a
+# settings dialog, the root window):
+#   preview  -window-id draws into a window made here: it shows the screen
+#            scaled by the largest whole factor that fits, centred on black,
+#            and follows a resize; the program makes no window of its own
+#   size     with --size window the screen is the window's size, drawn
+#            pixel for pixel, and after a resize the next show takes the new one
+#   root     --root without XSCREENSAVER_WINDOW draws on the root window
+#   stopping keys never end it; SIGINT and SIGHUP end it at once with
+#            status 0, SIGTERM by that signal, quietly, shared memory freed;
+#            the window destroyed ends it with status 0, quietly
+#   errors   a window that does not exist, XSCREENSAVER_WINDOW not a window
+#            id: one line, status 1; --root with --fullscreen or --headless,
+#            two modes at once, a bad id: one line, status 2
+# Usage: foreign_window_test.sh PATH_TO_FRACSHOW
+set -u
+
+name=foreign_window_test
+bin=$(realpath "$1")
+source "$(dirname "$0")/x11_lib.sh"
+xvfb 1400x1100
+
+# The windows made here: make W H creates one and keeps it until its helper
+# ends (the helper's pid in $helper, the window's id in $wid); children
+# prints how many windows the root has.
+cat >"$tmp/xwin.py" <<'PY'
+import ctypes, signal, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit("no display")
+root = x.XDefaultRootWindow(d)
+if sys.argv[1] == "children":
+    x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                             ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_uint)]
+    r, p, n = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_uint()
+    kids = ctypes.POINTER(ctypes.c_ulong)()
+    x.XQueryTree(d, root, ctypes.byref(r), ctypes.byref(p), ctypes.byref(kids), ctypes.byref(n))
+    print(n.value)
+    sys.exit(0)
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+w = x.XCreateSimpleWindow(d, root, 0, 0, int(sys.argv[2]), int(sys.argv[3]), 0, 0, 0x808080)
+x.XMapWindow(d, w)
+x.XSync(d, 0)
+print(w, flush=True)
+signal.pause()  # until the test ends the helper; the window goes with the connection
+PY
+make() {
+    rm -f "$tmp/wid"
+    "$py" "$tmp/xwin.py" make "$1" "$2" >"$tmp/wid" &
+    helper=$!
+    track "$helper"
+    for _ in $(seq 50); do
+        [ -s "$tmp/wid" ] && break
+        sleep 0.1
+    done
+    wid=$(cat "$tmp/wid")
+    [ -n "$wid" ] || fail "cannot make a window"
+}
+children() { "$py" "$tmp/xwin.py" children; }
+
+# quiet WHAT: nothing on standard error.
+quiet() { [ -s "$tmp/err" ] && fail "$1: $(head -n 3 "$tmp/err")"; true; }
+
+# freed WHAT: no shared memory the program made is left.
+freed() {
+    ipcs -m -p | awk -v p="$pid" '$3 == p { found = 1 } END { exit !found }' && fail "$1: shared memory left behind"
+    true
+}
+
+# --- preview: the held picture, factor 1 and then 2; no window of its own
+make 700 500
+before=$(children)
+start -window-id "$wid" --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
+screenshot_of "$tmp/mem.png"
+shows "$wid" 700 500 "preview"
+xdotool windowsize "$wid" 1300 1000 || fail "cannot resize the window"
+shows "$wid" 1300 1000 "preview, resized"
+[ "$(children)" = "$before" ] || fail "preview: the program made a window of its own"
+
+# --- stopping: keys never end it; SIGHUP while it holds the picture
+xdotool windowfocus --sync "$wid" && xdotool key --delay 20 space Escape q Return
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "stopping: a key ended it"
+kill -HUP "$pid"
+ends_with 0 10 "stopping: SIGHUP while holding"
+quiet "stopping: SIGHUP"
+freed "stopping: SIGHUP"
+
+# ... and while drawing: SIGINT with status 0, SIGTERM by the signal (143)
+for sig in INT:0 TERM:143; do
+    start --window-id "$wid" --clock 1000:100
+    sleep 1
+    kill -"${sig%:*}" "$pid"
+    ends_with "${sig#*:}" 10 "stopping: SIG${sig%:*} while drawing"
+    quiet "stopping: SIG${sig%:*}"
+    freed "stopping: SIG${sig%:*}"
+done
+
+# ... and the window destroyed
+start --window-id "$wid" --clock 1000:100
+sleep 1
+kill "$helper"
+ends_with 0 20 "stopping: the window destroyed"
+quiet "stopping: the window destroyed"
+
+# --- size: the screen is the window's, and follows it at the next show
+make 300 200
+start --window-id "$wid" --size window --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
+screenshot_of "$tmp/mem.png"
+"$py" -c "import sys; from PIL import Image; s = Image.open(sys.argv[1]).size; sys.exit(s != (300, 200) and f'screen {s}')" \
+    "$tmp/mem.png" || fail "size: the screen is not the window's 300x200"
+shows "$wid" 300 200 "size"
+kill -INT "$pid"
+ends_with 0 10 "size: SIGINT"
+rm -f "$tmp/mem.png"
+start --window-id "$wid" --size window --clock 1000:100 --screenshot "$tmp/mem.png"
+sleep 0.5
+xdotool windowsize "$wid" 400 240 || fail "cannot resize the window"
+sleep 1.5 # turns take a few hundredths of a second at this clock
+kill -INT "$pid"
+ends_with 0 10 "size: SIGINT after a resize"
+screenshot_of "$tmp/mem.png"
+"$py" -c "import sys; from PIL import Image; s = Image.open(sys.argv[1]).size; sys.exit(s != (400, 240) and f'screen {s}')" \
+    "$tmp/mem.png" || fail "size: after the resize the screen is not 400x240"
+kill "$helper"
+
+# --- root: the root window, 1400 x 1100, shows the screen scaled by 2
+rm -f "$tmp/mem.png"
+start --root --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
+screenshot_of "$tmp/mem.png"
+shows root 1400 1100 "root"
+kill -INT "$pid"
+ends_with 0 10 "root: SIGINT"
+
+# --- errors: one line each, with its status
+# expect STATUS WHAT ARGS...: the program ends at once with STATUS and one line on stderr.
+expect() {
+    local want=$1 what=$2 status lines
+    shift 2
+    timeout 10 "$@" >"$tmp/out" 2>"$tmp/err"
+    status=$?
+    lines=$(wc -l <"$tmp/err")
+    [ "$status" -eq "$want" ] || fail "errors: $what: exit status $status, expected $want"
+    [ "$lines" -eq 1 ] || fail "errors: $what: $lines lines on stderr, expected 1: $(cat "$tmp/err")"
+}
+expect 1 "a window that does not exist" "$bin" --window-id 0x3ffffe --clock 1000:100
+grep -q 0x3ffffe "$tmp/err" || fail "errors: the message does not name the window: $(cat "$tmp/err")"
+expect 1 "XSCREENSAVER_WINDOW garbage" env XSCREENSAVER_WINDOW=0xnonsense "$bin" -root
+grep -q XSCREENSAVER_WINDOW "$tmp/err" || fail "errors: the message does not name XSCREENSAVER_WINDOW: $(cat "$tmp/err")"
+expect 2 "--root --fullscreen" "$bin" --root --fullscreen
+expect 2 "-root --headless" "$bin" -root --headless --turns 1
+expect 2 "--root --window" "$bin" --root -window
+expect 2 "a window id that is no number" "$bin" --window-id 12ab
+expect 2 "window id 0" "$bin" -window-id 0
+
+echo "foreign_window_test: ok"

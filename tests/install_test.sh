@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# What cmake --install puts in place, installed under a scratch root:
+#   files    the program, the man page, the .desktop entry, the icon, the
+#            screensaver daemon's config and its link to the program
+#   man      the page renders without warnings and names every option
+#   desktop  the entry passes desktop-file-validate and runs an installed program
+#   icon     a 128 x 128 PNG drawn by the program
+#   config   the daemon's XML is well formed, and every option in it is one
+#            of the program's, with values the program takes
+# Usage: install_test.sh PATH_TO_FRACSHOW (in its build directory)
+set -u
+
+bin=$(realpath "$1")
+build=$(dirname "$bin")
+py=/usr/bin/python3
+for tool in man desktop-file-validate xmllint "$py"; do
+    command -v "$tool" >/dev/null || { echo "install_test: $tool is missing (scripts/install-deps test)" >&2; exit 1; }
+done
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+    echo "install_test: FAIL: $*" >&2
+    exit 1
+}
+
+root=$tmp/root
+DESTDIR=$root cmake --install "$build" --prefix /usr >"$tmp/install.log" 2>&1 || fail "cmake --install: $(tail -n 5 "$tmp/install.log")"
+usr=$root/usr
+
+# --- files
+for f in bin/fracshow share/man/man1/fracshow.1.gz share/applications/fracshow.desktop \
+    share/icons/hicolor/128x128/apps/fracshow.png share/xscreensaver/config/fracshow.xml \
+    share/doc/fracshow/copyright libexec/xscreensaver/fracshow; do
+    [ -e "$usr/$f" ] || fail "files: $f is not installed"
+done
+[ "$(realpath "$usr/libexec/xscreensaver/fracshow")" = "$(realpath "$usr/bin/fracshow")" ] ||
+    fail "files: libexec/xscreensaver/fracshow is not the program"
+"$usr/libexec/xscreensaver/fracshow" --version | grep -q '^fracshow [0-9]' || fail "files: the module link does not run the program"
+
+# --- man
+MANWIDTH=80 man --warnings -l "$usr/share/man/man1/fracshow.1.gz" >"$tmp/man.txt" 2>"$tmp/man.err" || fail "man: man -l failed"
+[ -s "$tmp/man.err" ] && fail "man: warnings: $(head -n 5 "$tmp/man.err")"
+"$bin" --help | grep -oE '^ +-[-a-z0-9,]+' | tr ',' '\n' | tr -d ' ' >"$tmp/options"
+[ "$(wc -l <"$tmp/options")" -ge 10 ] || fail "man: cannot read the options from --help"
+for name in $(cat "$tmp/options"); do
+    grep -q -- "^ *$name\b" "$tmp/man.txt" || grep -q -- ", $name\b" "$tmp/man.txt" || fail "man: $name is not in the page's options"
+done
+for section in KEYS MODES "EXIT STATUS"; do
+    grep -q "^$section" "$tmp/man.txt" || fail "man: no $section section"
+done
+
+# --- desktop
+desktop-file-validate "$usr/share/applications/fracshow.desktop" >"$tmp/desktop.err" 2>&1 ||
+    fail "desktop: $(cat "$tmp/desktop.err")"
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$usr/share/applications/fracshow.desktop")
+[ -x "$usr/bin/$exec_name" ] || fail "desktop: Exec=$exec_name is not an installed program"
+
+# --- icon
+size=$("$py" -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); print(im.format, "%dx%d" % im.size, len(im.getcolors()))' \
+    "$usr/share/icons/hicolor/128x128/apps/fracshow.png") || fail "icon: not an image"
+case $size in
+PNG\ 128x128\ [3-9]* | PNG\ 128x128\ 1[0-6]) ;;
+*) fail "icon: $size, expected a PNG of 128x128 with a picture in it" ;;
+esac
+
+# --- config: every argument names an option; the widgets' values are taken
+xml=$usr/share/xscreensaver/config/fracshow.xml
+xmllint --noout "$xml" 2>"$tmp/xml.err" || fail "config: $(cat "$tmp/xml.err")"
+"$py" - "$xml" >"$tmp/args" <<'PY' || fail "config: cannot read the arguments"
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+assert root.tag == "screensaver" and root.get("name") == "fracshow", root.attrib
+for e in root.iter():
+    for attr in ("arg", "arg-set", "arg-unset"):
+        a = e.get(attr)
+        if a is None:
+            continue
+        kind = "command" if e.tag == "command" else "widget"
+        if "%" in a:
+            for v in {e.get("low"), e.get("high"), e.get("default")}:
+                print(kind, a.replace("%", v))
+        else:
+            print(kind, a)
+PY
+grep -q '^command --root$' "$tmp/args" || fail "config: the command is not --root"
+while read -r kind args; do
+    for word in $args; do
+        case $word in -*) grep -qx -- "$word" "$tmp/options" || fail "config: $word is not an option of fracshow" ;; esac
+    done
+    # A widget's arguments must be taken as given; --size window needs a
+    # window, the others are tried in a short headless run.
+    if [ "$kind" = widget ] && [ "$args" != "--size window" ]; then
+        # shellcheck disable=SC2086
+        "$bin" --headless --clock 0:1000 --turns 1 $args >/dev/null 2>"$tmp/run.err" ||
+            fail "config: fracshow refuses $args: $(cat "$tmp/run.err")"
+    fi
+done <"$tmp/args"
+
+echo "install_test: ok"
