@@ -56,8 +56,8 @@ struct Operands {
         switch (gen() % 10) {
         case 0: return static_cast<float>(from_parts(sign(), small_exponent(), mantissa()));
         case 1: return static_cast<double>(from_parts(sign(), small_exponent(), mantissa()));
-        case 2: return from_parts(sign(), static_cast<int>(gen() % 200) + 16200, mantissa()); // near overflow
-        case 3: return from_parts(sign(), -static_cast<int>(gen() % 200) - 16300, mantissa()); // near underflow
+        case 2: return from_parts(sign(), 16383 - static_cast<int>(gen() % 200), mantissa()); // near overflow
+        case 3: return from_parts(sign(), -16300 - static_cast<int>(gen() % 180), mantissa()); // gradual underflow
         case 4: return from_parts(sign(), small_exponent(), mantissa() & ~std::uint64_t{0xFFFF}); // short mantissas
         default: return from_parts(sign(), small_exponent(), mantissa());
         }
