@@ -2,9 +2,9 @@
 //
 // The shows compute in long double.  On x86-64 that is the x87's 80-bit
 // format: every sum, difference, product and quotient is rounded to a 64-bit
-// mantissa.  WebAssembly's long double is IEEE quad (113 bits), done in
-// software by four library routines.  The web build replaces those routines
-// (platform/x87_wasm.cpp) with these, which round every result to a 64-bit
+// mantissa.  WebAssembly's long double is IEEE quad (113 bits) in software:
+// its sums, differences, products and quotients are four library routines.
+// The web build replaces them (platform/x87_wasm.cpp) with these, which round every result to a 64-bit
 // mantissa, to nearest, ties to even, as the x87 does, with the same 15-bit
 // exponent range and the x87's gradual underflow.  A quad value then always
 // holds an x87 value exactly, and its conversions to float, double and
@@ -14,7 +14,9 @@
 //
 // An operand with more than 64 significant bits (which only a constant
 // written beyond the x87's precision could give) is first rounded to 64, as
-// the x87 would have stored it.
+// the x87 would have stored it.  What the compiler works out itself
+// from constants it works out in quad precision; the shows' constant
+// expressions are exact in both.
 #pragma once
 
 #include <cstdint>
@@ -165,6 +167,20 @@ struct Unpacked {
     return true;
 }
 
+// Shifts hi:lo (not 0) left until hi's top bit is set; returns the shift.
+[[gnu::always_inline]] inline int normalize(u64& hi, u64& lo)
+{
+    const int z = hi != 0 ? leading_zeros(hi) : 64 + leading_zeros(lo);
+    if (z >= 64) {
+        hi = lo << (z - 64);
+        lo = 0;
+    } else if (z > 0) {
+        hi = (hi << z) | (lo >> (64 - z));
+        lo <<= z;
+    }
+    return z;
+}
+
 [[gnu::always_inline]] inline Quad add_unpacked(Unpacked a, Unpacked b, Quad qa, Quad qb)
 {
     if (Quad n; nan_result(a, b, qa, qb, n))
@@ -219,14 +235,7 @@ struct Unpacked {
         hi = a.m - bh - (bl != 0 ? 1 : 0);
         if ((hi | lo) == 0)
             return pack_special(false, Kind::zero);
-        const int z = hi != 0 ? leading_zeros(hi) : 64 + leading_zeros(lo);
-        if (z >= 64) {
-            hi = lo << (z - 64);
-            lo = 0;
-        } else if (z > 0) {
-            hi = (hi << z) | (lo >> (64 - z));
-            lo <<= z;
-        }
+        const int z = normalize(hi, lo);
         e -= z;
     }
     return round_pack(a.sign, e, hi, lo);
@@ -303,14 +312,7 @@ struct Unpacked {
         hi = ma - bh - (bl != 0 ? 1 : 0);
         if ((hi | lo) == 0)
             return false; // exact cancellation: +0, on the general path
-        const int z = hi != 0 ? leading_zeros(hi) : 64 + leading_zeros(lo);
-        if (z >= 64) {
-            hi = lo << (z - 64);
-            lo = 0;
-        } else if (z > 0) {
-            hi = (hi << z) | (lo >> (64 - z));
-            lo <<= z;
-        }
+        const int z = normalize(hi, lo);
         field -= z;
     }
     return fast_pack(sa, field, hi, lo, out);
