@@ -14,9 +14,9 @@
 //
 // An operand with more than 64 significant bits (which only a constant
 // written beyond the x87's precision could give) is first rounded to 64, as
-// the x87 would have stored it.  What the compiler works out itself
-// from constants it works out in quad precision; the shows' constant
-// expressions are exact in both.
+// the x87 would have stored it.  Constant expressions that the compiler
+// works out itself are worked out in quad precision, which for the shows'
+// constants (small whole numbers and halves) gives the same values.
 #pragma once
 
 #include <cstdint>
