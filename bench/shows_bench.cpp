@@ -28,6 +28,8 @@
 // The poll benchmarks time a single kbhit() or time() on the hot path, and,
 // for scale, a plain counter incremented in memory.
 //
+// Each show against the bare arithmetic it cannot do without: limit_bench.cpp.
+//
 // Where the pixel coordinates are converted to integers with the x87 control
 // word switched (builds without SSE3), some processors stall for hundreds of
 // cycles on that sequence, depending on where the code lands (seen on Zen 2):

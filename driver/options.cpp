@@ -170,7 +170,8 @@ const std::vector<OptionRow> table = {
      "Draw in the screensaver daemon's window (XSCREENSAVER_WINDOW, hex 0x... or decimal), else in the root "
      "window",
      "The picture fills the window and follows its resizes. Keys never end the program (the daemon has them); "
-     "SIGTERM, SIGINT or SIGHUP ends it with status 0, as does the window's destruction.",
+     "SIGINT or SIGHUP ends it with status 0, as does the window's destruction, and SIGTERM by that signal once "
+     "the program has shut down cleanly, which is what the daemon counts as a normal exit.",
      false,
      [](const std::vector<std::string>&, Options& o) {
          o.platform.display.kind = DisplayKind::foreign;

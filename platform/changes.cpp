@@ -14,6 +14,7 @@ void ChangeDetector::reset(int width, int height)
     shown_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     row_changed_.assign(static_cast<std::size_t>(height), false);
     boxes_.clear();
+    spans_.clear();
 }
 
 void ChangeDetector::take_all(const Screen& screen) { std::memcpy(shown_.data(), screen.data(), shown_.size()); }
@@ -24,6 +25,7 @@ const std::vector<Box>& ChangeDetector::update(const Screen& screen, int box_cos
     const std::uint8_t* now = screen.data();
     std::uint8_t* shown = shown_.data();
     boxes_.clear();
+    spans_.clear();
     for (int y = 0; y < H; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
         row_changed_[static_cast<std::size_t>(y)] = std::memcmp(now + at, shown + at, static_cast<std::size_t>(W)) != 0;
@@ -46,6 +48,7 @@ const std::vector<Box>& ChangeDetector::update(const Screen& screen, int box_cos
                     --b;
                 std::memcpy(shown + at + a, now + at + a, static_cast<std::size_t>(b - a));
                 const int x0 = left + a, x1 = left + b;
+                spans_.push_back(Box{x0, y, x1, y + 1});
                 if (open.y0 != open.y1) {
                     const int ux0 = std::min(open.x0, x0), ux1 = std::max(open.x1, x1);
                     const int apart = (open.x1 - open.x0) * (open.y1 - open.y0) + (x1 - x0) + box_cost;

@@ -34,6 +34,10 @@ public:
     // the screen over.  box_cost is what one more box costs, in pixels.
     // The screen's size is the one reset to.
     const std::vector<Box>& update(const Screen& screen, int box_cost);
+    // What the last update found, tighter than its boxes: the changed span
+    // of each row in each tile, boxes one row high.  A display converts
+    // these and sends the boxes.
+    const std::vector<Box>& spans() const { return spans_; }
 
     // What was shown, row by row.
     const std::uint8_t* shown() const { return shown_.data(); }
@@ -45,6 +49,7 @@ private:
     std::vector<std::uint8_t> shown_;
     std::vector<bool> row_changed_;
     std::vector<Box> boxes_;
+    std::vector<Box> spans_;
 };
 
 } // namespace fracshow

@@ -94,6 +94,8 @@ Placement Placement::centred(int W, int H, int w, int h)
     return Placement{f, (w - W * f) / 2, (h - H * f) / 2};
 }
 
+int box_cost(int factor) { return std::max(1, 512 / (factor * factor)); }
+
 PixelRect destination(const PixelImage& image, const Placement& at, const Box& box)
 {
     const int f = at.factor;
@@ -113,6 +115,13 @@ void draw_box(const PixelImage& image, const Placement& at, const std::uint8_t* 
     case 2: draw_box_as<2>(image, at, indices, W, box, pixel.data()); break;
     default: draw_box_as<1>(image, at, indices, W, box, pixel.data()); break;
     }
+}
+
+void draw_changes(const PixelImage& image, const Placement& at, const ChangeDetector& changes,
+                  const std::array<std::uint32_t, 16>& pixel)
+{
+    for (const Box& span : changes.spans())
+        draw_box(image, at, changes.shown(), changes.width(), span, pixel);
 }
 
 void fill_image(const PixelImage& image, std::uint32_t value)

@@ -44,6 +44,17 @@ PixelRect destination(const PixelImage& image, const Placement& at, const Box& b
 void draw_box(const PixelImage& image, const Placement& at, const std::uint8_t* indices, int W, const Box& box,
               const std::array<std::uint32_t, 16>& pixel);
 
+// What one more box costs a display server, in screen pixels at a factor:
+// handling a shared-memory put costs the X server about as much as copying
+// 512 window pixels (measured on a framebuffer server, where both are plain
+// CPU work).  The cost ChangeDetector::update weighs boxes with.
+int box_cost(int factor);
+
+// Draws what the detector's last update found changed: its spans, which
+// cover the changed pixels more tightly than the boxes that are sent.
+void draw_changes(const PixelImage& image, const Placement& at, const ChangeDetector& changes,
+                  const std::array<std::uint32_t, 16>& pixel);
+
 // Sets every pixel of the image to value.
 void fill_image(const PixelImage& image, std::uint32_t value);
 

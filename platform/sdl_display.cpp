@@ -5,10 +5,10 @@
 // framebuffer SDL shares with the server (MIT-SHM), not a renderer: a texture
 // upload and a full-window swap per frame would cost far more than the few
 // pixels that change, and on a server without a GPU the renderer would be
-// software GL.  A present converts just the boxes the change detector finds
-// (the surface keeps the rest) and sends them; an expose or resize redraws
-// the whole window from the detector's copy, so a static picture (a held
-// screen) survives without the screen.
+// software GL.  A present converts just the pixels the change detector finds
+// changed (the surface keeps the rest) and sends the boxes around them; an
+// expose or resize redraws the whole window from the detector's copy, so a
+// static picture (a held screen) survives without the screen.
 //
 // Under X11 the window may be destroyed without a close request (xdotool
 // windowclose): its DestroyNotify, or an error about it (x11_trap.h), ends
@@ -35,11 +35,6 @@
 namespace fracshow {
 
 namespace {
-
-// What one more rectangle costs the X server, in window pixels copied:
-// handling a shared-memory put costs about as much as copying this many
-// (measured on a framebuffer server, where both are plain CPU work).
-constexpr int request_pixels = 512;
 
 // The neutral description of a key press.
 PressedKey key_press(SDL_Keycode key, Uint16 mod)
@@ -107,8 +102,6 @@ private:
     void redraw();
     // The surface as pixel memory; locked while drawn, when it must be.
     PixelImage image(SDL_Surface* s) const;
-    // Draws box and adds the window pixels it covers to rects_.
-    void draw(const PixelImage& image, const Box& box);
     void send(SDL_Surface* s);
 
     DisplayConfig config_;
@@ -308,13 +301,6 @@ PixelImage SdlDisplay::image(SDL_Surface* s) const
     return PixelImage{static_cast<std::uint8_t*>(s->pixels), s->pitch, s->w, s->h, s->format->BytesPerPixel};
 }
 
-void SdlDisplay::draw(const PixelImage& image, const Box& box)
-{
-    draw_box(image, at_, changes_.shown(), W, box, pixel_);
-    if (const PixelRect d = destination(image, at_, box); d.w > 0 && d.h > 0)
-        rects_.push_back(SDL_Rect{d.x, d.y, d.w, d.h});
-}
-
 void SdlDisplay::send(SDL_Surface* s)
 {
     if (SDL_MUSTLOCK(s))
@@ -354,9 +340,11 @@ void SdlDisplay::present(const Screen& screen)
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
         return;
     const PixelImage im = image(s);
-    const int f = at_.factor;
-    for (const Box& box : changes_.update(screen, std::max(1, request_pixels / (f * f))))
-        draw(im, box);
+    const auto& boxes = changes_.update(screen, box_cost(at_.factor));
+    draw_changes(im, at_, changes_, pixel_);
+    for (const Box& box : boxes)
+        if (const PixelRect d = destination(im, at_, box); d.w > 0 && d.h > 0)
+            rects_.push_back(SDL_Rect{d.x, d.y, d.w, d.h});
     send(s);
 }
 

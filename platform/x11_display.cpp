@@ -38,9 +38,6 @@ namespace fracshow {
 
 namespace {
 
-// What one more rectangle costs, in window pixels copied (as for the SDL window).
-constexpr int request_pixels = 512;
-
 class X11Foreign final : public Display {
 public:
     explicit X11Foreign(const DisplayConfig& config) : config_(config) {}
@@ -324,14 +321,12 @@ void X11Foreign::present(const Screen& screen)
         return;
     }
     const PixelImage im = pixels();
-    const int f = at_.factor;
-    const auto& boxes = changes_.update(screen, std::max(1, request_pixels / (f * f)));
+    const auto& boxes = changes_.update(screen, box_cost(at_.factor));
     if (boxes.empty())
         return;
-    for (const Box& box : boxes) {
-        draw_box(im, at_, changes_.shown(), W, box, pixel_);
+    draw_changes(im, at_, changes_, pixel_);
+    for (const Box& box : boxes)
         put(destination(im, at_, box));
-    }
     XSync(x_, False);
 }
 

@@ -102,4 +102,29 @@ inline std::int16_t main_step(const AffineMaps<N>& m, long double& x, long doubl
     return k;
 }
 
+// The next iteration's main step, taken early: right after this iteration's
+// own steps, before its chain.  Only the main step carries from one iteration
+// to the next, so the processor can work on it while the chain runs.  The
+// draws come in the same order; when this iteration stops the run instead,
+// take_back returns the generator to where it was before the early draw, so
+// that every later draw, the next map set's included, is the same.
+class NextMainStep {
+public:
+    // Moves (x, y) on by the next iteration's main step; none after the last iteration.
+    template <std::size_t N>
+    void take(const AffineMaps<N>& m, long double& x, long double& y, bool last)
+    {
+        before_ = save_generator();
+        if (!last)
+            k_ = main_step(m, x, y);
+    }
+    // The map the step took.
+    std::int16_t map() const { return k_; }
+    void take_back() const { restore_generator(before_); }
+
+private:
+    std::uint32_t before_ = 0;
+    std::int16_t k_ = 0;
+};
+
 } // namespace fracshow

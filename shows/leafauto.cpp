@@ -79,9 +79,10 @@ char leafauto(char /*previous*/)
     float sx = 0, sy = 0;
     long double lx = 0, ly = 0, zx = 0, zy = 0, dx = 0, dy = 0;
     std::int32_t q, numits, t;
-    std::int16_t bk, k, next_k = 0;
+    std::int16_t bk, k;
     char bd;
     PointBatch batch;
+    NextMainStep next;
 
     for (;;) {
         bd = stop_budget;
@@ -133,9 +134,8 @@ char leafauto(char /*previous*/)
         }
 
         // From iteration 101 on, the main map's point and every chain image
-        // are plotted.  As in the affine map show, the next iteration's main
-        // step is taken early, right after the key test, and its draw is
-        // taken back when this iteration stops the run.
+        // are plotted; each iteration takes the next one's main step early,
+        // after its key test.
         if (q < numits && bd == stop_budget) {
             k = main_step(m, x, y);
             for (;; ++q) {
@@ -144,10 +144,8 @@ char leafauto(char /*previous*/)
                 if (diverged(newx, newy) || key_waiting())
                     break;
                 batch.add(zx * newx + dx, zy * newy + dy, k == 1 ? m.r : m.rr, maxcol, maxrow);
-                const std::uint32_t before_next = save_generator();
                 const bool last = q + 1 == numits;
-                if (!last)
-                    next_k = main_step(m, x, y);
+                next.take(m, x, y, last);
                 for (k = 3; k <= m.j; ++k) {
                     apply_map(m, k, newx, newy, nextx, nexty);
                     newx = nextx;
@@ -156,14 +154,14 @@ char leafauto(char /*previous*/)
                 }
                 batch.draw();
                 if (diverged(newx, newy) || slice_over()) {
-                    restore_generator(before_next);
+                    next.take_back();
                     break;
                 }
                 if (last) {
                     ++q;
                     break;
                 }
-                k = next_k;
+                k = next.map();
             }
         }
 

@@ -78,9 +78,10 @@ char ofrac(char /*previous*/)
     long double x, y, newx, newy, nextx, nexty;
     long double sx = 0, sy = 0, lx = 0, ly = 0, zx = 0, zy = 0, dx = 0, dy = 0;
     std::int32_t q, numits, t;
-    std::int16_t bk, k, next_k = 0;
+    std::int16_t bk, k;
     char bd;
     PointBatch batch;
+    NextMainStep next;
 
     for (;;) {
         bd = stop_budget;
@@ -105,7 +106,7 @@ char ofrac(char /*previous*/)
 
         // Iterations 1..100 measure the orbit; the last of them frames it.
         for (; q <= 100 && q < numits; ++q) {
-            k = main_step(m, x, y);
+            main_step(m, x, y);
             newx = x;
             newy = y;
             if (q == 10)
@@ -126,21 +127,15 @@ char ofrac(char /*previous*/)
         }
 
         // From iteration 101 on, the main map's point and every chain image
-        // are plotted.  The next iteration's main step is taken early, right
-        // after this one's, so that the processor can work on it while the
-        // chain runs (only the main step carries from one iteration to the
-        // next).  When this iteration stops the run, its draw is taken back:
-        // every later draw, and the orbit, stay as if it had never been made.
+        // are plotted; each iteration takes the next one's main step early.
         if (q < numits && bd == stop_budget) {
             k = main_step(m, x, y);
             for (;; ++q) {
                 newx = x;
                 newy = y;
                 batch.add(zx * newx + dx, zy * newy + dy, k == 1 ? m.r : m.rr, maxcol, maxrow);
-                const std::uint32_t before_next = save_generator();
                 const bool last = q + 1 == numits;
-                if (!last)
-                    next_k = main_step(m, x, y);
+                next.take(m, x, y, last);
                 for (k = 3; k <= m.j; ++k) {
                     apply_map(m, k, newx, newy, nextx, nexty);
                     newx = nextx;
@@ -149,14 +144,14 @@ char ofrac(char /*previous*/)
                 }
                 batch.draw();
                 if (stopped(newx, newy)) {
-                    restore_generator(before_next);
+                    next.take_back();
                     break;
                 }
                 if (last) {
                     ++q;
                     break;
                 }
-                k = next_k;
+                k = next.map();
             }
         }
 

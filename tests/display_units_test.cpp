@@ -116,6 +116,7 @@ TEST(ChangeDetector, FindsEveryChangeOnAnySizeAndTakesItOver)
         s.set(w - 1, 0, 6);
         const auto boxes = d.update(s, 16);
         expect_covered(before, s, boxes);
+        expect_covered(before, s, d.spans());
         EXPECT_EQ(std::vector<std::uint8_t>(d.shown(), d.shown() + w * h), pixels_of(s)) << w << "x" << h;
         EXPECT_TRUE(d.update(s, 16).empty()) << "a second update with no change, " << w << "x" << h;
     }
@@ -134,6 +135,8 @@ TEST(ChangeDetector, BoxesAreTight)
     s.set(6, 6, 2);
     s.set(7, 7, 2);
     EXPECT_EQ(d.update(s, 16), (std::vector<Box>{{5, 5, 8, 8}}));
+    // What is drawn is tighter: each row's changed span.
+    EXPECT_EQ(d.spans(), (std::vector<Box>{{5, 5, 6, 6}, {6, 6, 7, 7}, {7, 7, 8, 8}}));
     // Far apart in one tile, with boxes cheap: two boxes.
     s.set(0, 0, 2);
     s.set(31, 31, 2);

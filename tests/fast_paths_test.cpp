@@ -204,7 +204,7 @@ TEST(FastPaths, MainStepAheadLeavesTheGeneratorAsPlainIterations)
         std::int32_t start;
     } stops[] = {
         {100, frozen, 1}, {101, frozen, 1}, {102, frozen, 6}, {4999, frozen, 11}, {{}, frozen, 16}, // key or budget
-        {{}, 300, 3},  // armed at once (3 + 0 = 2 mod 5 never, 3 + 4 = 7 = 2 mod 5), ended in the drawing phase
+        {{}, 300, 3}, // iteration q sees second 3 + q / 300: armed at 7 (q = 1200), over at 10 (q = 2100)
     };
     for (const LookAheadCase& c : shows)
         for (const Stop& st : stops) {
