@@ -4,8 +4,10 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 ARGS ?=
 PREFIX ?= /usr/local
+WEB_BUILD ?= build-web
+PORT ?= 8000
 
-.PHONY: all build run test test-sanitize bench deps deps-test readme install deb clean
+.PHONY: all build run test test-sanitize bench deps deps-test deps-web web serve readme install deb clean
 
 all: build
 
@@ -15,8 +17,11 @@ deps:
 deps-test:
 	@scripts/install-deps test
 
+deps-web:
+	@scripts/install-deps web
+
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DFRACSHOW_WEB_BUILD=$(abspath $(WEB_BUILD))
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -24,7 +29,9 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	./$(BUILD)/fracshow $(ARGS)
 
-test: deps-test $(BUILD)/CMakeCache.txt
+# The web tests compare the web build with this one: both are built first.
+test: deps-test $(BUILD)/CMakeCache.txt $(WEB_BUILD)/CMakeCache.txt
+	cmake --build $(WEB_BUILD) -j $(JOBS)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -34,6 +41,17 @@ $(ASAN_BUILD)/CMakeCache.txt:
 test-sanitize: deps-test $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+$(WEB_BUILD)/CMakeCache.txt:
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+
+# The page in $(WEB_BUILD)/ and the command-line core in $(WEB_BUILD)/node/.
+web: deps-web $(WEB_BUILD)/CMakeCache.txt
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the page on localhost only.
+serve: web
+	cd $(WEB_BUILD) && python3 -m http.server --bind 127.0.0.1 $(PORT)
 
 bench: build
 	./$(BUILD)/bench/fracshow_bench
@@ -55,4 +73,4 @@ readme: build
 	mv README.md.new README.md
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

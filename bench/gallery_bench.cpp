@@ -28,6 +28,7 @@
 #include "platform/file_service.h"
 #include "platform/image_file.h"
 #include "platform/platform.h"
+#include "platform/png_encode.h"
 
 namespace {
 

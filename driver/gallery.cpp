@@ -8,6 +8,7 @@
 #include "platform/file_service.h"
 #include "platform/image_file.h"
 #include "platform/platform.h"
+#include "platform/png_encode.h"
 #include "platform/progress.h"
 #include "platform/stop_signals.h"
 #include "platform/workers.h"
@@ -68,7 +69,7 @@ bool render_picture(Platform& platform, const Picture& p, const std::string& dir
     catalogue_show(p.show)(0);
     const std::string path = file_of(dir, p);
     const std::vector<std::uint8_t> bytes =
-        encode_png(screen, picture_text(picture_name(p), screen.width(), screen.height()), png_compression(), why);
+        encode_png(screen, picture_text(picture_name(p), screen.width(), screen.height()), why);
     auto file = std::make_unique<SafeFile>();
     if (bytes.empty() || !file->open(path, why)) {
         why = "cannot write " + path + ": " + why;

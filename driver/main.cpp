@@ -10,6 +10,7 @@
 #include "driver/options.h"
 #include "driver/pictures.h"
 #include "driver/rotation.h"
+#include "driver/turn_report.h"
 #include "platform/display.h"
 #include "platform/file_service.h"
 #include "platform/image_file.h"
@@ -103,9 +104,7 @@ int main(int argc, char** argv)
     hooks.after_turn = [&](long turn, int which, char bd) {
         const ShowStats s = tally.take();
         if (options.verbose)
-            std::fprintf(stderr, "turn %ld which %d %s -> %d runs %lld iterations %lld\n%s\n", turn, which,
-                         show_name(which), static_cast<int>(bd), static_cast<long long>(s.runs),
-                         static_cast<long long>(s.iterations), title.name.c_str());
+            report_turn(stderr, turn, which, bd, s);
         if (!options.record.empty()) {
             char number[16];
             std::snprintf(number, sizeof number, "%06ld", turn);

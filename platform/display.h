@@ -49,6 +49,10 @@ public:
     virtual void pump(std::deque<int>& keys, bool& closed) = 0;
     // Blocks until an event arrives or timeout_ms passes.
     virtual void wait(int timeout_ms) = 0;
+    // Pacing's pause between slices of work: the thread sleeps.  A display
+    // whose events come only while the program is not running (a web page)
+    // hands control back to its host for that time instead.
+    virtual void sleep(std::int64_t ns);
     // Shows the parts of the screen that changed since the last present.
     virtual void present(const Screen& screen) = 0;
     // The display's refresh rate, in frames per second.

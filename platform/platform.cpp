@@ -84,6 +84,8 @@ std::int64_t monotonic_ns()
 
 } // namespace
 
+void Display::sleep(std::int64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+
 Platform::Platform(PlatformConfig config, DisplayFactory make)
     : config_(std::move(config)), make_display_(make), screen_(config_.width, config_.height)
 {
@@ -236,7 +238,7 @@ void Platform::pace()
     const std::int64_t now = monotonic_ns();
     const auto due = pace_start_ns_ + static_cast<std::int64_t>(static_cast<double>(paced_calls_) * 1e9 / config_.rate);
     if (now < due) {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
+        display_->sleep(due - now);
     } else if (now - due > max_lag_ns) {
         pace_start_ns_ = now;
         paced_calls_ = 0;

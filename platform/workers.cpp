@@ -1,6 +1,5 @@
 #include "platform/workers.h"
 
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,13 +56,7 @@ void fail(Shared& shared, const std::string& why)
 
 } // namespace
 
-int available_cores()
-{
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
+int available_cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 WorkOutcome run_workers(std::size_t count, int jobs, const Work& work)
 {

@@ -21,7 +21,7 @@ struct WorkOutcome {
     std::string why;
 };
 
-// The number of processors this process may run on.
+// The number of processors.
 int available_cores();
 
 struct Work {

@@ -1,0 +1,20 @@
+// The lines that -v prints for every turn, shared by the shells: the turn's
+// figures, then the name of its picture on a line of its own.
+#pragma once
+
+#include <cstdio>
+
+#include "driver/pictures.h"
+#include "driver/rotation.h"
+#include "shows/report.h"
+
+namespace fracshow {
+
+inline void report_turn(std::FILE* out, long turn, int which, char bd, const ShowStats& s)
+{
+    std::fprintf(out, "turn %ld which %d %s -> %d runs %lld iterations %lld\n%s\n", turn, which, show_name(which),
+                 static_cast<int>(bd), static_cast<long long>(s.runs), static_cast<long long>(s.iterations),
+                 picture_name(show_name(which), s.seed).c_str());
+}
+
+} // namespace fracshow

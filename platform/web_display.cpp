@@ -1,0 +1,201 @@
+// The canvas of a web page, the web build's only display.  The page
+// (web/page.js) owns the canvas, its scaling and the key listener; this
+// display converts the screen to RGBA and hands the page what changed, and
+// turns the key presses the page queued into key codes.
+//
+// A page's events, and its drawing, happen only while the program is not
+// running, so pacing's pause hands control back to the browser
+// (emscripten_sleep, through Asyncify) instead of sleeping the thread.
+//
+// The display keeps its own copy of the colour indices it last sent (shown_)
+// and an RGBA copy of the whole screen (rgba_) that the page reads in place.
+// A present compares the screen with shown_ in bands of rows, converts the
+// pixels that changed, and asks the page to copy one box per band that
+// changed into the canvas, so the canvas work follows the changes.
+#include "platform/display.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/key_codes.h"
+#include "platform/palette.h"
+#include "platform/screen.h"
+
+namespace fracshow {
+
+namespace {
+
+// Rows compared and sent together; the page copies at most one box per band.
+constexpr int band_rows = 32;
+// The page's wait for a key looks at its queue this often.
+constexpr int key_look_ms = 20;
+
+// clang-format off
+EM_JS(int, page_canvas_ready, (), {
+    return (typeof Module.fracshowCanvas === 'object' && Module.fracshowCanvas !== null) ? 1 : 0;
+});
+
+EM_JS(void, page_canvas_size, (int w, int h), { Module.fracshowCanvas.size(w, h); });
+
+EM_JS(void, page_canvas_put, (const std::uint8_t* rgba, int w, int h, int x, int y, int bw, int bh), {
+    Module.fracshowCanvas.put(HEAPU8, rgba, w, h, x, y, bw, bh);
+});
+
+// The next queued key press: its KeyboardEvent.key in name (size bytes at
+// most) and its modifiers in *mods (1 Ctrl, 2 Alt); false when none is queued.
+EM_JS(int, page_next_key, (char* name, int size, int* mods), {
+    const press = Module.fracshowCanvas.keys.shift();
+    if (press === undefined)
+        return 0;
+    stringToUTF8(press.key, name, size);
+    HEAP32[mods >> 2] = (press.ctrl ? 1 : 0) | (press.alt ? 2 : 0);
+    return 1;
+});
+
+EM_JS(int, page_has_key, (), { return Module.fracshowCanvas.keys.length > 0 ? 1 : 0; });
+// clang-format on
+
+// KeyboardEvent.key names of the keys that give codes but no text.
+struct NamedKey {
+    const char* name;
+    KeyName key;
+};
+constexpr NamedKey named_keys[] = {
+    {"Enter", KeyName::enter}, {"Backspace", KeyName::backspace}, {"Tab", KeyName::tab},
+    {"Escape", KeyName::escape}, {"ArrowUp", KeyName::up}, {"ArrowDown", KeyName::down},
+    {"ArrowLeft", KeyName::left}, {"ArrowRight", KeyName::right}, {"Home", KeyName::home},
+    {"End", KeyName::end}, {"PageUp", KeyName::page_up}, {"PageDown", KeyName::page_down},
+    {"Insert", KeyName::insert}, {"Delete", KeyName::del}, {"F1", KeyName::f1}, {"F2", KeyName::f2},
+    {"F3", KeyName::f3}, {"F4", KeyName::f4}, {"F5", KeyName::f5}, {"F6", KeyName::f6}, {"F7", KeyName::f7},
+    {"F8", KeyName::f8}, {"F9", KeyName::f9}, {"F10", KeyName::f10}, {"F11", KeyName::f11},
+    {"F12", KeyName::f12},
+};
+
+// The codes of one press: a named key, Ctrl with a letter, or the typed
+// character (the browser has applied Shift and the layout to it).
+void press_codes(const char* name, int mods, std::deque<int>& keys)
+{
+    PressedKey press;
+    press.ctrl = (mods & 1) != 0;
+    press.alt = (mods & 2) != 0;
+    for (const NamedKey& k : named_keys)
+        if (std::strcmp(name, k.name) == 0)
+            press.key = k.key;
+    const bool one_char = name[0] != '\0' && name[1] == '\0';
+    if (one_char && std::isalpha(static_cast<unsigned char>(name[0]))) {
+        press.key = KeyName::letter;
+        press.letter = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    }
+    if (!key_codes(press, keys) && one_char && !press.ctrl)
+        text_codes(name, keys);
+}
+
+class CanvasDisplay final : public Display {
+public:
+    bool open(int width, int height, std::string& why) override
+    {
+        if (page_canvas_ready() == 0) {
+            why = "there is no page canvas to draw on";
+            return false;
+        }
+        resize_screen(width, height);
+        return true;
+    }
+
+    // The page scales the canvas itself; the screen keeps the size it was given.
+    bool native_size(int& /*width*/, int& /*height*/, std::string& why) override
+    {
+        why = "a page shows the screen at its own size";
+        return false;
+    }
+
+    void resize_screen(int width, int height) override;
+
+    void close() override {}
+
+    void pump(std::deque<int>& keys, bool& /*closed*/) override
+    {
+        char name[32];
+        int mods = 0;
+        while (page_next_key(name, sizeof name, &mods) != 0)
+            press_codes(name, mods, keys);
+    }
+
+    void wait(int timeout_ms) override
+    {
+        for (int waited = 0; waited < timeout_ms && page_has_key() == 0; waited += key_look_ms)
+            emscripten_sleep(static_cast<unsigned>(std::min(key_look_ms, timeout_ms - waited)));
+    }
+
+    void sleep(std::int64_t ns) override { emscripten_sleep(static_cast<unsigned>((ns + 999'999) / 1'000'000)); }
+
+    void present(const Screen& screen) override;
+
+    // Presents keep to 25 a second, below any display's rate.
+    double refresh_rate() const override { return 60; }
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint8_t> shown_;
+    std::vector<std::uint32_t> rgba_;
+    std::array<std::uint32_t, 16> pixel_{};
+};
+
+void CanvasDisplay::resize_screen(int w, int h)
+{
+    width_ = w;
+    height_ = h;
+    shown_.assign(static_cast<std::size_t>(w) * h, 0);
+    for (int i = 0; i < 16; ++i) {
+        const Rgb c = index_rgb(i);
+        // Canvas pixels are the bytes R, G, B, A in memory: little-endian words.
+        pixel_[static_cast<std::size_t>(i)] = c.r | (c.g << 8) | (c.b << 16) | 0xFF000000u;
+    }
+    rgba_.assign(static_cast<std::size_t>(w) * h, pixel_[0]);
+    page_canvas_size(w, h);
+    page_canvas_put(reinterpret_cast<const std::uint8_t*>(rgba_.data()), w, h, 0, 0, w, h);
+}
+
+void CanvasDisplay::present(const Screen& screen)
+{
+    const int w = width_, h = height_;
+    const std::uint8_t* src = screen.data();
+    for (int top = 0; top < h; top += band_rows) {
+        const int bottom = std::min(top + band_rows, h);
+        int x0 = w, x1 = 0, y0 = bottom, y1 = top;
+        for (int y = top; y < bottom; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * w;
+            if (std::memcmp(src + row, shown_.data() + row, static_cast<std::size_t>(w)) == 0)
+                continue;
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t v = src[row + x];
+                if (v == shown_[row + x])
+                    continue;
+                shown_[row + x] = v;
+                rgba_[row + x] = pixel_[v & 0x0F];
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x + 1);
+            }
+            y0 = std::min(y0, y);
+            y1 = y + 1;
+        }
+        if (x0 < x1)
+            page_canvas_put(reinterpret_cast<const std::uint8_t*>(rgba_.data()), w, h, x0, y0, x1 - x0, y1 - y0);
+    }
+}
+
+} // namespace
+
+// The page's canvas is the web build's window; it has no other display.
+std::unique_ptr<Display> make_display(const DisplayConfig& config)
+{
+    return config.kind == DisplayKind::window ? std::make_unique<CanvasDisplay>() : nullptr;
+}
+
+} // namespace fracshow

@@ -1,0 +1,104 @@
+// The shell of the web page: the rotation on the page's canvas, with the
+// options the page's URL gave.  The page (page.js) calls these functions;
+// fracshow_page_run suspends the program at every pause of the pacing (the
+// page keeps running), and its promise settles when the show has ended.  The
+// last screen stays for saving until the next run.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/pcx.h"
+#include "driver/options.h"
+#include "driver/rotation.h"
+#include "driver/turn_report.h"
+#include "platform/palette.h"
+#include "platform/platform.h"
+#include "shows/report.h"
+
+using namespace fracshow;
+
+namespace {
+
+std::unique_ptr<Platform> platform;
+long turns_run = 0;
+
+} // namespace
+
+extern "C" {
+
+// Runs the show with the options in args, one command-line word per line.
+// Returns the stop code of the last turn (27 for a key), -1 when the canvas
+// could not be used, and 2 when the options were refused (the reason is on
+// standard error).  Every turn prints its -v line on standard output.
+EMSCRIPTEN_KEEPALIVE int fracshow_page_run(const char* args)
+{
+    std::vector<std::string> words = {"fracshow"};
+    for (const char* p = args; *p != '\0';) {
+        const char* end = p;
+        while (*end != '\0' && *end != '\n')
+            ++end;
+        words.emplace_back(p, end);
+        p = *end == '\n' ? end + 1 : end;
+    }
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    Options options;
+    if (parse_options(static_cast<int>(words.size()), argv.data(), options))
+        return 2;
+    options.platform.display.kind = DisplayKind::window;
+
+    platform.reset();
+    platform = std::make_unique<Platform>(options.platform, make_display);
+    platform->install();
+    ShowTally tally;
+    turns_run = 0;
+    char last = 0;
+    RotationHooks hooks;
+    hooks.after_turn = [&](long turn, int which, char bd) {
+        report_turn(stdout, turn, which, bd, tally.take());
+        std::fflush(stdout);
+        turns_run = turn;
+        last = bd;
+        return options.turns && turn >= *options.turns;
+    };
+    if (!rotation(hooks))
+        return -1;
+    return last;
+}
+
+// The turns of the last run.
+EMSCRIPTEN_KEEPALIVE long fracshow_page_turns() { return turns_run; }
+
+// Writes the screen as a PCX file at path (in the page's memory file
+// system); 1 on success.
+EMSCRIPTEN_KEEPALIVE int fracshow_page_save_pcx(const char* path)
+{
+    std::string why;
+    if (!platform || !write_pcx_file(path, why)) {
+        std::fprintf(stderr, "fracshow: cannot write the PCX file: %s\n", platform ? why.c_str() : "no screen yet");
+        return 0;
+    }
+    return 1;
+}
+
+// The screen's colour indices, row by row, for the page's PNG; null before
+// the first run.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* fracshow_page_pixels() { return platform ? platform->screen().data() : nullptr; }
+EMSCRIPTEN_KEEPALIVE int fracshow_page_width() { return platform ? platform->screen().width() : 0; }
+EMSCRIPTEN_KEEPALIVE int fracshow_page_height() { return platform ? platform->screen().height() : 0; }
+
+// The 16 colours as RGB triples, for the page's PNG.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* fracshow_page_palette()
+{
+    static constexpr auto rgb = palette_rgb_bytes();
+    return rgb.data();
+}
+
+} // extern "C"

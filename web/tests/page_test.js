@@ -1,0 +1,179 @@
+// The page in headless Chromium, served from localhost:
+//   - it frames a picture, and a screenshot shows the border and at least five colours;
+//   - a key ends the show, and the page says so and offers to start again;
+//   - a deterministic URL gives the native program's -v lines, and its saved
+//     PCX and PNG are the native program's screenshot (PCX byte for byte, PNG
+//     pixel for pixel);
+//   - opened from a file, the page runs as well;
+//   - malformed URL parameters give a one-line notice and the default show.
+//
+//   node page_test.js NATIVE_BINARY WEB_BUILD_DIR
+'use strict';
+const { execFileSync, spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { serve, launch, close } = require('./browser.js');
+
+const [native, webDir] = process.argv.slice(2);
+const python = '/usr/bin/python3'; // Debian's, with python3-pil (scripts/install-deps test)
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fracshow-page-'));
+let passed = 0, failed = 0;
+
+function check(ok, what) {
+  if (ok) {
+    passed++;
+    console.log('ok   ' + what);
+  } else {
+    failed++;
+    console.log('FAIL ' + what);
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function until(page, test, what, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await page.evaluate(test);
+    if (value) return value;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await sleep(50);
+  }
+}
+
+async function open(browser, base, query) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log('page error: ' + e.message));
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: scratch });
+  await page.goto(base + '/' + query);
+  return page;
+}
+
+async function downloaded(name) {
+  const file = path.join(scratch, name);
+  for (let i = 0; i < 200 && !fs.existsSync(file); i++) await sleep(50);
+  return fs.existsSync(file) ? fs.readFileSync(file) : null;
+}
+
+function python_(script, ...args) { return execFileSync(python, ['-c', script, ...args], { encoding: 'utf8' }).trim(); }
+
+// Colours of a screenshot: how many, and whether the border's blue and red are among them.
+function colours(file) {
+  return JSON.parse(python_(`
+import json, sys
+from PIL import Image
+c = {rgb for n, rgb in Image.open(sys.argv[1]).convert('RGB').getcolors(1 << 24)}
+print(json.dumps({'count': len(c), 'border': (0, 0, 0xAA) in c and (0xAA, 0, 0) in c}))`, file));
+}
+
+function samePixels(a, b) {
+  return python_(`
+import sys
+from PIL import Image
+a, b = Image.open(sys.argv[1]), Image.open(sys.argv[2])
+print(a.mode == b.mode == 'P' and a.size == b.size and a.tobytes() == b.tobytes() and a.getpalette()[:48] == b.getpalette()[:48])`,
+  a, b) === 'True';
+}
+
+async function framedPicture(browser, base) {
+  const page = await open(browser, base, '');
+  const framedAt = await until(page, () => window.fracshowPage.framedAt, 'a framed picture');
+  check(framedAt > 0, `the page frames a picture (${framedAt.toFixed(0)} ms after the page load)`);
+  await sleep(1500); // about 30000 points
+  const shot = path.join(scratch, 'page.png');
+  await (await page.$('#screen')).screenshot({ path: shot });
+  const c = colours(shot);
+  check(c.border && c.count >= 5 && c.count <= 16,
+        `a screenshot of the canvas shows the border and at least five of the 16 colours (${c.count})`);
+
+  // A modifier alone is no key; an extended key is one.
+  await page.keyboard.press('Shift');
+  await sleep(300);
+  check(await page.evaluate(() => window.fracshowPage.state) === 'running', 'Shift alone does not end the show');
+  await page.keyboard.press('ArrowLeft');
+  await until(page, () => window.fracshowPage.state === 'ended', 'the end of the show', 2000);
+  const status = await page.$eval('#status', (e) => e.textContent);
+  const again = await page.$eval('#again', (e) => !e.hidden);
+  check(/key ended/.test(status) && again, `a key ends the show; the page says "${status}" and offers to start again`);
+  await page.click('#again');
+  check(await until(page, () => window.fracshowPage.state === 'running', 'a new show') !== null, 'the show starts again');
+  await page.keyboard.press('q');
+  check(await until(page, () => window.fracshowPage.state === 'ended', 'the end of the new show', 2000),
+        'a letter ends the new show');
+  await page.close();
+}
+
+async function deterministic(browser, base) {
+  const clock = '1000:2000', keyAfter = '35000';
+  const args = ['--headless', '--clock', clock, '--key-after', keyAfter, '-v'];
+  const nativeLines = spawnSync(native, [...args, '--screenshot', path.join(scratch, 'native.pcx')],
+                                { encoding: 'utf8' }).stderr;
+  execFileSync(native, [...args, '--screenshot', path.join(scratch, 'native.png')], { stdio: 'ignore' });
+
+  const page = await open(browser, base, `?clock=${clock}&key-after=${keyAfter}`);
+  await until(page, () => window.fracshowPage.state === 'ended', 'the end of the deterministic show', 30000);
+  const lines = await page.evaluate(() => window.fracshowPage.lines.join('\n') + '\n');
+  check(lines === nativeLines, 'the deterministic page gives the native -v lines');
+  if (lines !== nativeLines) console.log(`native:\n${nativeLines}page:\n${lines}`);
+
+  await page.click('#pcx');
+  const pcx = await downloaded('fracshow.pcx');
+  check(pcx !== null && pcx.equals(fs.readFileSync(path.join(scratch, 'native.pcx'))),
+        'the saved PCX is the native screenshot, byte for byte');
+  await page.click('#png');
+  check(await downloaded('fracshow.png') !== null &&
+        samePixels(path.join(scratch, 'fracshow.png'), path.join(scratch, 'native.png')),
+        'the saved PNG has the native screenshot\'s pixels and palette');
+  await page.close();
+
+  const turns = await open(browser, base, `?clock=${clock}&turns=2`);
+  await until(turns, () => window.fracshowPage.state === 'ended', 'the end after two turns', 30000);
+  const status = await turns.$eval('#status', (e) => e.textContent);
+  const count = await turns.evaluate(() => window.fracshowPage.lines.filter((l) => l.startsWith('turn ')).length);
+  check(count === 2 && /after 2 turns/.test(status), `turns=2 ends the show after two turns: "${status}"`);
+  await turns.close();
+}
+
+async function fromFile(browser) {
+  const page = await browser.newPage();
+  await page.goto('file://' + path.resolve(webDir, 'index.html'));
+  const framedAt = await until(page, () => window.fracshowPage.framedAt || window.fracshowPage.state === 'failed',
+                               'a framed picture from a file');
+  check(framedAt !== true, 'the page opened from a file (file://) frames its picture too');
+  await page.close();
+}
+
+async function malformed(browser, base) {
+  for (const query of ['?clock=banana', '?key-after=-3', '?turns=0', '?colour=red', '?turns=2&turns=3', '?clock=']) {
+    const page = await open(browser, base, query);
+    await until(page, () => window.fracshowPage.framedAt, `a framed picture for ${query}`);
+    const notice = await page.$eval('#notice', (e) => e.textContent);
+    const state = await page.evaluate(() => window.fracshowPage.state);
+    const lineHeight = await page.$eval('#notice', (e) => e.getClientRects().length);
+    check(state === 'running' && /running the default show$/.test(notice) && lineHeight === 1,
+          `${query}: the default show runs, with the notice "${notice}"`);
+    await page.close();
+  }
+}
+
+(async () => {
+  const server = await serve(path.resolve(webDir));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const browser = await launch();
+  try {
+    await framedPicture(browser, base);
+    await deterministic(browser, base);
+    await fromFile(browser);
+    await malformed(browser, base);
+  } catch (e) {
+    check(false, e.message);
+  } finally {
+    await close(browser);
+    server.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+})();
