@@ -67,4 +67,32 @@ const std::vector<Box>& ChangeDetector::update(const Screen& screen, int box_cos
     return boxes_;
 }
 
+void join_boxes(std::vector<Box>& boxes, int box_cost)
+{
+    const auto area = [](const Box& b) { return static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0); };
+    // update hands the boxes over tile row by tile row and none crosses a
+    // tile row: only boxes of one tile row share rows.  Each box joins the
+    // first box of its tile row kept so far that it pays to join; the box
+    // they make is tried against the others again, as one more new box.
+    std::size_t kept = 0, row_start = 0;
+    for (std::size_t next = 0; next < boxes.size(); ++next) {
+        Box b = boxes[next];
+        if (kept > row_start && boxes[row_start].y0 / ChangeDetector::tile != b.y0 / ChangeDetector::tile)
+            row_start = kept;
+        for (std::size_t i = row_start; i < kept;) {
+            const Box& k = boxes[i];
+            const Box u{std::min(k.x0, b.x0), std::min(k.y0, b.y0), std::max(k.x1, b.x1), std::max(k.y1, b.y1)};
+            if (k.y0 < b.y1 && b.y0 < k.y1 && area(u) <= area(k) + area(b) + box_cost) {
+                b = u;
+                boxes[i] = boxes[--kept];
+                i = row_start;
+            } else {
+                ++i;
+            }
+        }
+        boxes[kept++] = b;
+    }
+    boxes.resize(kept);
+}
+
 } // namespace fracshow

@@ -20,6 +20,14 @@ struct Box {
     bool operator==(const Box&) const = default;
 };
 
+// Joins boxes of ChangeDetector::update side by side into fewer, wider
+// ones: two boxes that share rows become the box around them where that
+// costs no more pixels than the two apart and another box (box_cost).  For
+// a server whose cost grows with the boxes of a present faster than with
+// their pixels (one that keeps a window's damage as a region, as it does for
+// a backing store).  A joined box may hold pixels that did not change.
+void join_boxes(std::vector<Box>& boxes, int box_cost);
+
 class ChangeDetector {
 public:
     // The screen is compared in tiles of this many pixels square; the last

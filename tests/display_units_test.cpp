@@ -159,6 +159,55 @@ TEST(ChangeDetector, TakeAllAndResetSetWhatWasShown)
     EXPECT_EQ(d.update(s, 16), (std::vector<Box>{{3, 4, 4, 5}}));
 }
 
+TEST(JoinBoxes, JoinsSideBySideWhereItPays)
+{
+    struct Case {
+        const char* what;
+        std::vector<Box> boxes;
+        int cost;
+        std::vector<Box> joined;
+    };
+    const Case cases[] = {
+        {"neighbours in the same rows", {{0, 0, 4, 4}, {6, 0, 10, 4}}, 8, {{0, 0, 10, 4}}},
+        {"the gap costs more than a box", {{0, 0, 4, 4}, {6, 0, 10, 4}}, 7, {{0, 0, 4, 4}, {6, 0, 10, 4}}},
+        {"rows overlapping in part", {{0, 2, 4, 6}, {40, 4, 44, 8}}, 1000, {{0, 2, 44, 8}}},
+        {"one above the other: never", {{0, 0, 4, 4}, {0, 4, 4, 8}}, 1000, {{0, 0, 4, 4}, {0, 4, 4, 8}}},
+        {"tile rows apart: never", {{0, 30, 4, 32}, {8, 32, 12, 34}}, 1000, {{0, 30, 4, 32}, {8, 32, 12, 34}}},
+        // The boxes at 0 and 40 do not pay alone; the one between them joins
+        // one, and what it makes then pays to join the other.
+        {"a bridge joins all", {{0, 0, 10, 1}, {40, 0, 50, 1}, {20, 0, 30, 1}}, 10, {{0, 0, 50, 1}}},
+        {"nothing", {}, 16, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Box> boxes = c.boxes;
+        join_boxes(boxes, c.cost);
+        EXPECT_EQ(boxes, c.joined) << c.what;
+    }
+}
+
+TEST(JoinBoxes, KeepsEveryChangeCovered)
+{
+    // Scattered changes on a screen of partial tiles, at box costs from
+    // none to the whole screen: the joined boxes still cover every change.
+    const int w = 150, h = 77;
+    for (const int cost : {1, 64, 1024, w * h}) {
+        Screen s(w, h);
+        ChangeDetector d;
+        d.reset(w, h);
+        std::uint32_t r = 12345;
+        for (int i = 0; i < 300; ++i) {
+            r = r * 1103515245 + 12345;
+            s.set(static_cast<int>(r >> 8) % w, static_cast<int>(r >> 20) % h, static_cast<int>(r % 15) + 1);
+        }
+        const std::vector<std::uint8_t> before(static_cast<std::size_t>(w * h), 0);
+        std::vector<Box> boxes = d.update(s, 16);
+        const std::size_t found = boxes.size();
+        join_boxes(boxes, cost);
+        expect_covered(before, s, boxes);
+        EXPECT_LE(boxes.size(), found) << cost;
+    }
+}
+
 // An image of w x h pixels of 4 bytes (or bytes), filled with 0xEE so that unwritten pixels show.
 struct TestImage {
     std::vector<std::uint8_t> memory;
