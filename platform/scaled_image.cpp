@@ -96,6 +96,8 @@ Placement Placement::centred(int W, int H, int w, int h)
 
 int box_cost(int factor) { return std::max(1, 512 / (factor * factor)); }
 
+int joined_box_cost(int factor) { return std::max(1, 4096 / (factor * factor)); }
+
 PixelRect destination(const PixelImage& image, const Placement& at, const Box& box)
 {
     const int f = at.factor;

@@ -49,6 +49,11 @@ void draw_box(const PixelImage& image, const Placement& at, const std::uint8_t* 
 // 512 window pixels (measured on a framebuffer server, where both are plain
 // CPU work).  The cost ChangeDetector::update weighs boxes with.
 int box_cost(int factor);
+// The same for a window with a backing store, where the server keeps the
+// boxes as a region and a box costs it about as much as 4096 window pixels
+// (measured under a virtual framebuffer server): the cost join_boxes joins
+// the boxes of a present with.
+int joined_box_cost(int factor);
 
 // Draws what the detector's last update found changed: its spans, which
 // cover the changed pixels more tightly than the boxes that are sent.

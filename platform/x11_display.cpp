@@ -9,6 +9,14 @@
 // server (MIT-SHM) where it can be, else sent over the connection.  As in the
 // SDL window, a present converts and sends only the boxes that changed.
 //
+// A screensaver daemon's window keeps a backing store.  The server then
+// draws a put into the window's own pixmap, adds its box to the window's
+// damage, a region, and copies that region to the screen before it next
+// waits: every box costs it a walk over the region so far, and every pixel
+// two copies.  The boxes of a present are joined side by side until they
+// are few (fewer, wider boxes, a simpler region), and such a window is
+// shown at most 20 times a second (each present costs twice as much).
+//
 // The window may vanish at any time (the daemon destroys it on unblanking,
 // the dialog on closing the preview).  Its DestroyNotify, or an error about
 // it (x11_trap.h), marks it gone and ends the run as a close does.
@@ -51,7 +59,7 @@ public:
     void pump(std::deque<int>& keys, bool& closed) override;
     void wait(int timeout_ms) override;
     void present(const Screen& screen) override;
-    double refresh_rate() const override { return 60; }
+    double refresh_rate() const override { return backing_store_ ? 20 : 60; }
 
 private:
     // Connects and finds the window, once; window_w_ and window_h_ its size.
@@ -84,6 +92,8 @@ private:
     std::array<std::uint32_t, 16> pixel_{};
     bool redraw_needed_ = true;
     ChangeDetector changes_;
+    std::vector<Box> boxes_;    // the boxes of a present
+    bool backing_store_ = false; // the server keeps one for the window
 };
 
 bool X11Foreign::target(std::string& why)
@@ -143,6 +153,7 @@ bool X11Foreign::connect(std::string& why)
     visual_ = a.visual;
     depth_ = a.depth;
     colormap_ = a.colormap;
+    backing_store_ = a.backing_store != NotUseful && DoesBackingStore(a.screen) != NotUseful;
     return true;
 }
 
@@ -321,11 +332,13 @@ void X11Foreign::present(const Screen& screen)
         return;
     }
     const PixelImage im = pixels();
-    const auto& boxes = changes_.update(screen, box_cost(at_.factor));
-    if (boxes.empty())
+    boxes_ = changes_.update(screen, box_cost(at_.factor));
+    if (boxes_.empty())
         return;
+    if (backing_store_)
+        join_boxes(boxes_, joined_box_cost(at_.factor));
     draw_changes(im, at_, changes_, pixel_);
-    for (const Box& box : boxes)
+    for (const Box& box : boxes_)
         put(destination(im, at_, box));
     XSync(x_, False);
 }
