@@ -3,7 +3,9 @@
 # settings dialog, the root window):
 #   preview  -window-id draws into a window made here: it shows the screen
 #            scaled by the largest whole factor that fits, centred on black,
-#            and follows a resize; the program makes no window of its own
+#            and follows a resize; the program makes no window of its own;
+#            so too in a window with a backing store (as a screensaver
+#            daemon's), where the program sends its changes otherwise
 #   size     with --size window the screen is the window's size, drawn
 #            pixel for pixel, and after a resize the next show takes the new one
 #   root     --root without XSCREENSAVER_WINDOW draws on the root window
@@ -21,8 +23,8 @@ bin=$(realpath "$1")
 source "$(dirname "$0")/x11_lib.sh"
 xvfb 1400x1100
 
-# The windows made here: make W H creates one and keeps it until its helper
-# ends (the helper's pid in $helper, the window's id in $wid); children
+# The windows made here: make W H [backing] creates one (with a backing store
+# kept always) and keeps it until its helper ends (the helper's pid in $helper, the window's id in $wid); children
 # prints how many windows the root has.
 cat >"$tmp/xwin.py" <<'PY'
 import ctypes, signal, sys
@@ -49,6 +51,17 @@ x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
 x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 w = x.XCreateSimpleWindow(d, root, 0, 0, int(sys.argv[2]), int(sys.argv[3]), 0, 0, 0x808080)
+if sys.argv[4:] == ["backing"]:
+    class Attributes(ctypes.Structure):  # XSetWindowAttributes
+        _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
+                    ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong), ("bit_gravity", ctypes.c_int),
+                    ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                    ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("event_mask", ctypes.c_long),
+                    ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
+                    ("colormap", ctypes.c_ulong), ("cursor", ctypes.c_ulong)]
+    a = Attributes(backing_store=2)  # Always
+    x.XChangeWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.POINTER(Attributes)]
+    x.XChangeWindowAttributes(d, w, 1 << 6, ctypes.byref(a))  # CWBackingStore
 x.XMapWindow(d, w)
 x.XSync(d, 0)
 print(w, flush=True)
@@ -56,7 +69,7 @@ signal.pause()  # until the test ends the helper; the window goes with the conne
 PY
 make() {
     rm -f "$tmp/wid"
-    "$py" "$tmp/xwin.py" make "$1" "$2" >"$tmp/wid" &
+    "$py" "$tmp/xwin.py" make "$1" "$2" "${3:-}" >"$tmp/wid" &
     helper=$!
     track "$helper"
     for _ in $(seq 50); do
@@ -113,8 +126,19 @@ kill "$helper"
 ends_with 0 20 "stopping: the window destroyed"
 quiet "stopping: the window destroyed"
 
+# --- preview in a window with a backing store: the changes sent in fewer, larger boxes
+make 1300 1000 backing
+rm -f "$tmp/mem.png"
+start -window-id "$wid" --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
+screenshot_of "$tmp/mem.png"
+shows "$wid" 1300 1000 "preview with a backing store"
+kill -INT "$pid"
+ends_with 0 10 "preview with a backing store"
+kill "$helper" # its window would cover the root's picture
+
 # --- size: the screen is the window's, and follows it at the next show
 make 300 200
+rm -f "$tmp/mem.png"
 start --window-id "$wid" --size window --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
 screenshot_of "$tmp/mem.png"
 "$py" -c "import sys; from PIL import Image; s = Image.open(sys.argv[1]).size; sys.exit(s != (300, 200) and f'screen {s}')" \
