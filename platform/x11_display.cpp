@@ -13,9 +13,9 @@
 // draws a put into the window's own pixmap, adds its box to the window's
 // damage, a region, and copies that region to the screen before it next
 // waits: every box costs it a walk over the region so far, and every pixel
-// two copies.  The boxes of a present are joined side by side until they
-// are few (fewer, wider boxes, a simpler region), and such a window is
-// shown at most 20 times a second (each present costs twice as much).
+// two copies.  There the boxes of a present are joined side by side into
+// fewer, wider ones (a simpler region), and the window is shown at most 20
+// times a second rather than 25: together a third less for the server.
 //
 // The window may vanish at any time (the daemon destroys it on unblanking,
 // the dialog on closing the preview).  Its DestroyNotify, or an error about
