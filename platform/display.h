@@ -55,7 +55,8 @@ public:
     virtual void sleep(std::int64_t ns);
     // Shows the parts of the screen that changed since the last present.
     virtual void present(const Screen& screen) = 0;
-    // The display's refresh rate, in frames per second.
+    // The display's refresh rate, in frames per second, or fewer where a
+    // present costs its server much: presents keep below it.
     virtual double refresh_rate() const = 0;
     // Names what is shown in a window's title; a window of someone else's
     // keeps its own.

@@ -15,7 +15,7 @@
 // waits: every box costs it a walk over the region so far, and every pixel
 // two copies.  There the boxes of a present are joined side by side into
 // fewer, wider ones (a simpler region), and the window is shown at most 20
-// times a second rather than 25: together a third less for the server.
+// times a second rather than 25: together about 40 % less for the server.
 //
 // The window may vanish at any time (the daemon destroys it on unblanking,
 // the dialog on closing the preview).  Its DestroyNotify, or an error about
