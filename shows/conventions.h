@@ -129,8 +129,8 @@ public:
     }
 
 private:
-    // Not an int: a store to the int arrays could then be a store to the
-    // count, and the compiler would write the count back at every point.
+    // A size, not an int: it indexes the arrays with no sign extension at
+    // every point.
     std::size_t n_ = 0;
     int col_[capacity], row_[capacity], ko_[capacity];
 };
