@@ -41,6 +41,11 @@ extern Screen* active_screen;
 
 // A point off the screen (or outside a clipping viewport) changes nothing.
 inline void putpixel(int x, int y, int colour) { detail::active_screen->plot(x, y, colour); }
+// putpixel(xs[i], ys[i], colours[i]) for i = 0..n-1, in that order.
+inline void putpixels(int n, const int* xs, const int* ys, const int* colours)
+{
+    detail::active_screen->plot_all(n, xs, ys, colours);
+}
 int getpixel(int x, int y);
 
 // Viewport and text, used by the picture capture.  Text is the built-in 8 x 8

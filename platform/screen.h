@@ -71,6 +71,27 @@ public:
         pixels_[static_cast<std::size_t>(ay) * width_ + ax] = static_cast<Index>(colour & 0x0F);
     }
 
+    // plot at each of n points in turn.  In the whole-screen viewport the
+    // pixels' address and the screen's size are read once for all the
+    // points, into registers: read through the object, the compiler reloads
+    // them at every point, since it cannot tell that a pixel store leaves
+    // them unchanged.
+    void plot_all(int n, const int* xs, const int* ys, const int* colours)
+    {
+        if (!whole_view_) [[unlikely]] {
+            for (int i = 0; i < n; ++i)
+                plot(xs[i], ys[i], colours[i]);
+            return;
+        }
+        Index* const pixels = pixels_.data();
+        const auto width = static_cast<unsigned>(width_), height = static_cast<unsigned>(height_);
+        for (int i = 0; i < n; ++i) {
+            const auto x = static_cast<unsigned>(xs[i]), y = static_cast<unsigned>(ys[i]);
+            if (x < width && y < height)
+                pixels[static_cast<std::size_t>(y) * width + x] = static_cast<Index>(colours[i] & 0x0F);
+        }
+    }
+
     void fill(int left, int top, int right, int bottom, int colour); // absolute, inclusive
     void clear() { fill(0, 0, width_ - 1, height_ - 1, 0); }
 

@@ -110,13 +110,20 @@ inline std::int16_t main_step(const AffineMaps<N>& m, long double& x, long doubl
 // that every later draw, the next map set's included, is the same.
 class NextMainStep {
 public:
-    // Moves (x, y) on by the next iteration's main step; none after the last iteration.
+    // Moves (x, y) on by the next iteration's main step.  After the last
+    // iteration there is no next one: the step is taken all the same and its
+    // draw given back at once, which leaves the generator as if no step had
+    // been taken; the orbit point is not read after the last iteration.  A
+    // step taken only when it is needed would oblige the compiler to keep the
+    // old point as well, and it keeps it in memory, an 80-bit store and load
+    // for each coordinate in every iteration.
     template <std::size_t N>
     void take(const AffineMaps<N>& m, long double& x, long double& y, bool last)
     {
         before_ = save_generator();
-        if (!last)
-            k_ = main_step(m, x, y);
+        k_ = main_step(m, x, y);
+        if (last)
+            take_back();
     }
     // The map the step took.
     std::int16_t map() const { return k_; }

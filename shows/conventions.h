@@ -5,6 +5,7 @@
 // variables, so each rounding happens where the show stores.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/clock.h"
@@ -22,6 +23,19 @@ inline constexpr char stop_diverged = 32;
 // The time-slice arming flag at the start of every run: not armed.
 inline constexpr std::int16_t unarmed = 4;
 
+// second % 5.  The clock answers the same second for hundreds of calls in a
+// row, so the remainder is worked out once for each new second (a multiply,
+// shifts and adds) and kept: the same second always has the same remainder.
+inline std::int32_t remainder_mod_5(std::int32_t second)
+{
+    static std::int32_t last_second = 0, last_remainder = 0; // 0 % 5 == 0
+    if (second != last_second) {
+        last_second = second;
+        last_remainder = second % 5;
+    }
+    return last_remainder;
+}
+
 // Time-slice test.  A second whose count leaves remainder 2 modulo 5 arms the
 // slice; the first later second that is a multiple of 5 ends it.  Arming and
 // ending cannot fall in one iteration, so a run lasts from a little over 2
@@ -30,7 +44,7 @@ inline constexpr std::int16_t unarmed = 4;
 inline bool time_slice_over(std::int16_t& bk, std::int32_t& t)
 {
     t = time(nullptr);
-    t = t % 5;
+    t = remainder_mod_5(t);
     if (t == 2)
         bk = 0;
     return t == 0 && bk == 0;
@@ -110,13 +124,14 @@ public:
 
     void draw()
     {
-        for (int i = 0; i < n_; ++i)
-            putpixel(col_[i], row_[i], ko_[i]);
+        putpixels(static_cast<int>(n_), col_, row_, ko_);
         n_ = 0;
     }
 
 private:
-    int n_ = 0;
+    // A size, not an int: it indexes the arrays with no sign extension at
+    // every point.
+    std::size_t n_ = 0;
     int col_[capacity], row_[capacity], ko_[capacity];
 };
 

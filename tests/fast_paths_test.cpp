@@ -1,8 +1,8 @@
 // The shortcuts of the hot loops against the straightforward code, on the
 // values where they could differ: the pixel conversion, the divergence bound
 // of the complex show, the plot of the whole-screen viewport, the fill a row
-// at a time, the points of an iteration written together, and the main step
-// taken one iteration early.
+// at a time, the points of an iteration written together, the remainder of
+// the second, and the main step taken one iteration early.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -119,19 +120,46 @@ TEST(FastPaths, PlotMatchesTheViewportRule)
         s.set_view(v);
         s.clear();
         std::vector<std::uint8_t> expected(static_cast<std::size_t>(s.width()) * s.height(), 0);
+        std::vector<int> all_x, all_y, all_colours;
         int colour = 1;
         for (int x : xs)
             for (int y : ys) {
                 putpixel(x, y, colour);
+                all_x.push_back(x);
+                all_y.push_back(y);
+                all_colours.push_back(colour + 16); // putpixel keeps the low four bits
                 const int ax = x + v.left, ay = y + v.top;
                 const bool inside = !v.clip || (ax <= v.right && ay <= v.bottom && x >= 0 && y >= 0);
                 if (inside && ax >= 0 && ay >= 0 && ax < s.width() && ay < s.height())
                     expected[static_cast<std::size_t>(ay) * s.width() + ax] = static_cast<std::uint8_t>(colour);
                 colour = colour % 15 + 1;
             }
-        EXPECT_EQ(std::vector<std::uint8_t>(s.data(), s.data() + expected.size()), expected)
-            << "viewport " << v.left << "," << v.top << " " << v.right << "," << v.bottom << " clip " << v.clip;
+        const std::string where = "viewport " + std::to_string(v.left) + "," + std::to_string(v.top) + " " +
+                                  std::to_string(v.right) + "," + std::to_string(v.bottom) + " clip " + std::to_string(v.clip);
+        EXPECT_EQ(std::vector<std::uint8_t>(s.data(), s.data() + expected.size()), expected) << where;
+
+        // The same points written together, each twice: first in colour 0,
+        // then in its own, so a point written out of order shows.
+        s.clear();
+        std::vector<int> twice_x, twice_y, twice_colours;
+        for (std::size_t i = 0; i < all_x.size(); ++i) {
+            twice_x.insert(twice_x.end(), {all_x[i], all_x[i]});
+            twice_y.insert(twice_y.end(), {all_y[i], all_y[i]});
+            twice_colours.insert(twice_colours.end(), {0, all_colours[i]});
+        }
+        putpixels(static_cast<int>(twice_x.size()), twice_x.data(), twice_y.data(), twice_colours.data());
+        EXPECT_EQ(std::vector<std::uint8_t>(s.data(), s.data() + expected.size()), expected) << "together, " << where;
     }
+}
+
+TEST(FastPaths, RemainderOfTheSecondMatchesTheRemainderAsWritten)
+{
+    // Repeated seconds, seconds that come back, zero (the first value kept),
+    // negative seconds and the extremes.
+    const std::int32_t seconds[] = {0, 0, 1, 1, 2, 7, 7, 2, 0, -1, -1, -3, -5, 5, 1000, 1001, 1000,
+                                    std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 0};
+    for (std::int32_t s : seconds)
+        EXPECT_EQ(remainder_mod_5(s), s % 5) << s;
 }
 
 TEST(FastPaths, FillWritesTheBoxCutToTheScreen)

@@ -18,6 +18,11 @@ extern int colour;
 inline int getmaxx() { return plain::width - 1; }
 inline int getmaxy() { return plain::height - 1; }
 inline void putpixel(int x, int y, int colour) { plain::pixels[y][x] = static_cast<std::uint8_t>(colour); }
+inline void putpixels(int n, const int* xs, const int* ys, const int* colours)
+{
+    for (int i = 0; i < n; ++i)
+        putpixel(xs[i], ys[i], colours[i]);
+}
 inline void setcolor(int colour) { plain::colour = colour; }
 void cleardevice();
 void rectangle(int left, int top, int right, int bottom);
