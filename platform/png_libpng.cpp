@@ -2,6 +2,7 @@
 // compresses the image data.
 #include "platform/png_encode.h"
 
+#include <emmintrin.h>
 #include <libdeflate.h>
 #include <png.h>
 
@@ -24,20 +25,19 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size)
 void flush_nothing(png_structp) {}
 
 // Two pixels a byte, the left one in the high nibble: n pixels (even) of
-// in to n / 2 bytes of out.  Eight at a time, in a 64-bit word: each even
-// byte takes its odd neighbour as its low nibble, and the even bytes are
-// then gathered into the low half.
+// in to n / 2 bytes of out.  Thirty-two at a time: each 16-bit lane of a
+// pair holds the left pixel in its low byte and the right one in its high
+// byte; both are moved into place and the lanes packed back to bytes.
 void pack_nibbles(const std::uint8_t* in, std::size_t n, std::uint8_t* out)
 {
+    const __m128i low = _mm_set1_epi16(0x00ff);
     std::size_t x = 0;
-    for (; x + 8 <= n; x += 8, out += 4) {
-        std::uint64_t v;
-        std::memcpy(&v, in + x, 8);
-        v = ((v << 4) | (v >> 8)) & 0x00ff00ff00ff00ffULL;
-        v = (v | (v >> 8)) & 0x0000ffff0000ffffULL;
-        v = (v | (v >> 16)) & 0x00000000ffffffffULL;
-        const auto four = static_cast<std::uint32_t>(v);
-        std::memcpy(out, &four, 4);
+    for (; x + 32 <= n; x += 32, out += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + 16));
+        const __m128i pa = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, low), 4), _mm_srli_epi16(a, 8));
+        const __m128i pb = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, low), 4), _mm_srli_epi16(b, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(pa, pb));
     }
     for (; x < n; x += 2)
         *out++ = static_cast<std::uint8_t>(in[x] << 4 | in[x + 1]);
@@ -96,9 +96,9 @@ PngCompression png_compression()
     // two pixels a byte, level 1 makes 11.5 KB of a picture in about 0.73 ms
     // (an 8-bit file: 12.9 KB in 1.33 ms); level 3 takes 1.8 times as long
     // for 4 % less, level 6 2.7 times for 8 % less, level 9 eleven times for
-    // 13 % less.  zlib, through libpng, needs about twice the instructions
-    // for the same size (its run-length strategy), and every PNG filter but
-    // none made the files larger and slower.
+    // 13 % less.  On 8-bit rows zlib, through libpng, needed about twice the
+    // instructions for the same size (its run-length strategy), and every
+    // PNG filter but none made the files larger and slower.
     return PngCompression{1};
 }
 
