@@ -6,7 +6,6 @@
 #include <libdeflate.h>
 #include <png.h>
 
-#include <cstring>
 #include <memory>
 
 #include "platform/palette.h"
