@@ -80,7 +80,7 @@ const std::vector<OptionRow> table = {
          return std::string();
      }},
     {"--screenshot", {}, "FILE", "none", "When the rotation ends, write the screen to FILE, .png or .pcx",
-     "A .png file is an 8-bit palette PNG whose pixel values are the colour indices 0..15; a .pcx file is a "
+     "A .png file is a 4-bit palette PNG whose pixel values are the colour indices 0..15; a .pcx file is a "
      "16-colour PCX file.",
      false,
      [](const std::vector<std::string>& v, Options& o) {

@@ -12,7 +12,7 @@ namespace fracshow {
 
 class Screen;
 
-// The PNG file of the screen: an 8-bit palette PNG (pixel values the colour
+// The PNG file of the screen: a 4-bit palette PNG (pixel values the colour
 // indices, the palette the 16 colours they show) with the text chunks, which
 // the web build leaves out.  Empty, with the reason in why, on failure.
 std::vector<std::uint8_t> encode_png(const Screen& screen, const PngText& text, std::string& why);

@@ -15,18 +15,23 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 echo "--screenshot .pcx and .png of one run"
+# Odd widths and widths off the encoder's 32-pixel stride end their rows in
+# a half-filled byte.
 run=(--headless --clock 1000:100 --turns 3)
-"$prog" "${run[@]}" --screenshot same.pcx
-"$prog" "${run[@]}" --screenshot same.png
-"$py" - same.pcx same.png <<'PY' || fail "the PCX screenshot differs from the PNG one"
+for size in 640x480 641x7 47x5; do
+    "$prog" "${run[@]}" --size "$size" --screenshot same.pcx
+    "$prog" "${run[@]}" --size "$size" --screenshot same.png
+    "$py" - same.pcx same.png "$size" <<'PY' || fail "the PCX screenshot differs from the PNG one at $size"
 import sys
 from PIL import Image
 a, b = Image.open(sys.argv[1]), Image.open(sys.argv[2])
-assert a.format == 'PCX' and a.mode == 'P' and a.size == (640, 480), (a.format, a.mode, a.size)
-assert b.mode == 'P' and b.size == (640, 480)
+size = tuple(int(n) for n in sys.argv[3].split('x'))
+assert a.format == 'PCX' and a.mode == 'P' and a.size == size, (a.format, a.mode, a.size)
+assert b.mode == 'P' and b.size == size
 assert a.tobytes() == b.tobytes(), 'pixels differ'
 assert len(set(a.tobytes())) > 2, 'a nearly blank picture proves little'
 PY
+done
 
 echo "--capture: s saves, the rotation goes on"
 # Each turn ends by a key after 3000 polls, well before its time slice; the

@@ -1,4 +1,4 @@
-// An 8-bit palette PNG of colour indices, as the native program writes it:
+// A 4-bit palette PNG of colour indices, as the native program writes it:
 // IHDR, PLTE with the 16 colours, one IDAT, IEND.  The caller deflates
 // (zlib format), synchronously under Node or asynchronously in a browser:
 // encode() returns the file, or a promise of it when deflate gives one.
@@ -30,7 +30,7 @@ var fracshowPng = (function () {
     const view = new DataView(header.buffer);
     view.setUint32(0, width);
     view.setUint32(4, height);
-    header[8] = 8; // bit depth
+    header[8] = 4; // bit depth
     header[9] = 3; // colour type: palette
     const parts = [Uint8Array.of(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a), chunk('IHDR', header),
                    chunk('PLTE', rgb), chunk('IDAT', zdata), chunk('IEND', new Uint8Array(0))];
@@ -44,9 +44,15 @@ var fracshowPng = (function () {
   }
   // indices: width * height bytes, row by row; rgb: 48 bytes, 16 triples.
   function encode(indices, width, height, rgb, deflate) {
-    // Every row is stored with filter type 0 (none).
-    const raw = new Uint8Array((width + 1) * height);
-    for (let y = 0; y < height; y++) raw.set(indices.subarray(y * width, (y + 1) * width), y * (width + 1) + 1);
+    // Two pixels a byte, the left one in the high nibble; every row is
+    // stored with filter type 0 (none).
+    const row = (width + 1) >> 1;
+    const raw = new Uint8Array((row + 1) * height);
+    for (let y = 0; y < height; y++) {
+      const line = indices.subarray(y * width, (y + 1) * width);
+      const out = y * (row + 1) + 1;
+      for (let x = 0; x < width; x += 2) raw[out + (x >> 1)] = (line[x] << 4) | (x + 1 < width ? line[x + 1] : 0);
+    }
     const z = deflate(raw);
     if (z instanceof Promise) return z.then((d) => assemble(width, height, rgb, new Uint8Array(d)));
     return assemble(width, height, rgb, new Uint8Array(z));
