@@ -146,12 +146,19 @@ char leafauto(char /*previous*/)
                 batch.add(zx * newx + dx, zy * newy + dy, k == 1 ? m.r : m.rr, maxcol, maxrow);
                 const bool last = q + 1 == numits;
                 next.take(m, x, y, last);
-                for (k = 3; k <= m.j; ++k) {
+                // The chain has at least one map (j is 3..12), so it is
+                // written to run at least once.  Written as a for loop, the
+                // compiler must allow for an empty chain, in which the last
+                // image is the main map's point; it then keeps that point's
+                // divergence sum for the second test, an 80-bit store and
+                // load in every iteration.
+                k = 3;
+                do {
                     apply_map(m, k, newx, newy, nextx, nexty);
                     newx = nextx;
                     newy = nexty;
                     batch.add(zx * newx + dx, zy * newy + dy, leafauto_chain_colour[k], maxcol, maxrow);
-                }
+                } while (++k <= m.j);
                 batch.draw();
                 if (diverged(newx, newy) || slice_over()) {
                     next.take_back();
