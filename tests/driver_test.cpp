@@ -15,11 +15,12 @@
 #include "driver/options.h"
 #include "driver/rotation.h"
 #include "platform/platform.h"
-#include "shows/report.h"
 #include "platform/random.h"
 #include "shows/leafauto.h"
 #include "shows/ofrac.h"
+#include "shows/report.h"
 #include "shows/zap_auto.h"
+#include "tests/headless.h"
 #include "tests/program_runner.h"
 
 namespace fracshow {
@@ -55,14 +56,6 @@ std::vector<Turn> rotate(Platform& /*installed*/, long max_turns = 1000, bool* o
     return turns;
 }
 
-PlatformConfig headless(std::int64_t start, std::int64_t rate, std::optional<std::int64_t> key_after = {})
-{
-    PlatformConfig c;
-    c.display.kind = DisplayKind::none;
-    c.clock = VirtualClock{start, rate};
-    c.key_after = key_after;
-    return c;
-}
 
 // The generator after a show entered at seed s has drawn its map set and
 // the draws of one iteration.
@@ -104,7 +97,7 @@ TEST(Rotation, ShowNumbersChooseTheShows)
         }
         SCOPED_TRACE("which " + std::to_string(w) + ", START " + std::to_string(start));
         {
-            Platform p(headless(start, frozen, 0));
+            Platform p(headless_config(start, frozen, 0));
             p.install();
             bool opened = false;
             const std::vector<Turn> turns = rotate(p, 1000, &opened);
@@ -139,7 +132,7 @@ TEST(Rotation, AKeyBetweenShowsEndsTheNextOneInItsFirstIteration)
     std::int64_t polls = 0;
     std::vector<Turn> alone;
     {
-        Platform p(headless(1000, 2000));
+        Platform p(headless_config(1000, 2000));
         p.install();
         alone = rotate(p, 1);
         polls = p.kbhit_calls();
@@ -147,7 +140,7 @@ TEST(Rotation, AKeyBetweenShowsEndsTheNextOneInItsFirstIteration)
     ASSERT_EQ(alone.size(), 1u);
     ASSERT_EQ(alone[0].code, 1);
 
-    Platform p(headless(1000, 2000, polls));
+    Platform p(headless_config(1000, 2000, polls));
     p.install();
     const std::vector<Turn> turns = rotate(p);
     ASSERT_EQ(turns.size(), 2u);
@@ -194,7 +187,7 @@ TEST(Rotation, EveryShowFramesItsPictureToTheScreensSize)
     for (const auto& [w, h] : sizes)
         for (const char* show : {"ofrac", "leafauto", "zap_auto"}) {
             SCOPED_TRACE(std::string(show) + " on " + std::to_string(w) + "x" + std::to_string(h));
-            PlatformConfig c = headless(1000, 20000);
+            PlatformConfig c = headless_config(1000, 20000);
             c.width = w;
             c.height = h;
             Platform p(c);

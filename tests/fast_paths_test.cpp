@@ -236,11 +236,7 @@ TEST(FastPaths, MainStepAheadLeavesTheGeneratorAsPlainIterations)
     };
     for (const LookAheadCase& c : shows)
         for (const Stop& st : stops) {
-            PlatformConfig config;
-            config.display.kind = DisplayKind::none;
-            config.clock = VirtualClock{st.start, st.rate};
-            config.key_after = st.key_after;
-            Platform platform(config);
+            Platform platform(headless_config(st.start, st.rate, st.key_after));
             platform.install();
             int d = 0, mode = 2;
             initgraph(&d, &mode, "");

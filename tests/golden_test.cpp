@@ -23,6 +23,7 @@
 #include "driver/rotation.h"
 #include "platform/platform.h"
 #include "shows/report.h"
+#include "tests/headless.h"
 #include "tests/program_runner.h"
 
 namespace fracshow {
@@ -76,11 +77,7 @@ std::uint64_t fnv1a(const std::uint8_t* p, std::size_t n)
 // names gets each turn's picture name, as -v prints it after the turn's line.
 std::string run_in_process(const Golden& g, std::string& transcript, std::string& names)
 {
-    PlatformConfig c;
-    c.display.kind = DisplayKind::none;
-    c.clock = VirtualClock{g.start, g.rate};
-    c.key_after = g.key_after;
-    Platform p(c);
+    Platform p(headless_config(g.start, g.rate, g.key_after));
     p.install();
     std::uint64_t hash = 0;
     ShowTally tally;

@@ -12,6 +12,17 @@
 
 namespace fracshow {
 
+// A headless platform's configuration with a virtual clock (START:RATE) and,
+// optionally, a key waiting after N polls.
+inline PlatformConfig headless_config(std::int64_t start, std::int64_t rate, std::optional<std::int64_t> key_after = {})
+{
+    PlatformConfig c;
+    c.display.kind = DisplayKind::none;
+    c.clock = VirtualClock{start, rate};
+    c.key_after = key_after;
+    return c;
+}
+
 // Scripted keys for getch and, optionally, a key waiting after N polls.
 inline std::unique_ptr<Platform> open_headless(const std::string& keys = "", std::optional<std::int64_t> key_after = {})
 {

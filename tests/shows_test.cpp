@@ -22,12 +22,13 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
-#include "shows/report.h"
 #include "platform/random.h"
 #include "shows/conventions.h"
 #include "shows/leafauto.h"
 #include "shows/ofrac.h"
+#include "shows/report.h"
 #include "shows/zap_auto.h"
+#include "tests/headless.h"
 
 namespace fracshow {
 namespace {
@@ -38,16 +39,8 @@ using Pixels = std::vector<std::uint8_t>;
 
 // A headless platform with a virtual clock and, optionally, a key after N polls.
 struct Rig {
-    static PlatformConfig config(std::int64_t start, std::int64_t rate, std::optional<std::int64_t> key_after)
-    {
-        PlatformConfig c;
-        c.display.kind = DisplayKind::none;
-        c.clock = VirtualClock{start, rate};
-        c.key_after = key_after;
-        return c;
-    }
     explicit Rig(std::int64_t start, std::int64_t rate = frozen, std::optional<std::int64_t> key_after = {})
-        : p(config(start, rate, key_after))
+        : p(headless_config(start, rate, key_after))
     {
         p.install();
         int d = 0, m = 2;
