@@ -33,6 +33,8 @@ namespace {
 
 // Rows compared and sent together; the page copies at most one box per band.
 constexpr int band_rows = 32;
+// Pixels compared at once when looking for the changed ones in a row.
+constexpr int word = 8;
 // The page's wait for a key looks at its queue this often.
 constexpr int key_look_ms = 20;
 
@@ -173,14 +175,21 @@ void CanvasDisplay::present(const Screen& screen)
             const std::size_t row = static_cast<std::size_t>(y) * w;
             if (std::memcmp(src + row, shown_.data() + row, static_cast<std::size_t>(w)) == 0)
                 continue;
-            for (int x = 0; x < w; ++x) {
-                const std::uint8_t v = src[row + x];
-                if (v == shown_[row + x])
+            // A few points change in a row of hundreds: equal words are skipped
+            // whole, and only the pixels of a word that differs are looked at.
+            for (int x = 0; x < w; x += word) {
+                const int end = std::min(x + word, w);
+                if (end - x == word && std::memcmp(src + row + x, shown_.data() + row + x, word) == 0)
                     continue;
-                shown_[row + x] = v;
-                rgba_[row + x] = pixel_[v & 0x0F];
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x + 1);
+                for (int i = x; i < end; ++i) {
+                    const std::uint8_t v = src[row + i];
+                    if (v == shown_[row + i])
+                        continue;
+                    shown_[row + i] = v;
+                    rgba_[row + i] = pixel_[v & 0x0F];
+                    x0 = std::min(x0, i);
+                    x1 = std::max(x1, i + 1);
+                }
             }
             y0 = std::min(y0, y);
             y1 = y + 1;
