@@ -306,16 +306,20 @@ int Platform::getch()
     return c;
 }
 
+void Platform::show_until(std::int64_t end_ns)
+{
+    service_display(true);
+    for (std::int64_t now = monotonic_ns(); keys_.empty() && !closed_ && now < end_ns; now = monotonic_ns()) {
+        display_->wait(static_cast<int>(std::min<std::int64_t>(key_wait_ms, (end_ns - now) / 1'000'000 + 1)));
+        service_display(false);
+    }
+}
+
 void Platform::show_for(int ms)
 {
     if (!display_)
         return;
-    service_display(true);
-    const std::int64_t end = monotonic_ns() + static_cast<std::int64_t>(ms) * 1'000'000;
-    for (std::int64_t now = monotonic_ns(); keys_.empty() && !closed_ && now < end; now = monotonic_ns()) {
-        display_->wait(static_cast<int>(std::min<std::int64_t>(key_wait_ms, (end - now) / 1'000'000 + 1)));
-        service_display(false);
-    }
+    show_until(monotonic_ns() + static_cast<std::int64_t>(ms) * 1'000'000);
     if (!keys_.empty() && !closed_ && getch() == 0)
         getch(); // the second code of an extended key
     // Pacing starts afresh after the pause.
@@ -339,13 +343,8 @@ void Platform::freeze_clock(std::int32_t second)
 
 void Platform::hold()
 {
-    if (!display_)
-        return;
-    service_display(true);
-    while (keys_.empty() && !closed_) {
-        display_->wait(key_wait_ms);
-        service_display(false);
-    }
+    if (display_)
+        show_until(INT64_MAX);
 }
 
 } // namespace fracshow

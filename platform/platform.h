@@ -84,6 +84,8 @@ public:
 
 private:
     void service_display(bool force_present);
+    // Shows the screen until a key, a close request or end_ns (monotonic).
+    void show_until(std::int64_t end_ns);
     void pace();
     void arm_key_poll();
     int next_scripted_key();

@@ -72,10 +72,7 @@ make() {
     "$py" "$tmp/xwin.py" make "$1" "$2" "${3:-}" >"$tmp/wid" &
     helper=$!
     track "$helper"
-    for _ in $(seq 50); do
-        [ -s "$tmp/wid" ] && break
-        sleep 0.1
-    done
+    file_appears "$tmp/wid" 50 || true
     wid=$(cat "$tmp/wid")
     [ -n "$wid" ] || fail "cannot make a window"
 }

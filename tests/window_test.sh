@@ -114,13 +114,7 @@ start --clock 1000:100 --capture --scale 1
 window_of
 sleep 0.3
 pcx_files() { (cd "$tmp" && shopt -s nullglob && f=(*.pcx) && echo "${f[*]}"); }
-saved() {
-    for _ in $(seq 50); do
-        [ -s "$tmp/$1" ] && return 0
-        sleep 0.1
-    done
-    fail "keys: expected $1, found: $(pcx_files)"
-}
+saved() { file_appears "$tmp/$1" 50 || fail "keys: expected $1, found: $(pcx_files)"; }
 keys s a Left shift+b x BackSpace Escape F12 c Return
 saved aBc.pcx
 keys s d ctrl+h e ctrl+a f ctrl+m

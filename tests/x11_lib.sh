@@ -71,14 +71,18 @@ ends_with() {
     [ "$status" -eq "$want" ] || fail "$what: exit status $status, expected $want"
 }
 
-# screenshot_of FILE: waits for the program's screenshot to be written.
-screenshot_of() {
-    for _ in $(seq 100); do
+# file_appears FILE [TENTHS]: true once FILE is written (not empty), within
+# TENTHS tenths of a second (100 unless given); false after that.
+file_appears() {
+    for _ in $(seq "${2:-100}"); do
         [ -s "$1" ] && return 0
         sleep 0.1
     done
-    fail "no screenshot $1"
+    return 1
 }
+
+# screenshot_of FILE: waits for the program's screenshot to be written.
+screenshot_of() { file_appears "$1" || fail "no screenshot $1"; }
 
 # The window's content must be the screenshot scaled by the largest whole
 # factor that fits the window, nearest neighbour, centred on black.
