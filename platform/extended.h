@@ -314,7 +314,9 @@ private:
             if (Extended r; round_normal(((bits >> 16) ^ b.se_) & sign_bit, field, hi, lo, r))
                 return r;
         }
-        return mul(Extended(a), b);
+        const Extended x(a);
+        mul_slow(x.m_, x.se_, b.m_, b.se_);
+        return Extended(slow_result.m, slow_result.se);
     }
 
     // The general cases take the fields and leave their result in
