@@ -2,6 +2,8 @@
 // for long double sums, differences, products and quotients, replaced by the
 // x87's arithmetic (platform/x87_quad.h).  These definitions come before the
 // runtime library's, so every long double operation of the program uses them.
+// The shows themselves compute in platform/extended.h's type, which calls
+// the same arithmetic only for its rare cases.
 // Only bits are moved here: long double arithmetic in this file would call
 // these functions themselves.
 #include <cstring>

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/extended.h"
 #include "platform/random.h"
 
 namespace fracshow {
@@ -36,8 +37,8 @@ inline void draw_main_colours(AffineMaps<N>& m)
 // Map k applied to (x, y): extended precision from the stored coefficients,
 // both coordinates from the same point.
 template <std::size_t N>
-inline void apply_map(const AffineMaps<N>& m, std::int16_t k, long double x, long double y, long double& nx,
-                      long double& ny)
+inline void apply_map(const AffineMaps<N>& m, std::int16_t k, extended x, extended y, extended& nx,
+                      extended& ny)
 {
     nx = m.a[k] * x + m.b[k] * y + m.e[k];
     ny = m.c[k] * x + m.d[k] * y + m.f[k];
@@ -75,8 +76,8 @@ inline void weigh_main_maps(AffineMaps<N>& m)
     const std::int16_t nn = 2;
     std::int16_t w[3] = {0, 0, 0};
     for (std::int16_t k = 1; k <= nn; ++k) {
-        float det = static_cast<long double>(m.a[k]) * m.d[k] - static_cast<long double>(m.b[k]) * m.c[k];
-        det = static_cast<long double>(det) * 100;
+        float det = static_cast<extended>(m.a[k]) * m.d[k] - static_cast<extended>(m.b[k]) * m.c[k];
+        det = static_cast<extended>(det) * 100;
         w[k] = abs(static_cast<std::int16_t>(det));
         if (w[k] < 1)
             w[k] = 1;
@@ -92,10 +93,10 @@ inline std::int16_t main_map(std::int16_t ii, float g1) { return ii <= g1 ? 1 : 
 // The main step of an iteration: the weighted draw chooses main map 1 or 2,
 // which moves the orbit point (x, y).  Returns the map chosen.
 template <std::size_t N>
-inline std::int16_t main_step(const AffineMaps<N>& m, long double& x, long double& y)
+inline std::int16_t main_step(const AffineMaps<N>& m, extended& x, extended& y)
 {
     const std::int16_t k = main_map(random(static_cast<std::int16_t>(m.g[2])), m.g[1]);
-    long double nx, ny;
+    extended nx, ny;
     apply_map(m, k, x, y, nx, ny);
     x = nx;
     y = ny;
@@ -118,7 +119,7 @@ public:
     // old point as well, and it keeps it in memory, an 80-bit store and load
     // for each coordinate in every iteration.
     template <std::size_t N>
-    void take(const AffineMaps<N>& m, long double& x, long double& y, bool last)
+    void take(const AffineMaps<N>& m, extended& x, extended& y, bool last)
     {
         before_ = save_generator();
         k_ = main_step(m, x, y);

@@ -52,7 +52,7 @@ inline bool time_slice_over(std::int16_t& bk, std::int32_t& t)
 
 // Iteration 10 seeds the warm-up bounds with a point.
 template <class Lo, class Hi>
-inline void seed_bounds(Lo& sx, Hi& lx, Lo& sy, Hi& ly, long double x, long double y)
+inline void seed_bounds(Lo& sx, Hi& lx, Lo& sy, Hi& ly, extended x, extended y)
 {
     sx = x;
     lx = x;
@@ -62,7 +62,7 @@ inline void seed_bounds(Lo& sx, Hi& lx, Lo& sy, Hi& ly, long double x, long doub
 
 // Iterations 11..99 widen them; a coordinate equal to a bound changes nothing.
 template <class Lo, class Hi>
-inline void extend_bounds(Lo& sx, Hi& lx, Lo& sy, Hi& ly, long double x, long double y)
+inline void extend_bounds(Lo& sx, Hi& lx, Lo& sy, Hi& ly, extended x, extended y)
 {
     if (x < sx)
         sx = x;
@@ -79,13 +79,13 @@ inline void extend_bounds(Lo& sx, Hi& lx, Lo& sy, Hi& ly, long double x, long do
 // direction and centred; then the screen is cleared and the border drawn,
 // blue outside and red inside.
 template <class Real>
-inline void framing(std::int16_t maxcol, std::int16_t maxrow, double fill, double margin, long double sx, long double lx,
-                    long double sy, long double ly, Real& zx, Real& zy, Real& dx, Real& dy)
+inline void framing(std::int16_t maxcol, std::int16_t maxrow, double fill, double margin, extended sx, extended lx,
+                    extended sy, extended ly, Real& zx, Real& zy, Real& dx, Real& dy)
 {
-    zx = static_cast<long double>(maxcol) * fill / ((lx - sx) + margin);
-    zy = static_cast<long double>(maxrow) * fill / ((ly - sy) + margin);
-    dx = static_cast<long double>(maxcol) * 0.5 - (lx + sx) * static_cast<long double>(zx) / 2;
-    dy = static_cast<long double>(maxrow) * 0.5 - (ly + sy) * static_cast<long double>(zy) / 2;
+    zx = static_cast<extended>(maxcol) * fill / ((lx - sx) + margin);
+    zy = static_cast<extended>(maxrow) * fill / ((ly - sy) + margin);
+    dx = static_cast<extended>(maxcol) * 0.5 - (lx + sx) * static_cast<extended>(zx) / 2;
+    dy = static_cast<extended>(maxrow) * 0.5 - (ly + sy) * static_cast<extended>(zy) / 2;
     cleardevice();
     setcolor(1);
     rectangle(0, 0, maxcol, maxrow);
@@ -110,7 +110,7 @@ class PointBatch {
 public:
     static constexpr int capacity = 16; // a main point and up to 13 chain images
 
-    void add(long double px, long double py, std::int16_t ko, std::int16_t maxcol, std::int16_t maxrow)
+    void add(extended px, extended py, std::int16_t ko, std::int16_t maxcol, std::int16_t maxrow)
     {
         int col = 0, row = 0;
         const bool on_screen = pixel_coordinate(px, maxcol, col);

@@ -18,10 +18,10 @@ constexpr std::int32_t budget = 200000;
 constexpr double fill = 0.85;
 constexpr double margin = 0.1;
 constexpr float bound = 1e10f; // exactly representable
-constexpr long double di = 32700; // the random divisor, in extended precision
+constexpr extended di = 32700; // the random divisor, in extended precision
 
 // A fresh fraction rand / di, 0 .. 32767/32700.
-inline long double u() { return static_cast<long double>(rand()) / di; }
+inline extended u() { return static_cast<extended>(rand()) / di; }
 } // namespace
 
 void leafauto_maps(LeafMaps& m)
@@ -75,9 +75,9 @@ char leafauto(char /*previous*/)
     show_entered();
 
     LeafMaps m;
-    long double x, y, newx, newy, nextx, nexty;
+    extended x, y, newx, newy, nextx, nexty;
     float sx = 0, sy = 0;
-    long double lx = 0, ly = 0, zx = 0, zy = 0, dx = 0, dy = 0;
+    extended lx = 0, ly = 0, zx = 0, zy = 0, dx = 0, dy = 0;
     std::int32_t q, numits, t;
     std::int16_t bk, k;
     char bd;
@@ -93,7 +93,7 @@ char leafauto(char /*previous*/)
         y = 0;
         q = 1;
 
-        const auto diverged = [&](long double px, long double py) {
+        const auto diverged = [&](extended px, extended py) {
             if (px * px + py * py > bound)
                 bd = stop_diverged;
             return bd != stop_budget;

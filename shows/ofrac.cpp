@@ -22,7 +22,7 @@ constexpr float bound = 1e10f; // exactly representable
 constexpr float di = 32700;    // the random divisor, in single precision
 
 // K times a fresh fraction: (rand * K) / di.
-inline long double term(double k) { return static_cast<long double>(rand()) * k / di; }
+inline extended term(double k) { return static_cast<extended>(rand()) * k / di; }
 } // namespace
 
 void ofrac_maps(OfracMaps& m)
@@ -75,8 +75,8 @@ char ofrac(char /*previous*/)
     show_entered();
 
     OfracMaps m;
-    long double x, y, newx, newy, nextx, nexty;
-    long double sx = 0, sy = 0, lx = 0, ly = 0, zx = 0, zy = 0, dx = 0, dy = 0;
+    extended x, y, newx, newy, nextx, nexty;
+    extended sx = 0, sy = 0, lx = 0, ly = 0, zx = 0, zy = 0, dx = 0, dy = 0;
     std::int32_t q, numits, t;
     std::int16_t bk, k;
     char bd;
@@ -94,7 +94,7 @@ char ofrac(char /*previous*/)
 
         // The end of every iteration: the time slice, then divergence of the
         // last chain image, then a key.
-        const auto stopped = [&](long double lastx, long double lasty) {
+        const auto stopped = [&](extended lastx, extended lasty) {
             if (time_slice_over(bk, t))
                 bd = stop_slice;
             else if (lastx * lastx + lasty * lasty > bound)

@@ -5,12 +5,16 @@
 // -1 < v < max + 1, at the truncated value.
 //
 // The shows convert two positions for every point they plot, so on x86-64
-// the rule is computed by one 64-bit truncation and one unsigned comparison;
-// everywhere else (the web build, other processors) by the rule as written.
-// Both give the same answers for every value.
+// the rule is computed by one 64-bit truncation and one unsigned comparison,
+// and in the web build's extended type by looking at the exponent and
+// shifting the mantissa; everywhere else by the rule as written.  All give
+// the same answers for every value.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
+
+#include "platform/extended.h"
 
 namespace fracshow {
 
@@ -44,6 +48,8 @@ inline bool pixel_coordinate_truncating(long double v, int max, int& out)
 }
 
 inline bool pixel_coordinate(long double v, int max, int& out) { return pixel_coordinate_truncating(v, max, out); }
+#elif LDBL_MANT_DIG != 64
+inline bool pixel_coordinate(extended v, int max, int& out) { return v.truncates_within(max, out); }
 #else
 inline bool pixel_coordinate(long double v, int max, int& out) { return pixel_coordinate_as_written(v, max, out); }
 #endif

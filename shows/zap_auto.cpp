@@ -25,7 +25,7 @@ constexpr double bound = 10000000; // on the modulus itself
 constexpr double di = 32767;       // the random divisor
 
 // c - (rand * k) / di: the product first, then the division, then the difference.
-inline double part(double c, double k) { return c - static_cast<long double>(rand()) * k / di; }
+inline double part(double c, double k) { return c - static_cast<extended>(rand()) * k / di; }
 
 inline std::int16_t bright() { return static_cast<std::int16_t>(random(6) + 9); }
 } // namespace
@@ -103,7 +103,7 @@ char zap_auto(char /*previous*/)
             y = z.imag();
             ko = zap_auto_colour(m, k);
             if (q > 100)
-                pending.add(static_cast<long double>(zx) * x + dx, static_cast<long double>(zy) * y + dy, ko, maxcol, maxrow);
+                pending.add(static_cast<extended>(zx) * x + dx, static_cast<extended>(zy) * y + dy, ko, maxcol, maxrow);
             if (q == 10)
                 seed_bounds(sx, lx, sy, ly, x, y);
             if (q > 10 && q < 100)

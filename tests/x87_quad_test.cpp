@@ -1,6 +1,7 @@
-// The web build's long double arithmetic (platform/x87_quad.h) against this
-// machine's x87: every sum, difference, product and quotient of operands in
-// the x87 format must give the x87's result, bit for bit.  Operands are
+// The web build's extended arithmetic (platform/x87_quad.h and the
+// shows' type, platform/extended.h) against this machine's x87: every sum,
+// difference, product and quotient of operands in the x87 format, every
+// comparison and every conversion must give the x87's result, bit for bit.  Operands are
 // drawn from a fixed seed: full 64-bit mantissas, values that came from
 // float and double, exponent gaps around the rounding and cancellation cases,
 // ties, overflow and gradual underflow, zeros, infinities and NaNs.
@@ -13,7 +14,9 @@
 #include <limits>
 #include <random>
 
+#include "platform/extended.h"
 #include "platform/x87_quad.h"
+#include "shows/pixel.h"
 
 namespace fracshow {
 namespace {
@@ -83,14 +86,20 @@ bool same(long double expected, Quad got)
     return want.hi == got.hi && want.lo == got.lo;
 }
 
+// Zeros, infinities, NaN, the ends of the range, and values just past the
+// double and float ranges.
+const long double specials[] = {0.0L, -0.0L, std::numeric_limits<long double>::infinity(),
+                                -std::numeric_limits<long double>::infinity(),
+                                std::numeric_limits<long double>::quiet_NaN(), 1.0L, -1.0L,
+                                std::numeric_limits<long double>::max(), std::numeric_limits<long double>::min(),
+                                std::numeric_limits<long double>::denorm_min(),
+                                static_cast<long double>(std::numeric_limits<double>::max()) * 1.5L,
+                                static_cast<long double>(std::numeric_limits<double>::denorm_min()) / 3,
+                                static_cast<long double>(std::numeric_limits<float>::denorm_min()) * 2.5L};
+
 TEST(X87Quad, EveryOperationGivesTheX87Result)
 {
     Operands ops;
-    const long double specials[] = {0.0L, -0.0L, std::numeric_limits<long double>::infinity(),
-                                    -std::numeric_limits<long double>::infinity(),
-                                    std::numeric_limits<long double>::quiet_NaN(), 1.0L, -1.0L,
-                                    std::numeric_limits<long double>::max(), std::numeric_limits<long double>::min(),
-                                    std::numeric_limits<long double>::denorm_min()};
     int failures = 0;
     for (int i = 0; i < 2'000'000 && failures < 10; ++i) {
         long double a = ops.any();
@@ -132,6 +141,94 @@ TEST(X87Quad, AnOperandBeyondTheX87sPrecisionIsFirstRoundedTo64Bits)
     const Quad up = x87::add(above, zero), even = x87::add(tie, zero);
     EXPECT_TRUE(same(1.0L + 0x1p-63L, up));
     EXPECT_TRUE(same(1.0L, even));
+}
+
+using x87::Extended;
+
+// The x87 value's own fields, for comparing an Extended with it.
+bool same(long double expected, Extended got)
+{
+    if (std::isnan(expected))
+        return (got.sign_exponent() & 0x7FFF) == 0x7FFF && (got.mantissa() << 1) != 0;
+    const Extended want(expected);
+    return want.mantissa() == got.mantissa() && want.sign_exponent() == got.sign_exponent();
+}
+
+template <class T>
+bool same_bits(T a, T b)
+{
+    return std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+
+// Every operation, comparison and conversion of the shows' type, on the same
+// operands as the quad routines and then some: values just past the float
+// and double ranges, where conversions overflow or become denormal.
+TEST(X87Extended, EveryOperationComparisonAndConversionGivesTheX87Result)
+{
+    Operands ops;
+    int failures = 0;
+    const auto check = [&](bool ok, const char* what, long double a, long double b) {
+        if (!ok && ++failures <= 10)
+            ADD_FAILURE() << std::hexfloat << what << " of " << a << " and " << b;
+    };
+    for (int i = 0; i < 2'000'000 && failures < 10; ++i) {
+        long double a = ops.any();
+        long double b = i % 2 == 0 ? ops.near(a) : ops.any();
+        if (i % 7 == 0) // beyond the float and double ranges, both ways
+            a = from_parts(ops.sign(), (ops.gen() % 2 == 0 ? 1 : -1) * (120 + static_cast<int>(ops.gen() % 960)),
+                           ops.mantissa());
+        if (i % 97 == 0)
+            a = specials[ops.gen() % std::size(specials)];
+        if (i % 89 == 0)
+            b = specials[ops.gen() % std::size(specials)];
+        const volatile long double va = a, vb = b;
+        const Extended ea(a), eb(b);
+        check(same(va + vb, ea + eb), "+", a, b);
+        check(same(va - vb, ea - eb), "-", a, b);
+        check(same(va * vb, ea * eb), "*", a, b);
+        check(same(va / vb, ea / eb), "/", a, b);
+        check((va < vb) == (ea < eb) && (va > vb) == (ea > eb) && (va <= vb) == (ea <= eb) &&
+                  (va >= vb) == (ea >= eb) && (va == vb) == (ea == eb),
+              "comparisons", a, b);
+        check(same_bits(static_cast<double>(va), static_cast<double>(ea)), "to double", a, b);
+        check(same_bits(static_cast<float>(va), static_cast<float>(ea)), "to float", a, b);
+        const double d = static_cast<double>(a);
+        const float f = static_cast<float>(a);
+        check(same(static_cast<long double>(d), Extended(d)) && same(static_cast<long double>(f), Extended(f)),
+              "from double and float", a, b);
+        const long double back = static_cast<long double>(ea);
+        check(std::memcmp(&back, &a, 10) == 0, "to long double and back", a, b);
+        if (std::fabs(a) < 0x1p62L)
+            check(static_cast<std::int64_t>(va) == ea.truncated(), "truncation", a, b);
+        // The shows' operands come from float coefficients and whole numbers too.
+        const float fb = static_cast<float>(b);
+        check(same(va * fb, ea * fb) && same(fb * va, fb * ea) && same(va + fb, ea + fb), "with a float", a, b);
+        const auto n = static_cast<std::int32_t>(ops.gen());
+        check(same(static_cast<long double>(n), Extended(n)) && same(va * n, ea * n), "with an integer", a, b);
+    }
+}
+
+TEST(X87Extended, ThePixelRuleOnTheBitsIsTheRuleAsWritten)
+{
+    Operands ops;
+    const long double edges[] = {-1.0L, -0.99L, -0.0L, 0.0L, 0.5L, 639.0L, 639.99L, 640.0L, 640.5L, 0x1p31L, 0x1p63L,
+                                 1e300L, std::numeric_limits<long double>::denorm_min()};
+    int failures = 0;
+    for (int i = 0; i < 200'000 && failures < 10; ++i) {
+        long double v = i < 200 ? edges[i % std::size(edges)] * (i / std::size(edges) % 2 == 0 ? 1 : -1)
+                                : from_parts(ops.sign(), static_cast<int>(ops.gen() % 14) - 2, ops.mantissa());
+        if (i % 101 == 0)
+            v = specials[ops.gen() % std::size(specials)];
+        for (const int max : {0, 1, 479, 639, 8191}) {
+            int want = -1, got = -1;
+            const bool drawn = pixel_coordinate_as_written(v, max, want);
+            if (Extended(v).truncates_within(max, got) != drawn || (drawn && got != want)) {
+                ++failures;
+                ADD_FAILURE() << std::hexfloat << v << " with max " << max;
+            }
+        }
+    }
 }
 
 } // namespace
