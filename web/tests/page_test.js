@@ -42,9 +42,16 @@ async function until(page, test, what, timeoutMs = 20000) {
   }
 }
 
-async function open(browser, base, query) {
+// A new tab.  An error on its page (a trap in the core among them) fails the
+// test, whatever the page shows after it.
+async function newPage(browser) {
   const page = await browser.newPage();
-  page.on('pageerror', (e) => console.log('page error: ' + e.message));
+  page.on('pageerror', (e) => check(false, 'no error on the page: ' + e.message));
+  return page;
+}
+
+async function open(browser, base, query) {
+  const page = await newPage(browser);
   const cdp = await page.createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: scratch });
   await page.goto(base + '/' + query);
@@ -137,7 +144,7 @@ async function deterministic(browser, base) {
 }
 
 async function fromFile(browser) {
-  const page = await browser.newPage();
+  const page = await newPage(browser);
   await page.goto('file://' + path.resolve(webDir, 'index.html'));
   const framedAt = await until(page, () => window.fracshowPage.framedAt || window.fracshowPage.state === 'failed',
                                'a framed picture from a file');
