@@ -119,7 +119,13 @@ public:
 
     void resize_screen(int width, int height) override;
 
-    void close() override {}
+    // The canvas keeps the screen as the show left it, its last points too.
+    void close() override
+    {
+        if (last_ != nullptr)
+            present(*last_);
+        last_ = nullptr;
+    }
 
     void pump(std::deque<int>& keys, bool& /*closed*/) override
     {
@@ -144,6 +150,7 @@ public:
 
 private:
     int width_ = 0, height_ = 0;
+    const Screen* last_ = nullptr; // the screen of the last present
     std::vector<std::uint8_t> shown_;
     std::vector<std::uint32_t> rgba_;
     std::array<std::uint32_t, 16> pixel_{};
@@ -166,6 +173,7 @@ void CanvasDisplay::resize_screen(int w, int h)
 
 void CanvasDisplay::present(const Screen& screen)
 {
+    last_ = &screen;
     const int w = width_, h = height_;
     const std::uint8_t* src = screen.data();
     for (int top = 0; top < h; top += band_rows) {

@@ -84,6 +84,22 @@ print(a.mode == b.mode == 'P' and a.size == b.size and a.tobytes() == b.tobytes(
   a, b) === 'True';
 }
 
+// Whether the page's canvas holds exactly the colours of the PNG file's pixels.
+async function canvasShows(page, png) {
+  const rgba = path.join(scratch, 'canvas.rgba');
+  fs.writeFileSync(rgba, Buffer.from(await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const bytes = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }), 'base64'));
+  return python_(`
+import sys
+from PIL import Image
+print(Image.open(sys.argv[1]).convert('RGBA').tobytes() == open(sys.argv[2], 'rb').read())`, png, rgba) === 'True';
+}
+
 async function framedPicture(browser, base) {
   const page = await open(browser, base, '');
   const framedAt = await until(page, () => window.fracshowPage.framedAt, 'a framed picture');
@@ -133,6 +149,8 @@ async function deterministic(browser, base) {
   check(await downloaded('fracshow.png') !== null &&
         samePixels(path.join(scratch, 'fracshow.png'), path.join(scratch, 'native.png')),
         'the saved PNG has the native screenshot\'s pixels and palette');
+  check(await canvasShows(page, path.join(scratch, 'native.png')),
+        'the canvas shows the native screenshot, pixel for pixel, once the show has ended');
   await page.close();
 
   const turns = await open(browser, base, `?clock=${clock}&turns=2`);
