@@ -152,11 +152,11 @@ public:
 
     void present(const Screen& screen) override;
 
-    // Each frame of a changing canvas costs the page's renderer (the copy of
-    // the canvas to the compositor, its messages) as much as the 800
-    // iterations of a slice's work; at 20 a second, as in the screensaver's
-    // window, the picture still grows smoothly, and the key that ends the
-    // show need not wait for the next slice.
+    // Each frame of a changing canvas costs the page's renderer about half a
+    // millisecond (the canvas copied for the compositor, its messages), and
+    // there is a slice, with its wake-up, per frame.  At 20 a second, as in
+    // the screensaver's window, the picture still grows smoothly, and a key
+    // need not wait for the next slice: it ends the pause.
     double refresh_rate() const override { return 20; }
 
 private:
