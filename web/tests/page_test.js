@@ -58,10 +58,14 @@ async function open(browser, base, query) {
   return page;
 }
 
+// A finished download: Chromium may create the file empty before it writes
+// the bytes into a .crdownload beside it and renames that over it.
 async function downloaded(name) {
   const file = path.join(scratch, name);
-  for (let i = 0; i < 200 && !fs.existsSync(file); i++) await sleep(50);
-  return fs.existsSync(file) ? fs.readFileSync(file) : null;
+  const done = () => fs.existsSync(file) && fs.statSync(file).size > 0 &&
+                     !fs.readdirSync(scratch).some((f) => f.endsWith('.crdownload'));
+  for (let i = 0; i < 200 && !done(); i++) await sleep(50);
+  return done() ? fs.readFileSync(file) : null;
 }
 
 function python_(script, ...args) { return execFileSync(python, ['-c', script, ...args], { encoding: 'utf8' }).trim(); }
