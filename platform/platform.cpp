@@ -183,10 +183,12 @@ std::int64_t Platform::kbhit_calls() const { return key_calls_ + (key_set_ - det
 void Platform::arm_key_poll()
 {
     std::int64_t next = never;
-    if (display_)
-        next = config_.rate > 0
-                   ? std::clamp<std::int64_t>(static_cast<std::int64_t>(config_.rate * static_cast<double>(present_interval_ns_) / 1e9), 1, unpaced_slice)
-                   : unpaced_slice;
+    if (display_) {
+        // One slice per present interval.
+        const double slice = config_.rate * static_cast<double>(present_interval_ns_) / 1e9;
+        next = config_.rate > 0 ? std::clamp<std::int64_t>(static_cast<std::int64_t>(slice), 1, unpaced_slice)
+                                : unpaced_slice;
+    }
     if (config_.key_after && key_calls_ <= *config_.key_after)
         next = std::min(next, *config_.key_after + 1 - key_calls_);
     key_set_ = next;

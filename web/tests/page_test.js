@@ -3,7 +3,7 @@
 //   - a key ends the show, and the page says so and offers to start again;
 //   - a deterministic URL gives the native program's -v lines, and its saved
 //     PCX and PNG are the native program's screenshot (PCX byte for byte, PNG
-//     pixel for pixel);
+//     pixel for pixel), as is the canvas once the show has ended;
 //   - opened from a file, the page runs as well;
 //   - malformed URL parameters give a one-line notice and the default show.
 //
