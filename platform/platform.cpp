@@ -60,15 +60,16 @@ constexpr std::int64_t real_clock_calls = 256;
 // a few hundred times a second at the shows' unpaced speed of millions of
 // iterations per second.
 constexpr std::int64_t unpaced_slice = 8192;
-// Paced work is done in slices, with a sleep after each, as many slices as
-// presents: a wake-up (the sleep, the event pump) costs more CPU than the 800
-// iterations of a slice, and a key is still seen within 1/25 s.
-constexpr double slices_per_second = 25;
 // Presents keep below the display's refresh rate.  Each one converts and
 // sends every changed pixel and costs the X server a request per changed
 // box; at 20000 iterations per second 25 frames show the picture growing
 // smoothly, and 60 would cost the program and the server nearly twice as
 // much for no visible gain.
+//
+// Paced work is done in slices, with a sleep after each, one slice per
+// present: a wake-up (the sleep, the event pump) costs more CPU than the 800
+// iterations of a slice, and a wake-up between presents would show nothing.
+// At 25 a second a key is seen within 1/25 s.
 constexpr double max_presents_per_second = 25;
 // Behind the schedule by more than this, pacing starts afresh instead of racing to catch up.
 constexpr std::int64_t max_lag_ns = 250'000'000;
@@ -182,10 +183,12 @@ std::int64_t Platform::kbhit_calls() const { return key_calls_ + (key_set_ - det
 void Platform::arm_key_poll()
 {
     std::int64_t next = never;
-    if (display_)
-        next = config_.rate > 0
-                   ? std::clamp<std::int64_t>(static_cast<std::int64_t>(config_.rate / slices_per_second), 1, unpaced_slice)
-                   : unpaced_slice;
+    if (display_) {
+        // One slice per present interval.
+        const double slice = config_.rate * static_cast<double>(present_interval_ns_) / 1e9;
+        next = config_.rate > 0 ? std::clamp<std::int64_t>(static_cast<std::int64_t>(slice), 1, unpaced_slice)
+                                : unpaced_slice;
+    }
     if (config_.key_after && key_calls_ <= *config_.key_after)
         next = std::min(next, *config_.key_after + 1 - key_calls_);
     key_set_ = next;

@@ -4,8 +4,10 @@
 // turns the key presses the page queued into key codes.
 //
 // A page's events, and its drawing, happen only while the program is not
-// running, so pacing's pause hands control back to the browser
-// (emscripten_sleep, through Asyncify) instead of sleeping the thread.
+// running, so pacing's pause hands control back to the browser (an
+// asynchronous call, through Asyncify) instead of sleeping the thread.  A key
+// press ends the pause at once: the page wakes the program only to work, to
+// present, or for a key.
 //
 // The display keeps its own copy of the colour indices it last sent (shown_)
 // and an RGBA copy of the whole screen (rgba_) that the page reads in place.
@@ -35,8 +37,6 @@ namespace {
 constexpr int band_rows = 32;
 // Pixels compared at once when looking for the changed ones in a row.
 constexpr int word = 8;
-// The page's wait for a key looks at its queue this often.
-constexpr int key_look_ms = 20;
 
 // clang-format off
 EM_JS(int, page_canvas_ready, (), {
@@ -60,7 +60,17 @@ EM_JS(int, page_next_key, (char* name, int size, int* mods), {
     return 1;
 });
 
-EM_JS(int, page_has_key, (), { return Module.fracshowCanvas.keys.length > 0 ? 1 : 0; });
+// Returns to the browser for ms milliseconds, or until a key is pressed
+// (at once when one is queued already).
+EM_ASYNC_JS(void, page_pause, (int ms), {
+    const canvas = Module.fracshowCanvas;
+    if (canvas.keys.length > 0)
+        return;
+    await new Promise((resume) => {
+        const timer = setTimeout(() => { canvas.wake = null; resume(); }, ms);
+        canvas.wake = () => { clearTimeout(timer); canvas.wake = null; resume(); };
+    });
+});
 // clang-format on
 
 // KeyboardEvent.key names of the keys that give codes but no text.
@@ -119,7 +129,13 @@ public:
 
     void resize_screen(int width, int height) override;
 
-    void close() override {}
+    // The canvas keeps the screen as the show left it, its last points too.
+    void close() override
+    {
+        if (last_ != nullptr)
+            present(*last_);
+        last_ = nullptr;
+    }
 
     void pump(std::deque<int>& keys, bool& /*closed*/) override
     {
@@ -129,21 +145,23 @@ public:
             press_codes(name, mods, keys);
     }
 
-    void wait(int timeout_ms) override
-    {
-        for (int waited = 0; waited < timeout_ms && page_has_key() == 0; waited += key_look_ms)
-            emscripten_sleep(static_cast<unsigned>(std::min(key_look_ms, timeout_ms - waited)));
-    }
+    void wait(int timeout_ms) override { page_pause(timeout_ms); }
 
-    void sleep(std::int64_t ns) override { emscripten_sleep(static_cast<unsigned>((ns + 999'999) / 1'000'000)); }
+    // A key ends the pause early, and the poll that paused reports it.
+    void sleep(std::int64_t ns) override { page_pause(static_cast<int>((ns + 999'999) / 1'000'000)); }
 
     void present(const Screen& screen) override;
 
-    // Presents keep to 25 a second, below any display's rate.
-    double refresh_rate() const override { return 60; }
+    // Each frame of a changing canvas costs the page's renderer about half a
+    // millisecond (the canvas copied for the compositor, its messages), and
+    // there is a slice, with its wake-up, per frame.  At 20 a second, as in
+    // the screensaver's window, the picture still grows smoothly, and a key
+    // need not wait for the next slice: it ends the pause.
+    double refresh_rate() const override { return 20; }
 
 private:
     int width_ = 0, height_ = 0;
+    const Screen* last_ = nullptr; // the screen of the last present
     std::vector<std::uint8_t> shown_;
     std::vector<std::uint32_t> rgba_;
     std::array<std::uint32_t, 16> pixel_{};
@@ -166,6 +184,7 @@ void CanvasDisplay::resize_screen(int w, int h)
 
 void CanvasDisplay::present(const Screen& screen)
 {
+    last_ = &screen;
     const int w = width_, h = height_;
     const std::uint8_t* src = screen.data();
     for (int top = 0; top < h; top += band_rows) {

@@ -60,6 +60,7 @@
   let image = null; // an ImageData over the display's RGBA copy in the wasm memory
   const display = {
     keys: [],
+    wake: null, // ends the program's current pause, while it pauses
     size(w, h) {
       canvas.width = w;
       canvas.height = h;
@@ -85,6 +86,8 @@
     if (['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock'].includes(e.key)) return;
     e.preventDefault();
     display.keys.push({ key: e.key, ctrl: e.ctrlKey, alt: e.altKey });
+    // The program pauses between slices of work; a key ends the pause.
+    if (display.wake) display.wake();
   });
 
   function download(bytes, name, type) {

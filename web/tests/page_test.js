@@ -3,7 +3,7 @@
 //   - a key ends the show, and the page says so and offers to start again;
 //   - a deterministic URL gives the native program's -v lines, and its saved
 //     PCX and PNG are the native program's screenshot (PCX byte for byte, PNG
-//     pixel for pixel);
+//     pixel for pixel), as is the canvas once the show has ended;
 //   - opened from a file, the page runs as well;
 //   - malformed URL parameters give a one-line notice and the default show.
 //
@@ -42,19 +42,30 @@ async function until(page, test, what, timeoutMs = 20000) {
   }
 }
 
-async function open(browser, base, query) {
+// A new tab.  An error on its page (a trap in the core among them) fails the
+// test, whatever the page shows after it.
+async function newPage(browser) {
   const page = await browser.newPage();
-  page.on('pageerror', (e) => console.log('page error: ' + e.message));
+  page.on('pageerror', (e) => check(false, 'no error on the page: ' + e.message));
+  return page;
+}
+
+async function open(browser, base, query) {
+  const page = await newPage(browser);
   const cdp = await page.createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: scratch });
   await page.goto(base + '/' + query);
   return page;
 }
 
+// A finished download: Chromium may create the file empty before it writes
+// the bytes into a .crdownload beside it and renames that over it.
 async function downloaded(name) {
   const file = path.join(scratch, name);
-  for (let i = 0; i < 200 && !fs.existsSync(file); i++) await sleep(50);
-  return fs.existsSync(file) ? fs.readFileSync(file) : null;
+  const done = () => fs.existsSync(file) && fs.statSync(file).size > 0 &&
+                     !fs.readdirSync(scratch).some((f) => f.endsWith('.crdownload'));
+  for (let i = 0; i < 200 && !done(); i++) await sleep(50);
+  return done() ? fs.readFileSync(file) : null;
 }
 
 function python_(script, ...args) { return execFileSync(python, ['-c', script, ...args], { encoding: 'utf8' }).trim(); }
@@ -75,6 +86,22 @@ from PIL import Image
 a, b = Image.open(sys.argv[1]), Image.open(sys.argv[2])
 print(a.mode == b.mode == 'P' and a.size == b.size and a.tobytes() == b.tobytes() and a.getpalette()[:48] == b.getpalette()[:48])`,
   a, b) === 'True';
+}
+
+// Whether the page's canvas holds exactly the colours of the PNG file's pixels.
+async function canvasShows(page, png) {
+  const rgba = path.join(scratch, 'canvas.rgba');
+  fs.writeFileSync(rgba, Buffer.from(await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const bytes = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }), 'base64'));
+  return python_(`
+import sys
+from PIL import Image
+print(Image.open(sys.argv[1]).convert('RGBA').tobytes() == open(sys.argv[2], 'rb').read())`, png, rgba) === 'True';
 }
 
 async function framedPicture(browser, base) {
@@ -126,6 +153,8 @@ async function deterministic(browser, base) {
   check(await downloaded('fracshow.png') !== null &&
         samePixels(path.join(scratch, 'fracshow.png'), path.join(scratch, 'native.png')),
         'the saved PNG has the native screenshot\'s pixels and palette');
+  check(await canvasShows(page, path.join(scratch, 'native.png')),
+        'the canvas shows the native screenshot, pixel for pixel, once the show has ended');
   await page.close();
 
   const turns = await open(browser, base, `?clock=${clock}&turns=2`);
@@ -137,7 +166,7 @@ async function deterministic(browser, base) {
 }
 
 async function fromFile(browser) {
-  const page = await browser.newPage();
+  const page = await newPage(browser);
   await page.goto('file://' + path.resolve(webDir, 'index.html'));
   const framedAt = await until(page, () => window.fracshowPage.framedAt || window.fracshowPage.state === 'failed',
                                'a framed picture from a file');
