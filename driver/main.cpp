@@ -22,8 +22,6 @@ using namespace fracshow;
 
 namespace {
 
-// In a window a picture drawn by name stays this long, or until a key.
-constexpr int picture_stay_ms = 5000;
 
 bool write_image(Platform& platform, const std::string& path, const std::string& name, const char* what)
 {
@@ -95,11 +93,8 @@ int main(int argc, char** argv)
     hooks.before_turn = [&] { platform.follow_native_size(); };
     hooks.before_show = [&](long turn, int which) {
         title.show = show_name(which);
-        if (!options.pictures.empty()) {
-            // As if the clock had stopped at the picture's seed, on a fresh screen.
-            platform.freeze_clock(options.pictures[static_cast<std::size_t>(turn - 1)].seed);
-            platform.screen().reset();
-        }
+        if (!options.pictures.empty())
+            set_up_picture(platform, options.pictures[static_cast<std::size_t>(turn - 1)]);
     };
     hooks.after_turn = [&](long turn, int which, char bd) {
         const ShowStats s = tally.take();

@@ -6,6 +6,7 @@
 #include "platform/fpu.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/random.h"
 #include "shows/shows.h"
 
@@ -69,6 +70,12 @@ bool start_shows()
         return false;
     _control87(0x3F, 0x3F);
     return true;
+}
+
+void set_up_picture(Platform& platform, const Picture& picture)
+{
+    platform.freeze_clock(picture.seed);
+    platform.screen().reset();
 }
 
 bool rotation(const RotationHooks& hooks)

@@ -34,6 +34,15 @@ struct RotationHooks {
     std::vector<Picture> pictures;
 };
 
+// In a window a picture drawn by name stays this long, or until a key.
+inline constexpr int picture_stay_ms = 5000;
+
+class Platform;
+
+// Before a picture drawn by name is entered: as if the clock had stopped at
+// the picture's seed, on a fresh screen.
+void set_up_picture(Platform& platform, const Picture& picture);
+
 // Which show each show number runs.
 const char* show_name(int which);
 

@@ -61,12 +61,20 @@ EMSCRIPTEN_KEEPALIVE int fracshow_page_run(const char* args)
     turns_run = 0;
     char last = 0;
     RotationHooks hooks;
+    hooks.pictures = options.pictures;
+    hooks.before_show = [&](long turn, int /*which*/) {
+        if (!options.pictures.empty())
+            set_up_picture(*platform, options.pictures[static_cast<std::size_t>(turn - 1)]);
+    };
     hooks.after_turn = [&](long turn, int which, char bd) {
         report_turn(stdout, turn, which, bd, tally.take());
         std::fflush(stdout);
         turns_run = turn;
         last = bd;
-        return options.turns && turn >= *options.turns;
+        // A picture stays before the next one; the last stays on the canvas.
+        if (bd != 27 && turn < static_cast<long>(options.pictures.size()))
+            platform->show_for(picture_stay_ms);
+        return (options.turns && turn >= *options.turns) || platform->closed();
     };
     if (!rotation(hooks))
         return -1;

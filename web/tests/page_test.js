@@ -165,6 +165,24 @@ async function deterministic(browser, base) {
   await turns.close();
 }
 
+// A link to a picture by name shows that picture: the native --picture's
+// screen, at the window's pace (an ofrac picture: 100000 iterations, 5 s).
+async function pictureByName(browser, base) {
+  const name = 'ofrac-01005';
+  const nativeLines = spawnSync(native, ['--headless', '--picture', name, '-v', '--screenshot', path.join(scratch, 'picture.pcx')],
+                                { encoding: 'utf8' }).stderr;
+  const page = await open(browser, base, `?picture=${name}`);
+  await until(page, () => window.fracshowPage.state === 'ended', 'the end of the picture', 30000);
+  const lines = await page.evaluate(() => window.fracshowPage.lines.join('\n') + '\n');
+  check(lines === nativeLines, `picture=${name} gives the native -v lines: "${lines.trim()}"`);
+  fs.rmSync(path.join(scratch, 'fracshow.pcx'), { force: true }); // the download before
+  await page.click('#pcx');
+  const pcx = await downloaded('fracshow.pcx');
+  check(pcx !== null && pcx.equals(fs.readFileSync(path.join(scratch, 'picture.pcx'))),
+        `picture=${name}: the saved PCX is the native picture, byte for byte`);
+  await page.close();
+}
+
 async function fromFile(browser) {
   const page = await newPage(browser);
   await page.goto('file://' + path.resolve(webDir, 'index.html'));
@@ -194,6 +212,7 @@ async function malformed(browser, base) {
   try {
     await framedPicture(browser, base);
     await deterministic(browser, base);
+    await pictureByName(browser, base);
     await fromFile(browser);
     await malformed(browser, base);
   } catch (e) {
