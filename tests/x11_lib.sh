@@ -35,7 +35,7 @@ export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "${BASH_SOURCE[0]}")")/l
 # xvfb WxH: a private server of that size, which picks a free display and
 # writes its number once it takes clients; exported as DISPLAY.
 xvfb() {
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
     track $!
     for _ in $(seq 100); do
         grep -q '^[0-9]' "$tmp/display" 2>/dev/null && break
