@@ -100,9 +100,17 @@
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
   }
 
+  // The program's exports are called directly while it pauses: ccall, called
+  // then, takes the paused run's pending end for its own, and the run's end
+  // would never be seen.
   function savePcx() {
     const path = '/tmp/fracshow.pcx';
-    if (!Module.ccall('fracshow_page_save_pcx', 'number', ['string'], [path])) return;
+    const text = new TextEncoder().encode(path + '\0');
+    const name = Module._malloc(text.length);
+    Module.HEAPU8.set(text, name);
+    const saved = Module._fracshow_page_save_pcx(name);
+    Module._free(name);
+    if (!saved) return;
     const bytes = Module.FS.readFile(path);
     Module.FS.unlink(path);
     download(bytes, 'fracshow.pcx', 'image/x-pcx');

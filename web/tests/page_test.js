@@ -165,21 +165,29 @@ async function deterministic(browser, base) {
   await turns.close();
 }
 
-// A link to a picture by name shows that picture: the native --picture's
-// screen, at the window's pace (an ofrac picture: 100000 iterations, 5 s).
-async function pictureByName(browser, base) {
-  const name = 'ofrac-01005';
-  const nativeLines = spawnSync(native, ['--headless', '--picture', name, '-v', '--screenshot', path.join(scratch, 'picture.pcx')],
+// A link to pictures by name shows those pictures: the native --picture's,
+// at the window's pace (an ofrac picture: 100000 iterations, 5 s).  Each
+// stays until a key before the next; the screen saved while the first stays
+// is the native picture.
+async function picturesByName(browser, base) {
+  const first = 'ofrac-01005', second = 'ofrac-01000';
+  const nativeLines = spawnSync(native, ['--headless', '--picture', first, '-v', '--screenshot', path.join(scratch, 'picture.pcx')],
                                 { encoding: 'utf8' }).stderr;
-  const page = await open(browser, base, `?picture=${name}`);
-  await until(page, () => window.fracshowPage.state === 'ended', 'the end of the picture', 30000);
+  const page = await open(browser, base, `?picture=${first},${second}`);
+  await until(page, () => window.fracshowPage.lines.length === 2, 'the first picture', 30000);
   const lines = await page.evaluate(() => window.fracshowPage.lines.join('\n') + '\n');
-  check(lines === nativeLines, `picture=${name} gives the native -v lines: "${lines.trim()}"`);
+  check(lines === nativeLines, `picture=${first},... gives the native -v lines for the first: "${lines.trim()}"`);
   fs.rmSync(path.join(scratch, 'fracshow.pcx'), { force: true }); // the download before
   await page.click('#pcx');
   const pcx = await downloaded('fracshow.pcx');
   check(pcx !== null && pcx.equals(fs.readFileSync(path.join(scratch, 'picture.pcx'))),
-        `picture=${name}: the saved PCX is the native picture, byte for byte`);
+        `the PCX saved while ${first} stays is the native picture, byte for byte`);
+  await page.keyboard.press('n'); // on to the second
+  await sleep(500);
+  await page.keyboard.press('n'); // which a key ends
+  await until(page, () => window.fracshowPage.state === 'ended', 'the end of the pictures', 5000);
+  const turns = await page.evaluate(() => window.fracshowPage.lines.filter((l) => l.startsWith('turn ')));
+  check(turns.length === 2 && / -> 27 /.test(turns[1]), `a key goes on to the second picture and another ends it: ${turns[1]}`);
   await page.close();
 }
 
@@ -212,7 +220,7 @@ async function malformed(browser, base) {
   try {
     await framedPicture(browser, base);
     await deterministic(browser, base);
-    await pictureByName(browser, base);
+    await picturesByName(browser, base);
     await fromFile(browser);
     await malformed(browser, base);
   } catch (e) {
