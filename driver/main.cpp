@@ -10,6 +10,7 @@
 #include "driver/options.h"
 #include "driver/pictures.h"
 #include "driver/rotation.h"
+#include "driver/title_report.h"
 #include "driver/turn_report.h"
 #include "platform/display.h"
 #include "platform/file_service.h"
@@ -22,7 +23,6 @@ using namespace fracshow;
 
 namespace {
 
-
 bool write_image(Platform& platform, const std::string& path, const std::string& name, const char* what)
 {
     std::string why;
@@ -33,36 +33,6 @@ bool write_image(Platform& platform, const std::string& path, const std::string&
         std::fprintf(stderr, "fracshow: cannot write the %s %s: %s\n", what, path.c_str(), why.c_str());
     return ok;
 }
-
-// Names the running picture in the window's title as soon as its show has
-// taken its seed, and passes everything on to the report installed before.
-class TitleReport final : public ShowReport {
-public:
-    explicit TitleReport(Platform& platform) : platform_(platform), previous_(install_show_report(this)) {}
-    ~TitleReport() override { install_show_report(previous_); }
-    TitleReport(const TitleReport&) = delete;
-    TitleReport& operator=(const TitleReport&) = delete;
-
-    void entered(std::uint16_t seed) override
-    {
-        if (previous_ != nullptr)
-            previous_->entered(seed);
-        name = picture_name(show, seed);
-        platform_.set_title("fracshow: " + name);
-    }
-    void run_ended(std::int32_t q, char bd) override
-    {
-        if (previous_ != nullptr)
-            previous_->run_ended(q, bd);
-    }
-
-    const char* show = "";
-    std::string name; // the name of the last picture entered
-
-private:
-    Platform& platform_;
-    ShowReport* previous_;
-};
 
 } // namespace
 

@@ -45,6 +45,8 @@ EM_JS(int, page_canvas_ready, (), {
 
 EM_JS(void, page_canvas_size, (int w, int h), { Module.fracshowCanvas.size(w, h); });
 
+EM_JS(void, page_canvas_title, (const char* title), { Module.fracshowCanvas.title(UTF8ToString(title)); });
+
 EM_JS(void, page_canvas_put, (const std::uint8_t* rgba, int w, int h, int x, int y, int bw, int bh), {
     Module.fracshowCanvas.put(HEAPU8, rgba, w, h, x, y, bw, bh);
 });
@@ -151,6 +153,9 @@ public:
     void sleep(std::int64_t ns) override { page_pause(static_cast<int>((ns + 999'999) / 1'000'000)); }
 
     void present(const Screen& screen) override;
+
+    // The page's title, and its link to the running picture.
+    void set_title(const std::string& title) override { page_canvas_title(title.c_str()); }
 
     // Each frame of a changing canvas costs the page's renderer about half a
     // millisecond (the canvas copied for the compositor, its messages), and

@@ -67,6 +67,16 @@
       image = null;
       fit();
     },
+    // "fracshow: NAME" while picture NAME is drawn: the page's title, and a
+    // link that draws that picture again.
+    title(text) {
+      document.title = text;
+      const link = el('link');
+      const name = text.replace(/^fracshow: /, '');
+      link.textContent = name;
+      link.href = '?picture=' + encodeURIComponent(name);
+      link.hidden = name === text;
+    },
     put(heap, ptr, w, h, x, y, bw, bh) {
       if (image === null || image.data.buffer !== heap.buffer || image.ptr !== ptr) {
         image = new ImageData(new Uint8ClampedArray(heap.buffer, ptr, w * h * 4), w, h);

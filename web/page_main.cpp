@@ -14,6 +14,7 @@
 #include "capture/pcx.h"
 #include "driver/options.h"
 #include "driver/rotation.h"
+#include "driver/title_report.h"
 #include "driver/turn_report.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
@@ -58,11 +59,13 @@ EMSCRIPTEN_KEEPALIVE int fracshow_page_run(const char* args)
     platform = std::make_unique<Platform>(options.platform, make_display);
     platform->install();
     ShowTally tally;
+    TitleReport title(*platform);
     turns_run = 0;
     char last = 0;
     RotationHooks hooks;
     hooks.pictures = options.pictures;
-    hooks.before_show = [&](long turn, int /*which*/) {
+    hooks.before_show = [&](long turn, int which) {
+        title.show = show_name(which);
         if (!options.pictures.empty())
             set_up_picture(*platform, options.pictures[static_cast<std::size_t>(turn - 1)]);
     };

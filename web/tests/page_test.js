@@ -114,6 +114,11 @@ async function framedPicture(browser, base) {
   const c = colours(shot);
   check(c.border && c.count >= 5 && c.count <= 16,
         `a screenshot of the canvas shows the border and at least five of the 16 colours (${c.count})`);
+  const named = await page.evaluate(() => ({ title: document.title, text: document.getElementById('link').textContent,
+                                             href: document.getElementById('link').getAttribute('href') }));
+  check(/^fracshow: (ofrac|leafauto|zap_auto)-\d{5}$/.test(named.title) && named.title === 'fracshow: ' + named.text &&
+        named.href === '?picture=' + named.text,
+        `the title names the running picture, and the bar links to it: "${named.title}", ${named.href}`);
 
   // A modifier alone is no key; an extended key is one.
   await page.keyboard.press('Shift');
@@ -177,6 +182,7 @@ async function picturesByName(browser, base) {
   await until(page, () => window.fracshowPage.lines.length === 2, 'the first picture', 30000);
   const lines = await page.evaluate(() => window.fracshowPage.lines.join('\n') + '\n');
   check(lines === nativeLines, `picture=${first},... gives the native -v lines for the first: "${lines.trim()}"`);
+  check(await page.evaluate(() => document.title) === `fracshow: ${first}`, `the title names ${first} while it stays`);
   fs.rmSync(path.join(scratch, 'fracshow.pcx'), { force: true }); // the download before
   await page.click('#pcx');
   const pcx = await downloaded('fracshow.pcx');

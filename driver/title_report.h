@@ -1,0 +1,44 @@
+// The running picture's name in the window's title, shared by the shells.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "driver/pictures.h"
+#include "platform/platform.h"
+#include "shows/report.h"
+
+namespace fracshow {
+
+// Names the running picture in the window's title as soon as its show has
+// taken its seed, and passes everything on to the report installed before.
+// The shell sets show to the turn's show before the show is entered.
+class TitleReport final : public ShowReport {
+public:
+    explicit TitleReport(Platform& platform) : platform_(platform), previous_(install_show_report(this)) {}
+    ~TitleReport() override { install_show_report(previous_); }
+    TitleReport(const TitleReport&) = delete;
+    TitleReport& operator=(const TitleReport&) = delete;
+
+    void entered(std::uint16_t seed) override
+    {
+        if (previous_ != nullptr)
+            previous_->entered(seed);
+        name = picture_name(show, seed);
+        platform_.set_title("fracshow: " + name);
+    }
+    void run_ended(std::int32_t q, char bd) override
+    {
+        if (previous_ != nullptr)
+            previous_->run_ended(q, bd);
+    }
+
+    const char* show = "";
+    std::string name; // the name of the last picture entered
+
+private:
+    Platform& platform_;
+    ShowReport* previous_;
+};
+
+} // namespace fracshow
