@@ -31,6 +31,7 @@
     framedAt: null,   // performance.now() when the first framed picture reached the canvas
     lines: [],        // the turn lines of the current run
     notice: '',
+    name: '',         // the name of the running (or last) picture
   };
   window.fracshowPage = page;
 
@@ -76,6 +77,7 @@
       link.textContent = name;
       link.href = '?picture=' + encodeURIComponent(name);
       link.hidden = name === text;
+      page.name = name === text ? '' : name;
     },
     put(heap, ptr, w, h, x, y, bw, bh) {
       if (image === null || image.data.buffer !== heap.buffer || image.ptr !== ptr) {
@@ -123,7 +125,7 @@
     if (!saved) return;
     const bytes = Module.FS.readFile(path);
     Module.FS.unlink(path);
-    download(bytes, 'fracshow.pcx', 'image/x-pcx');
+    download(bytes, (page.name || 'fracshow') + '.pcx', 'image/x-pcx');
   }
 
   async function savePng() {
@@ -131,7 +133,7 @@
     const pixels = Module.HEAPU8.slice(Module._fracshow_page_pixels(), Module._fracshow_page_pixels() + w * h);
     const rgb = Module.HEAPU8.slice(Module._fracshow_page_palette(), Module._fracshow_page_palette() + 48);
     const deflate = (raw) => new Response(new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate'))).arrayBuffer();
-    download(await Module.fracshowPng.encode(pixels, w, h, rgb, deflate), 'fracshow.png', 'image/png');
+    download(await Module.fracshowPng.encode(pixels, w, h, rgb, deflate), (page.name || 'fracshow') + '.png', 'image/png');
   }
 
   let query = queryWords(location.search);

@@ -150,13 +150,15 @@ async function deterministic(browser, base) {
   check(lines === nativeLines, 'the deterministic page gives the native -v lines');
   if (lines !== nativeLines) console.log(`native:\n${nativeLines}page:\n${lines}`);
 
+  // The files are named after the last picture.
+  const name = nativeLines.trim().split('\n').pop();
   await page.click('#pcx');
-  const pcx = await downloaded('fracshow.pcx');
+  const pcx = await downloaded(`${name}.pcx`);
   check(pcx !== null && pcx.equals(fs.readFileSync(path.join(scratch, 'native.pcx'))),
-        'the saved PCX is the native screenshot, byte for byte');
+        `the saved PCX, ${name}.pcx, is the native screenshot, byte for byte`);
   await page.click('#png');
-  check(await downloaded('fracshow.png') !== null &&
-        samePixels(path.join(scratch, 'fracshow.png'), path.join(scratch, 'native.png')),
+  check(await downloaded(`${name}.png`) !== null &&
+        samePixels(path.join(scratch, `${name}.png`), path.join(scratch, 'native.png')),
         'the saved PNG has the native screenshot\'s pixels and palette');
   check(await canvasShows(page, path.join(scratch, 'native.png')),
         'the canvas shows the native screenshot, pixel for pixel, once the show has ended');
@@ -183,9 +185,8 @@ async function picturesByName(browser, base) {
   const lines = await page.evaluate(() => window.fracshowPage.lines.join('\n') + '\n');
   check(lines === nativeLines, `picture=${first},... gives the native -v lines for the first: "${lines.trim()}"`);
   check(await page.evaluate(() => document.title) === `fracshow: ${first}`, `the title names ${first} while it stays`);
-  fs.rmSync(path.join(scratch, 'fracshow.pcx'), { force: true }); // the download before
   await page.click('#pcx');
-  const pcx = await downloaded('fracshow.pcx');
+  const pcx = await downloaded(`${first}.pcx`);
   check(pcx !== null && pcx.equals(fs.readFileSync(path.join(scratch, 'picture.pcx'))),
         `the PCX saved while ${first} stays is the native picture, byte for byte`);
   await page.keyboard.press('n'); // on to the second
