@@ -18,7 +18,6 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "platform/x87_quad.h"
 
