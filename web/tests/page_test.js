@@ -1,9 +1,12 @@
 // The page in headless Chromium, served from localhost:
-//   - it frames a picture, and a screenshot shows the border and at least five colours;
+//   - it frames a picture, and a screenshot shows the border and at least five
+//     colours; the title names the picture, and the bar links to it;
 //   - a key ends the show, and the page says so and offers to start again;
 //   - a deterministic URL gives the native program's -v lines, and its saved
 //     PCX and PNG are the native program's screenshot (PCX byte for byte, PNG
 //     pixel for pixel), as is the canvas once the show has ended;
+//   - pictures by name are the native --picture's, saving works while one
+//     stays, and keys go on to the next and end it;
 //   - opened from a file, the page runs as well;
 //   - malformed URL parameters give a one-line notice and the default show.
 //
