@@ -80,10 +80,17 @@ async function openPage(webDir) {
 }
 
 (async () => {
-  // The native window, 1280 x 960 (factor 2) on a 1400 x 1100 Xvfb screen.
-  const display = ':' + (90 + (process.pid % 9));
-  const xvfb = spawn('Xvfb', [display, '-screen', '0', '1400x1100x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
-  await sleep(1000);
+  // The native window, 1280 x 960 (factor 2) on a 1400 x 1100 Xvfb screen,
+  // on a free display that the server names once it takes clients; the
+  // server goes when this script does, however it ends.
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1400x1100x24', '-nolisten', 'tcp', '-noreset'],
+                     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  process.on('exit', () => xvfb.kill());
+  const display = ':' + await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (d) => { text += d; if (text.includes('\n')) resolve(text.trim()); });
+    xvfb.on('exit', () => reject(new Error('Xvfb did not start')));
+  });
   const program = spawn(native, [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
 
   // The pages at the same factor, in windows of the same size.
