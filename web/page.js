@@ -29,7 +29,7 @@
   const page = {
     state: 'loading', // loading, running, ended, failed
     framedAt: null,   // performance.now() when the first framed picture reached the canvas
-    lines: [],        // the turn lines of the current run
+    lines: [],        // the turn lines of the current run (the last thousand)
     notice: '',
     name: '',         // the name of the running (or last) picture
   };
@@ -167,7 +167,11 @@
 
   window.Module = {
     fracshowCanvas: display,
-    print: (line) => { page.lines.push(line); },
+    // The turn lines of the run, the last thousand of an endless one.
+    print: (line) => {
+      page.lines.push(line);
+      if (page.lines.length > 1000) page.lines.splice(0, page.lines.length - 1000);
+    },
     printErr: (line) => { if (page.printErr) page.printErr(line); else console.warn(line); },
     onRuntimeInitialized() {
       el('png').disabled = false;
