@@ -133,7 +133,8 @@
     const pixels = Module.HEAPU8.slice(Module._fracshow_page_pixels(), Module._fracshow_page_pixels() + w * h);
     const rgb = Module.HEAPU8.slice(Module._fracshow_page_palette(), Module._fracshow_page_palette() + 48);
     const deflate = (raw) => new Response(new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate'))).arrayBuffer();
-    download(await Module.fracshowPng.encode(pixels, w, h, rgb, deflate), (page.name || 'fracshow') + '.png', 'image/png');
+    const name = (page.name || 'fracshow') + '.png'; // the picture saved, whatever follows while it compresses
+    download(await Module.fracshowPng.encode(pixels, w, h, rgb, deflate), name, 'image/png');
   }
 
   let query = queryWords(location.search);
