@@ -9,11 +9,11 @@
 // press ends the pause at once: the page wakes the program only to work, to
 // present, or for a key.
 //
-// The display keeps its own copy of the colour indices it last sent (shown_)
-// and an RGBA copy of the whole screen (rgba_) that the page reads in place.
-// A present compares the screen with shown_ in bands of rows, converts the
-// pixels that changed, and asks the page to copy one box per band that
-// changed into the canvas, so the canvas work follows the changes.
+// The display finds what changed as the other displays do (ChangeDetector)
+// and keeps an RGBA copy of the whole screen (rgba_) that the page reads in
+// place.  A present converts the changed spans and asks the page to copy one
+// box per band of tile rows that changed into the canvas, so the canvas work
+// follows the changes.
 #include "platform/display.h"
 
 #include <emscripten.h>
@@ -25,6 +25,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/changes.h"
 #include "platform/key_codes.h"
 #include "platform/palette.h"
 #include "platform/screen.h"
@@ -33,10 +34,6 @@ namespace fracshow {
 
 namespace {
 
-// Rows compared and sent together; the page copies at most one box per band.
-constexpr int band_rows = 32;
-// Pixels compared at once when looking for the changed ones in a row.
-constexpr int word = 8;
 
 // clang-format off
 EM_JS(int, page_canvas_ready, (), {
@@ -167,7 +164,7 @@ public:
 private:
     int width_ = 0, height_ = 0;
     const Screen* last_ = nullptr; // the screen of the last present
-    std::vector<std::uint8_t> shown_;
+    ChangeDetector changes_;
     std::vector<std::uint32_t> rgba_;
     std::array<std::uint32_t, 16> pixel_{};
 };
@@ -176,7 +173,7 @@ void CanvasDisplay::resize_screen(int w, int h)
 {
     width_ = w;
     height_ = h;
-    shown_.assign(static_cast<std::size_t>(w) * h, 0);
+    changes_.reset(w, h);
     for (int i = 0; i < 16; ++i) {
         const Rgb c = index_rgb(i);
         // Canvas pixels are the bytes R, G, B, A in memory: little-endian words.
@@ -191,36 +188,29 @@ void CanvasDisplay::present(const Screen& screen)
 {
     last_ = &screen;
     const int w = width_, h = height_;
-    const std::uint8_t* src = screen.data();
-    for (int top = 0; top < h; top += band_rows) {
-        const int bottom = std::min(top + band_rows, h);
-        int x0 = w, x1 = 0, y0 = bottom, y1 = top;
-        for (int y = top; y < bottom; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * w;
-            if (std::memcmp(src + row, shown_.data() + row, static_cast<std::size_t>(w)) == 0)
-                continue;
-            // A few points change in a row of hundreds: equal words are skipped
-            // whole, and only the pixels of a word that differs are looked at.
-            for (int x = 0; x < w; x += word) {
-                const int end = std::min(x + word, w);
-                if (end - x == word && std::memcmp(src + row + x, shown_.data() + row + x, word) == 0)
-                    continue;
-                for (int i = x; i < end; ++i) {
-                    const std::uint8_t v = src[row + i];
-                    if (v == shown_[row + i])
-                        continue;
-                    shown_[row + i] = v;
-                    rgba_[row + i] = pixel_[v & 0x0F];
-                    x0 = std::min(x0, i);
-                    x1 = std::max(x1, i + 1);
-                }
-            }
-            y0 = std::min(y0, y);
-            y1 = y + 1;
+    changes_.update(screen, 0);
+    const std::uint8_t* shown = changes_.shown();
+    // The spans come tile row by tile row; each tile row's changes go to the
+    // canvas as the one box around them.
+    Box band;
+    const auto put = [&] {
+        if (band.x0 < band.x1)
+            page_canvas_put(reinterpret_cast<const std::uint8_t*>(rgba_.data()), w, h, band.x0, band.y0,
+                            band.x1 - band.x0, band.y1 - band.y0);
+    };
+    for (const Box& span : changes_.spans()) {
+        const std::size_t row = static_cast<std::size_t>(span.y0) * static_cast<std::size_t>(w);
+        for (int x = span.x0; x < span.x1; ++x)
+            rgba_[row + x] = pixel_[shown[row + x] & 0x0F];
+        if (band.x0 < band.x1 && band.y0 / ChangeDetector::tile == span.y0 / ChangeDetector::tile) {
+            band = Box{std::min(band.x0, span.x0), std::min(band.y0, span.y0), std::max(band.x1, span.x1),
+                       std::max(band.y1, span.y1)};
+        } else {
+            put();
+            band = span;
         }
-        if (x0 < x1)
-            page_canvas_put(reinterpret_cast<const std::uint8_t*>(rgba_.data()), w, h, x0, y0, x1 - x0, y1 - y0);
     }
+    put();
 }
 
 } // namespace
