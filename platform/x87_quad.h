@@ -251,81 +251,14 @@ struct Unpacked {
     hi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
 }
 
-// The fast path, taken by nearly every operation of the shows: normal
-// operands that hold x87 values, a normal result.  The mantissa and the
-// exponent field of such an operand, or false.
-[[gnu::always_inline]] inline bool fast_operand(Quad q, u64& m, int& field)
-{
-    field = static_cast<int>((q.hi >> 48) & 0x7FFF);
-    if (field == 0 || field == 0x7FFF || (q.lo & ((u64{1} << 49) - 1)) != 0)
-        return false;
-    m = top | ((q.hi & frac_hi_mask) << 15) | (q.lo >> 49);
-    return true;
-}
-
-// Rounds (hi + lo / 2^64), hi's top bit set, to nearest even, and packs it
-// with the exponent field; false when the result would not be normal.
-[[gnu::always_inline]] inline bool fast_pack(bool sign, int field, u64 hi, u64 lo, Quad& out)
-{
-    if ((lo & top) != 0 && ((lo & ~top) != 0 || (hi & 1) != 0) && ++hi == 0) {
-        hi = top;
-        ++field;
-    }
-    if (field < 1 || field > 0x7FFE)
-        return false;
-    out.hi = (sign ? top : 0) | (static_cast<u64>(field) << 48) | ((hi >> 15) & frac_hi_mask);
-    out.lo = (hi & 0x7FFF) << 49;
-    return true;
-}
-
-// a + b on the fast path (exponents less than 64 apart), or false.
-[[gnu::always_inline]] inline bool fast_add(Quad a, Quad b, Quad& out)
-{
-    u64 ma, mb;
-    int fa, fb;
-    if (!fast_operand(a, ma, fa) || !fast_operand(b, mb, fb))
-        return false;
-    bool sa = (a.hi & top) != 0;
-    const bool sb = (b.hi & top) != 0;
-    if (fa < fb || (fa == fb && ma < mb)) {
-        std::swap(ma, mb);
-        std::swap(fa, fb);
-        sa = sb;
-    }
-    const int d = fa - fb;
-    if (d >= 64)
-        return false;
-    // b aligned to a: exact, the bits below a's mantissa in bl.
-    const u64 bh = mb >> d, bl = d == 0 ? 0 : mb << (64 - d);
-    u64 hi, lo;
-    int field = fa;
-    if (((a.hi ^ b.hi) & top) == 0) {
-        hi = ma + bh;
-        lo = bl;
-        if (hi < ma) { // carry out: one bit right, the bit shifted out of lo is 0
-            lo = (lo >> 1) | (hi << 63);
-            hi = (hi >> 1) | top;
-            ++field;
-        }
-    } else {
-        lo = 0 - bl;
-        hi = ma - bh - (bl != 0 ? 1 : 0);
-        if ((hi | lo) == 0)
-            return false; // exact cancellation: +0, on the general path
-        const int z = normalize(hi, lo);
-        field -= z;
-    }
-    return fast_pack(sa, field, hi, lo, out);
-}
-
 } // namespace detail
 
-// The x87's results of a + b, a - b, a * b and a / b.
+// The x87's results of a + b, a - b, a * b and a / b.  The shows' common
+// cases never come here in the web build: platform/extended.h works them
+// out itself and hands over only the rest.
 [[gnu::always_inline]] inline Quad add(Quad a, Quad b)
 {
     using namespace detail;
-    if (Quad r; fast_add(a, b, r))
-        return r;
     return add_unpacked(unpack(a), unpack(b), a, b);
 }
 
@@ -334,30 +267,12 @@ struct Unpacked {
     using namespace detail;
     Quad nb = b;
     nb.hi ^= top;
-    if (Quad r; fast_add(a, nb, r))
-        return r;
     return add_unpacked(unpack(a), unpack(nb), a, nb);
 }
 
 [[gnu::always_inline]] inline Quad mul(Quad qa, Quad qb)
 {
     using namespace detail;
-    {
-        u64 ma, mb;
-        int fa, fb;
-        if (fast_operand(qa, ma, fa) && fast_operand(qb, mb, fb)) {
-            u64 hi, lo;
-            product(ma, mb, hi, lo);
-            int field = fa + fb - bias + 1;
-            if ((hi & top) == 0) {
-                hi = (hi << 1) | (lo >> 63);
-                lo <<= 1;
-                --field;
-            }
-            if (Quad r; fast_pack(((qa.hi ^ qb.hi) & top) != 0, field, hi, lo, r))
-                return r;
-        }
-    }
     const Unpacked a = unpack(qa), b = unpack(qb);
     const bool sign = a.sign != b.sign;
     if (Quad n; nan_result(a, b, qa, qb, n))
