@@ -117,10 +117,6 @@ public:
     [[gnu::always_inline]] friend Extended operator*(Extended a, Extended b) { return mul(a, b); }
     friend Extended operator/(Extended a, Extended b) { return div(a, b); }
     [[gnu::always_inline]] constexpr Extended operator-() const { return Extended(m_, se_ ^ sign_bit); }
-    Extended& operator+=(Extended b) { return *this = *this + b; }
-    Extended& operator-=(Extended b) { return *this = *this - b; }
-    Extended& operator*=(Extended b) { return *this = *this * b; }
-    Extended& operator/=(Extended b) { return *this = *this / b; }
 
     [[gnu::always_inline]] friend bool operator<(Extended a, Extended b) { return ordered(a, b) && less(a, b); }
     [[gnu::always_inline]] friend bool operator>(Extended a, Extended b) { return ordered(a, b) && less(b, a); }

@@ -77,7 +77,7 @@ EMSCRIPTEN_KEEPALIVE int fracshow_page_run(const char* args)
         // A picture stays before the next one; the last stays on the canvas.
         if (bd != 27 && turn < static_cast<long>(options.pictures.size()))
             platform->show_for(picture_stay_ms);
-        return (options.turns && turn >= *options.turns) || platform->closed();
+        return options.turns && turn >= *options.turns;
     };
     if (!rotation(hooks))
         return -1;
