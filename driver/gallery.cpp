@@ -62,11 +62,9 @@ std::string gallery_page(const std::vector<Picture>& pictures, int width, int he
 bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
                     std::string& why)
 {
-    // As if the clock had stopped at the picture's seed, on a fresh screen.
-    platform.freeze_clock(p.seed);
-    Screen& screen = platform.screen();
-    screen.reset();
+    set_up_picture(platform, p);
     catalogue_show(p.show)(0);
+    const Screen& screen = platform.screen();
     const std::string path = file_of(dir, p);
     const std::vector<std::uint8_t> bytes =
         encode_png(screen, picture_text(picture_name(p), screen.width(), screen.height()), why);

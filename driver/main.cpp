@@ -61,10 +61,8 @@ int main(int argc, char** argv)
     hooks.pictures = options.pictures;
     hooks.shows = options.shows;
     hooks.before_turn = [&] { platform.follow_native_size(); };
-    hooks.before_show = [&](long turn, int which) {
+    hooks.before_show = [&](long /*turn*/, int which) {
         title.show = show_name(which);
-        if (!options.pictures.empty())
-            set_up_picture(platform, options.pictures[static_cast<std::size_t>(turn - 1)]);
     };
     hooks.after_turn = [&](long turn, int which, char bd) {
         const ShowStats s = tally.take();

@@ -99,6 +99,7 @@ bool rotation(const RotationHooks& hooks)
             const Picture& p = hooks.pictures[static_cast<std::size_t>(turn - 1)];
             which = static_cast<std::int16_t>(catalogue_which(p.show));
             show = catalogue_show(p.show);
+            set_up_picture(*Platform::installed(), p);
         }
         if (hooks.before_show)
             hooks.before_show(turn, which);

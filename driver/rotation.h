@@ -28,8 +28,8 @@ struct RotationHooks {
     // number naming another show is drawn again.
     std::vector<std::string> shows;
     // When not empty, turn t draws pictures[t - 1] instead of a show drawn at
-    // random (the caller's before_show gives it its seed), and the rotation
-    // ends after the last.  A key ends the turn's picture and the next one
+    // random (set up as set_up_picture does), and the rotation ends after
+    // the last.  A key ends the turn's picture and the next one
     // follows; only a closed keyboard ends the rotation early.
     std::vector<Picture> pictures;
 };
@@ -39,8 +39,8 @@ inline constexpr int picture_stay_ms = 5000;
 
 class Platform;
 
-// Before a picture drawn by name is entered: as if the clock had stopped at
-// the picture's seed, on a fresh screen.
+// Before a picture drawn by name is entered (by the rotation, a gallery):
+// as if the clock had stopped at the picture's seed, on a fresh screen.
 void set_up_picture(Platform& platform, const Picture& picture);
 
 // Which show each show number runs.

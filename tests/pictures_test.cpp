@@ -111,8 +111,7 @@ TEST(Pictures, TheRandomSelectionIsFixedDistinctAndItsShardsMakeItUp)
 // returns the screen.
 std::vector<std::uint8_t> draw(Platform& platform, const Picture& p)
 {
-    platform.freeze_clock(p.seed);
-    platform.screen().reset();
+    set_up_picture(platform, p);
     catalogue_show(p.show)(0);
     const Screen& s = platform.screen();
     return std::vector<std::uint8_t>(s.data(), s.data() + static_cast<std::size_t>(s.width()) * s.height());

@@ -64,11 +64,7 @@ EMSCRIPTEN_KEEPALIVE int fracshow_page_run(const char* args)
     char last = 0;
     RotationHooks hooks;
     hooks.pictures = options.pictures;
-    hooks.before_show = [&](long turn, int which) {
-        title.show = show_name(which);
-        if (!options.pictures.empty())
-            set_up_picture(*platform, options.pictures[static_cast<std::size_t>(turn - 1)]);
-    };
+    hooks.before_show = [&](long /*turn*/, int which) { title.show = show_name(which); };
     hooks.after_turn = [&](long turn, int which, char bd) {
         report_turn(stdout, turn, which, bd, tally.take());
         std::fflush(stdout);
