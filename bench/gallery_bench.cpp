@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "bench/headless.h"
-#include "driver/gallery.h"
 #include "driver/pictures.h"
-#include "platform/file_service.h"
-#include "platform/image_file.h"
+#include "files/file_service.h"
+#include "files/image_file.h"
+#include "files/png_encode.h"
+#include "gallery/gallery.h"
 #include "platform/platform.h"
-#include "platform/png_encode.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/file_service.h"
+#include "files/file_service.h"
 #include "platform/graphics.h"
 
 namespace fracshow {

@@ -6,18 +6,18 @@
 #include <string>
 
 #include "capture/pcx.h"
-#include "driver/gallery.h"
+#include "display/displays.h"
 #include "driver/options.h"
 #include "driver/pictures.h"
 #include "driver/rotation.h"
 #include "driver/title_report.h"
 #include "driver/turn_report.h"
-#include "platform/display.h"
-#include "platform/file_service.h"
-#include "platform/image_file.h"
+#include "files/file_service.h"
+#include "files/image_file.h"
+#include "gallery/gallery.h"
 #include "platform/platform.h"
-#include "platform/stop_signals.h"
 #include "shows/report.h"
+#include "system/stop_signals.h"
 
 using namespace fracshow;
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "display/displays.h"
 #include "driver/rotation.h"
 
 namespace fracshow {

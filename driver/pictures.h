@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_file.h"
+#include "files/image_file.h"
 
 namespace fracshow {
 

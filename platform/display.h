@@ -63,14 +63,6 @@ public:
     virtual void set_title(const std::string& /*title*/) {}
 };
 
-// A window id as written on a command line or in XSCREENSAVER_WINDOW: hex
-// 0x... or decimal, 1 to 2^32 - 1; nothing when the text is not one.
-std::optional<std::uint64_t> parse_window_id(const std::string& text);
-
-// The display of the configured kind; none for DisplayKind::none.  It lives
-// in the display library, the only one that links a windowing system; the
-// program hands it to its platform.
-std::unique_ptr<Display> make_display(const DisplayConfig& config);
 using DisplayFactory = std::unique_ptr<Display> (*)(const DisplayConfig& config);
 
 } // namespace fracshow

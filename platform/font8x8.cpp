@@ -3,7 +3,7 @@
 // Capitals and digits stand in rows 0..6; lower case has its x-height in rows
 // 2..6 and descenders reaching row 7.  The pictures are turned into row bytes
 // at compile time, and a malformed picture fails the build.
-#include "platform/font8x8.h"
+#include "platform/graphics.h"
 
 #include <cstddef>
 

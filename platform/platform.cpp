@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/stop_signals.h"
+#include "system/stop_signals.h"
 
 namespace fracshow {
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/extended.h"
 #include "platform/random.h"
+#include "x87/extended.h"
 
 namespace fracshow {
 

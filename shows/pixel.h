@@ -14,7 +14,7 @@
 #include <cfloat>
 #include <cstdint>
 
-#include "platform/extended.h"
+#include "x87/extended.h"
 
 namespace fracshow {
 

@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "capture/savecpcx.h"
-#include "tests/headless.h"
-#include "platform/font8x8.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "tests/headless.h"
 
 namespace fracshow {
 namespace {

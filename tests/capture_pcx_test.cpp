@@ -20,10 +20,10 @@
 
 #include "capture/pcx.h"
 #include "capture/savecpcx.h"
-#include "tests/headless.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "tests/headless.h"
 
 namespace fracshow {
 namespace {

@@ -7,10 +7,9 @@
 #include <set>
 #include <vector>
 
-#include "tests/headless.h"
-#include "platform/font8x8.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "tests/headless.h"
 
 namespace fracshow {
 namespace {

@@ -5,9 +5,9 @@
 #include <deque>
 #include <vector>
 
-#include "platform/changes.h"
-#include "platform/key_codes.h"
-#include "platform/scaled_image.h"
+#include "display/changes.h"
+#include "display/key_codes.h"
+#include "display/scaled_image.h"
 #include "platform/screen.h"
 
 namespace fracshow {

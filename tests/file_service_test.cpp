@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_service.h"
+#include "files/file_service.h"
 #include "tests/program_runner.h"
 
 namespace fracshow {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/gallery.h"
 #include "driver/pictures.h"
 #include "driver/rotation.h"
+#include "gallery/gallery.h"
 #include "platform/platform.h"
 #include "shows/report.h"
 

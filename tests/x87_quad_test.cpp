@@ -1,5 +1,5 @@
-// The web build's extended arithmetic (platform/x87_quad.h and the
-// shows' type, platform/extended.h) against this machine's x87: every sum,
+// The web build's extended arithmetic (x87/x87_quad.h and the
+// shows' type, x87/extended.h) against this machine's x87: every sum,
 // difference, product and quotient of operands in the x87 format, every
 // comparison and every conversion must give the x87's result, bit for bit.  Operands are
 // drawn from a fixed seed: full 64-bit mantissas, values that came from
@@ -14,9 +14,9 @@
 #include <limits>
 #include <random>
 
-#include "platform/extended.h"
-#include "platform/x87_quad.h"
 #include "shows/pixel.h"
+#include "x87/extended.h"
+#include "x87/x87_quad.h"
 
 namespace fracshow {
 namespace {

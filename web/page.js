@@ -57,7 +57,7 @@
   }
   window.addEventListener('resize', fit);
 
-  // What the core's canvas display (platform/web_display.cpp) calls.
+  // What the core's canvas display (display/web_display.cpp) calls.
   let image = null; // an ImageData over the display's RGBA copy in the wasm memory
   const display = {
     keys: [],

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture/pcx.h"
+#include "display/displays.h"
 #include "driver/options.h"
 #include "driver/rotation.h"
 #include "driver/title_report.h"

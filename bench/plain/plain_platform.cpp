@@ -6,8 +6,8 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "shows/report.h"
 #include "platform/random.h"
+#include "shows/report.h"
 
 namespace fracshow {
 

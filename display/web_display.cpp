@@ -1,0 +1,224 @@
+// The canvas of a web page, the web build's only display.  The page
+// (web/page.js) owns the canvas, its scaling and the key listener; this
+// display converts the screen to RGBA and hands the page what changed, and
+// turns the key presses the page queued into key codes.
+//
+// A page's events, and its drawing, happen only while the program is not
+// running, so pacing's pause hands control back to the browser (an
+// asynchronous call, through Asyncify) instead of sleeping the thread.  A key
+// press ends the pause at once: the page wakes the program only to work, to
+// present, or for a key.
+//
+// The display finds what changed as the other displays do (ChangeDetector)
+// and keeps an RGBA copy of the whole screen (rgba_) that the page reads in
+// place.  A present converts the changed spans and asks the page to copy one
+// box per band of tile rows that changed into the canvas, so the canvas work
+// follows the changes.
+#include "display/displays.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "display/changes.h"
+#include "display/key_codes.h"
+#include "platform/palette.h"
+#include "platform/screen.h"
+
+namespace fracshow {
+
+namespace {
+
+
+// clang-format off
+EM_JS(int, page_canvas_ready, (), {
+    return (typeof Module.fracshowCanvas === 'object' && Module.fracshowCanvas !== null) ? 1 : 0;
+});
+
+EM_JS(void, page_canvas_size, (int w, int h), { Module.fracshowCanvas.size(w, h); });
+
+EM_JS(void, page_canvas_title, (const char* title), { Module.fracshowCanvas.title(UTF8ToString(title)); });
+
+EM_JS(void, page_canvas_put, (const std::uint8_t* rgba, int w, int h, int x, int y, int bw, int bh), {
+    Module.fracshowCanvas.put(HEAPU8, rgba, w, h, x, y, bw, bh);
+});
+
+// The next queued key press: its KeyboardEvent.key in name (size bytes at
+// most) and its modifiers in *mods (1 Ctrl, 2 Alt); false when none is queued.
+EM_JS(int, page_next_key, (char* name, int size, int* mods), {
+    const press = Module.fracshowCanvas.keys.shift();
+    if (press === undefined)
+        return 0;
+    stringToUTF8(press.key, name, size);
+    HEAP32[mods >> 2] = (press.ctrl ? 1 : 0) | (press.alt ? 2 : 0);
+    return 1;
+});
+
+// Returns to the browser for ms milliseconds, or until a key is pressed
+// (at once when one is queued already).
+EM_ASYNC_JS(void, page_pause, (int ms), {
+    const canvas = Module.fracshowCanvas;
+    if (canvas.keys.length > 0)
+        return;
+    await new Promise((resume) => {
+        const timer = setTimeout(() => { canvas.wake = null; resume(); }, ms);
+        canvas.wake = () => { clearTimeout(timer); canvas.wake = null; resume(); };
+    });
+});
+// clang-format on
+
+// KeyboardEvent.key names of the keys that give codes but no text.
+struct NamedKey {
+    const char* name;
+    KeyName key;
+};
+constexpr NamedKey named_keys[] = {
+    {"Enter", KeyName::enter}, {"Backspace", KeyName::backspace}, {"Tab", KeyName::tab},
+    {"Escape", KeyName::escape}, {"ArrowUp", KeyName::up}, {"ArrowDown", KeyName::down},
+    {"ArrowLeft", KeyName::left}, {"ArrowRight", KeyName::right}, {"Home", KeyName::home},
+    {"End", KeyName::end}, {"PageUp", KeyName::page_up}, {"PageDown", KeyName::page_down},
+    {"Insert", KeyName::insert}, {"Delete", KeyName::del}, {"F1", KeyName::f1}, {"F2", KeyName::f2},
+    {"F3", KeyName::f3}, {"F4", KeyName::f4}, {"F5", KeyName::f5}, {"F6", KeyName::f6}, {"F7", KeyName::f7},
+    {"F8", KeyName::f8}, {"F9", KeyName::f9}, {"F10", KeyName::f10}, {"F11", KeyName::f11},
+    {"F12", KeyName::f12},
+};
+
+// The codes of one press: a named key, Ctrl with a letter, or the typed
+// character (the browser has applied Shift and the layout to it).
+void press_codes(const char* name, int mods, std::deque<int>& keys)
+{
+    PressedKey press;
+    press.ctrl = (mods & 1) != 0;
+    press.alt = (mods & 2) != 0;
+    for (const NamedKey& k : named_keys)
+        if (std::strcmp(name, k.name) == 0)
+            press.key = k.key;
+    const bool one_char = name[0] != '\0' && name[1] == '\0';
+    if (one_char && std::isalpha(static_cast<unsigned char>(name[0]))) {
+        press.key = KeyName::letter;
+        press.letter = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    }
+    if (!key_codes(press, keys) && one_char && !press.ctrl)
+        text_codes(name, keys);
+}
+
+class CanvasDisplay final : public Display {
+public:
+    bool open(int width, int height, std::string& why) override
+    {
+        if (page_canvas_ready() == 0) {
+            why = "there is no page canvas to draw on";
+            return false;
+        }
+        resize_screen(width, height);
+        return true;
+    }
+
+    // The page scales the canvas itself; the screen keeps the size it was given.
+    bool native_size(int& /*width*/, int& /*height*/, std::string& why) override
+    {
+        why = "a page shows the screen at its own size";
+        return false;
+    }
+
+    void resize_screen(int width, int height) override;
+
+    // The canvas keeps the screen as the show left it, its last points too.
+    void close() override
+    {
+        if (last_ != nullptr)
+            present(*last_);
+        last_ = nullptr;
+    }
+
+    void pump(std::deque<int>& keys, bool& /*closed*/) override
+    {
+        char name[32];
+        int mods = 0;
+        while (page_next_key(name, sizeof name, &mods) != 0)
+            press_codes(name, mods, keys);
+    }
+
+    void wait(int timeout_ms) override { page_pause(timeout_ms); }
+
+    // A key ends the pause early, and the poll that paused reports it.
+    void sleep(std::int64_t ns) override { page_pause(static_cast<int>((ns + 999'999) / 1'000'000)); }
+
+    void present(const Screen& screen) override;
+
+    // The page's title, and its link to the running picture.
+    void set_title(const std::string& title) override { page_canvas_title(title.c_str()); }
+
+    // Each frame of a changing canvas costs the page's renderer about half a
+    // millisecond (the canvas copied for the compositor, its messages), and
+    // there is a slice, with its wake-up, per frame.  At 20 a second, as in
+    // the screensaver's window, the picture still grows smoothly, and a key
+    // need not wait for the next slice: it ends the pause.
+    double refresh_rate() const override { return 20; }
+
+private:
+    int width_ = 0, height_ = 0;
+    const Screen* last_ = nullptr; // the screen of the last present
+    ChangeDetector changes_;
+    std::vector<std::uint32_t> rgba_;
+    std::array<std::uint32_t, 16> pixel_{};
+};
+
+void CanvasDisplay::resize_screen(int w, int h)
+{
+    width_ = w;
+    height_ = h;
+    changes_.reset(w, h);
+    for (int i = 0; i < 16; ++i) {
+        const Rgb c = index_rgb(i);
+        // Canvas pixels are the bytes R, G, B, A in memory: little-endian words.
+        pixel_[static_cast<std::size_t>(i)] = c.r | (c.g << 8) | (c.b << 16) | 0xFF000000u;
+    }
+    rgba_.assign(static_cast<std::size_t>(w) * h, pixel_[0]);
+    page_canvas_size(w, h);
+    page_canvas_put(reinterpret_cast<const std::uint8_t*>(rgba_.data()), w, h, 0, 0, w, h);
+}
+
+void CanvasDisplay::present(const Screen& screen)
+{
+    last_ = &screen;
+    const int w = width_, h = height_;
+    changes_.update(screen, 0);
+    const std::uint8_t* shown = changes_.shown();
+    // The spans come tile row by tile row; each tile row's changes go to the
+    // canvas as the one box around them.
+    Box band;
+    const auto put = [&] {
+        if (band.x0 < band.x1)
+            page_canvas_put(reinterpret_cast<const std::uint8_t*>(rgba_.data()), w, h, band.x0, band.y0,
+                            band.x1 - band.x0, band.y1 - band.y0);
+    };
+    for (const Box& span : changes_.spans()) {
+        const std::size_t row = static_cast<std::size_t>(span.y0) * static_cast<std::size_t>(w);
+        for (int x = span.x0; x < span.x1; ++x)
+            rgba_[row + x] = pixel_[shown[row + x] & 0x0F];
+        if (band.x0 < band.x1 && band.y0 / ChangeDetector::tile == span.y0 / ChangeDetector::tile) {
+            band = Box{std::min(band.x0, span.x0), std::min(band.y0, span.y0), std::max(band.x1, span.x1),
+                       std::max(band.y1, span.y1)};
+        } else {
+            put();
+            band = span;
+        }
+    }
+    put();
+}
+
+} // namespace
+
+// The page's canvas is the web build's window; it has no other display.
+std::unique_ptr<Display> make_display(const DisplayConfig& config)
+{
+    return config.kind == DisplayKind::window ? std::make_unique<CanvasDisplay>() : nullptr;
+}
+
+} // namespace fracshow

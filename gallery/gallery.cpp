@@ -1,0 +1,149 @@
+#include "gallery/gallery.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "driver/rotation.h"
+#include "files/file_service.h"
+#include "files/image_file.h"
+#include "files/png_encode.h"
+#include "platform/platform.h"
+#include "system/progress.h"
+#include "system/stop_signals.h"
+#include "system/workers.h"
+
+namespace fracshow {
+
+namespace {
+
+// Thumbnails on the page are this wide.
+constexpr int thumb_width = 160;
+
+std::string file_of(const std::string& dir, const Picture& p) { return dir + "/" + picture_name(p) + ".png"; }
+
+} // namespace
+
+std::vector<Picture> shard_of(const std::vector<Picture>& pictures, int shard, int shards)
+{
+    const std::size_t n = pictures.size(), k = static_cast<std::size_t>(shard), of = static_cast<std::size_t>(shards);
+    const auto begin = pictures.begin() + static_cast<std::ptrdiff_t>((k - 1) * n / of);
+    const auto end = pictures.begin() + static_cast<std::ptrdiff_t>(k * n / of);
+    return std::vector<Picture>(begin, end);
+}
+
+std::string gallery_page(const std::vector<Picture>& pictures, int width, int height)
+{
+    const int thumb_height = std::max(1, thumb_width * height / width);
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<title>fracshow: " + std::to_string(pictures.size()) + " pictures</title>\n"
+        "<style>\n"
+        "body { background: #303030; color: #e0e0e0; font: 13px sans-serif; margin: 16px; }\n"
+        "main { display: flex; flex-wrap: wrap; gap: 14px; }\n"
+        "figure { margin: 0; width: " + std::to_string(thumb_width) + "px; }\n"
+        "img { display: block; border: 0; }\n"
+        "figcaption { margin-top: 4px; }\n"
+        "code { display: block; color: #a0a0a0; font-size: 11px; overflow-wrap: anywhere; user-select: all; }\n"
+        "</style>\n</head>\n<body>\n"
+        "<h1>fracshow: " + std::to_string(pictures.size()) + " pictures</h1>\n"
+        "<p>Each picture is drawn again, at any size, by the command under it.</p>\n<main>\n";
+    for (const Picture& p : pictures) {
+        const std::string name = picture_name(p);
+        page += "<figure><a href=\"" + name + ".png\"><img src=\"" + name + ".png\" width=\"" +
+                std::to_string(thumb_width) + "\" height=\"" + std::to_string(thumb_height) + "\" alt=\"" + name +
+                "\" loading=\"lazy\"></a><figcaption>" + name + "<code>" + picture_command(p, width, height) +
+                "</code></figcaption></figure>\n";
+    }
+    page += "</main>\n</body>\n</html>\n";
+    return page;
+}
+
+bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
+                    std::string& why)
+{
+    set_up_picture(platform, p);
+    catalogue_show(p.show)(0);
+    const Screen& screen = platform.screen();
+    const std::string path = file_of(dir, p);
+    const std::vector<std::uint8_t> bytes =
+        encode_png(screen, picture_text(picture_name(p), screen.width(), screen.height()), why);
+    auto file = std::make_unique<SafeFile>();
+    if (bytes.empty() || !file->open(path, why)) {
+        why = "cannot write " + path + ": " + why;
+        return false;
+    }
+    file->write(bytes.data(), bytes.size()); // an error here is the commit's
+    if (!commits.give(std::move(file), why)) {
+        why = "cannot write " + why;
+        return false;
+    }
+    return true;
+}
+
+int run_gallery(const Options& options)
+{
+    const std::string& dir = options.gallery.dir;
+    const PlatformConfig& config = options.platform;
+    catch_stop_signals();
+    std::string why;
+    if (!prepare_folder(dir, why)) {
+        std::fprintf(stderr, "fracshow: cannot make a gallery in %s: %s\n", dir.c_str(), why.c_str());
+        return 1;
+    }
+    const std::string page = gallery_page(options.gallery.pictures, config.width, config.height);
+    if (!write_whole_file(dir + "/index.html", page.data(), page.size(), why)) {
+        std::fprintf(stderr, "fracshow: cannot write %s/index.html: %s\n", dir.c_str(), why.c_str());
+        return 1;
+    }
+
+    std::vector<Picture> todo;
+    for (const Picture& p : shard_of(options.gallery.pictures, options.gallery.shard, options.gallery.shards))
+        if (!regular_file_exists(file_of(dir, p)))
+            todo.push_back(p);
+
+    // Each worker process sets up a headless platform of its own at its
+    // first picture.  Its files are synced and renamed on a thread of its
+    // own while it draws the next picture.
+    std::optional<Platform> platform;
+    std::optional<BackgroundCommits> commits;
+    Work work;
+    work.item = [&](std::size_t i, std::string& failure) {
+        if (!platform) {
+            platform.emplace(config);
+            platform->install();
+            commits.emplace();
+            if (!start_shows()) {
+                failure = "cannot open the screen";
+                return false;
+            }
+        }
+        return render_picture(*platform, todo[i], dir, *commits, failure);
+    };
+    work.finish = [&](std::string& failure) {
+        if (!commits || commits->finish(failure))
+            return true;
+        failure = "cannot write " + failure;
+        return false;
+    };
+
+    Progress progress(todo.size(), "pictures");
+    work.progress = [&](std::size_t done) { progress.update(done); };
+    const int jobs = options.gallery.jobs > 0 ? options.gallery.jobs : available_cores();
+    const WorkOutcome outcome = run_workers(todo.size(), jobs, work);
+    progress.finish(outcome.done);
+
+    if (outcome.failed) {
+        std::fprintf(stderr, "fracshow: %s\n", outcome.why.c_str());
+        return 1;
+    }
+    if (stop_requested()) {
+        std::fprintf(stderr, "fracshow: stopped after %zu of %zu pictures; the same command goes on from there\n",
+                     outcome.done, todo.size());
+        end_as_terminated();
+        return 130;
+    }
+    return 0;
+}
+
+} // namespace fracshow

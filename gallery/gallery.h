@@ -1,0 +1,39 @@
+// Galleries: pictures rendered as PNG files into a folder, side by side in
+// worker processes, with a contact sheet, index.html, that works opened
+// from the disk.
+//
+// Every file is a function of its picture alone (its show and seed, the
+// screen's size), so the files are the same byte for byte whatever the
+// number of jobs, and shards of one selection rendered apart make up the
+// whole.  The page lists the whole selection, so every shard writes the
+// same page.  A picture whose file exists is complete (files appear whole
+// or not at all) and is not rendered again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+#include "driver/pictures.h"
+#include "files/file_service.h"
+#include "platform/platform.h"
+
+namespace fracshow {
+
+// The part shard (1..shards) of pictures: the shards are consecutive and
+// differ in size by one at most.
+std::vector<Picture> shard_of(const std::vector<Picture>& pictures, int shard, int shards);
+
+// The contact sheet of pictures, each file NAME.png in the same folder.
+std::string gallery_page(const std::vector<Picture>& pictures, int width, int height);
+
+// Draws p on platform (installed, its shows started) and gives its file,
+// DIR/NAME.png, to commits.  False, with the reason, when it cannot be
+// written, or when a file given to commits before could not.
+bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
+                    std::string& why);
+
+// Renders the gallery that options ask for; returns the exit status.
+int run_gallery(const Options& options);
+
+} // namespace fracshow

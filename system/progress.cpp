@@ -1,0 +1,77 @@
+#include "system/progress.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace fracshow {
+
+namespace {
+
+// A terminal's bar is redrawn at most this often; a log gets a line this often.
+constexpr std::int64_t bar_interval_ns = 200'000'000;
+constexpr std::int64_t line_interval_ns = 5'000'000'000;
+constexpr int bar_width = 30;
+
+std::int64_t now_ns()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string clock_time(double seconds)
+{
+    const long s = static_cast<long>(seconds + 0.5);
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+} // namespace
+
+Progress::Progress(std::size_t total, std::string what)
+    : total_(total), what_(std::move(what)), terminal_(::isatty(STDERR_FILENO) == 1), start_ns_(now_ns()),
+      last_ns_(start_ns_)
+{
+}
+
+std::string Progress::line(std::size_t done, double seconds) const
+{
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    const std::string left = rate > 0 ? clock_time(static_cast<double>(total_ - done) / rate) : "?";
+    char text[256];
+    if (terminal_) {
+        const int filled = total_ > 0 ? static_cast<int>(bar_width * done / total_) : bar_width;
+        const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
+                                std::string(static_cast<std::size_t>(bar_width - filled), '.');
+        std::snprintf(text, sizeof text, "\r[%s] %zu/%zu %s  %.1f/s  %s left ", bar.c_str(), done, total_, what_.c_str(),
+                      rate, left.c_str());
+    } else {
+        std::snprintf(text, sizeof text, "fracshow: %zu of %zu %s, %.1f a second, %s left\n", done, total_,
+                      what_.c_str(), rate, left.c_str());
+    }
+    return text;
+}
+
+void Progress::update(std::size_t done)
+{
+    const std::int64_t now = now_ns();
+    if (now - last_ns_ < (terminal_ ? bar_interval_ns : line_interval_ns))
+        return;
+    last_ns_ = now;
+    std::fputs(line(done, static_cast<double>(now - start_ns_) / 1e9).c_str(), stderr);
+}
+
+void Progress::finish(std::size_t done)
+{
+    if (!terminal_)
+        return;
+    std::fputs(line(done, static_cast<double>(now_ns() - start_ns_) / 1e9).c_str(), stderr);
+    std::fputc('\n', stderr);
+}
+
+} // namespace fracshow

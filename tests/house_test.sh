@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The house's lines (docs/ARCHITECTURE.md), checked on the tree and the build:
+#   - only the display library needs a windowing system at run time: every
+#     other room's library, linked whole beside what it declares it links
+#     (cmake/rooms.cmake), needs neither SDL2 nor X11;
+#   - no folder outside tests/ holds more than 15 source files.
+#   house_test.sh BUILD_DIR/fracshow
+set -u
+build=$(dirname "$1")
+src=$(cd "$(dirname "$0")/.." && pwd)
+fail=0
+
+checked=0
+for prog in "$build"/rooms/*_links; do
+  room=$(basename "$prog" _links)
+  needs=$(readelf -d "$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -E '^lib(SDL2|X11|Xext)' | tr '\n' ' ')
+  checked=$((checked + 1))
+  if [ "$room" = fracshow_display ]; then
+    [ -n "$needs" ] || { echo "FAIL: $room needs no windowing system: is it still the display library?"; fail=1; }
+  elif [ -n "$needs" ]; then
+    echo "FAIL: $room needs $needs"
+    fail=1
+  fi
+done
+[ "$checked" -ge 10 ] || { echo "FAIL: only $checked rooms' link checks in $build/rooms"; fail=1; }
+
+while read -r count dir; do
+  if [ "$count" -gt 15 ]; then
+    echo "FAIL: $dir holds $count source files (at most 15)"
+    fail=1
+  fi
+done < <(cd "$src" && git ls-files -- ':!tests/' | grep -E '\.(cpp|h|c|js|sh)$' | xargs -n1 dirname | sort | uniq -c)
+
+[ $fail -eq 0 ] && echo "house: $checked rooms link apart; no folder over 15 source files"
+exit $fail

@@ -1,0 +1,424 @@
+// The shows' extended precision: `extended`.
+//
+// On x86-64 it is long double, the x87's 80-bit format, and nothing here is
+// compiled into the shows.  Where long double is IEEE quad in software (the
+// web build), every long double sum or product is a library call that takes
+// 128 bits apart and puts them together again.  There `extended` is
+// x87::Extended: the x87's own format, a 64-bit mantissa with its explicit
+// leading bit and a sign-and-exponent word, whose operations inline.  The
+// operations the shows do all the time (sums, differences and products of
+// normal values with a normal result, comparisons, conversions from float,
+// double and integers, truncation) are worked out here on the two words;
+// every other case (zeros, infinities, NaNs, denormals, overflow, exponents
+// far apart, quotients) goes to the x87 routines of x87/x87_quad.h.
+// Either way each result is the x87's, bit for bit.
+#pragma once
+
+#include <cfloat>
+#include <concepts>
+#include <cstdint>
+#include <cstring>
+
+#include "x87/x87_quad.h"
+
+namespace fracshow::x87 {
+
+class Extended {
+public:
+    using u64 = std::uint64_t;
+    using u32 = std::uint32_t;
+
+    constexpr Extended() = default;
+
+    template <std::integral T>
+    [[gnu::always_inline]] constexpr Extended(T v)
+    {
+        if (v == 0)
+            return;
+        const bool negative = v < 0;
+        const u64 magnitude = negative ? 0 - static_cast<u64>(v) : static_cast<u64>(v);
+        const int z = __builtin_clzll(magnitude);
+        m_ = magnitude << z;
+        se_ = (negative ? sign_bit : 0) | static_cast<u32>(bias + 63 - z);
+    }
+
+    [[gnu::always_inline]] constexpr Extended(float v)
+    {
+        const auto bits = __builtin_bit_cast(u32, v);
+        const u32 field = (bits >> 23) & 0xFF;
+        if (field - 1 < 0xFE) { // normal: the common case, done on the float's own bits
+            m_ = top | (static_cast<u64>(bits & 0x7FFFFF) << 40);
+            se_ = ((bits >> 16) & sign_bit) | (field - 127 + bias);
+        } else {
+            *this = Extended(static_cast<double>(v)); // exact: a denormal float is a normal double
+        }
+    }
+
+    [[gnu::always_inline]] constexpr Extended(double v)
+    {
+        const auto bits = __builtin_bit_cast(u64, v);
+        const u32 field = static_cast<u32>(bits >> 52) & 0x7FF;
+        if (field - 1 < 0x7FE) {
+            m_ = top | (bits << 11);
+            se_ = (static_cast<u32>(bits >> 48) & sign_bit) | (field - 1023 + bias);
+        } else {
+            of_unusual_double(v);
+            *this = Extended(slow_result.m, slow_result.se);
+        }
+    }
+
+    // A long double is first rounded to the x87's precision, as storing it
+    // in the x87's format would.
+    Extended(long double v);
+
+    // Conversions out round to nearest, ties to even (floating types) or
+    // truncate toward zero (integers), as the x87's stores do.  An integer
+    // conversion is defined for values that fit, as for long double.
+    operator long double() const;
+    operator double() const { return __builtin_bit_cast(double, rounded<52, 11>()); }
+    operator float() const { return __builtin_bit_cast(float, static_cast<u32>(rounded<23, 8>())); }
+    template <std::integral T>
+        requires(!std::same_as<T, bool>)
+    operator T() const
+    {
+        return static_cast<T>(truncated());
+    }
+
+    // The value truncated toward zero, for values below 2^63 in magnitude.
+    [[gnu::always_inline]] std::int64_t truncated() const
+    {
+        const u32 field = se_ & max_field;
+        if (field < bias)
+            return 0;
+        if (field > bias + 62)
+            return truncated_slow();
+        const u64 magnitude = m_ >> (bias + 63 - field);
+        return (se_ & sign_bit) != 0 ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    }
+
+    // The pixel rule: true, with the truncated value in out, exactly when
+    // -1 < v < max + 1 (NaN never).  max is 0 or more.
+    [[gnu::always_inline]] bool truncates_within(int max, int& out) const
+    {
+        const u32 field = se_ & max_field;
+        if (field < bias) { // |v| < 1: -1 < v < 1, truncated to 0
+            out = 0;
+            return true;
+        }
+        if ((se_ & sign_bit) != 0 || field > bias + 30) // v <= -1, or v >= 2^31 (infinities and NaN too)
+            return false;
+        const u64 t = m_ >> (bias + 63 - field);
+        out = static_cast<int>(t);
+        return t <= static_cast<u64>(max);
+    }
+
+    [[gnu::always_inline]] friend Extended operator+(Extended a, Extended b) { return add(a, b); }
+    [[gnu::always_inline]] friend Extended operator-(Extended a, Extended b) { return add(a, -b); }
+    [[gnu::always_inline]] friend Extended operator*(Extended a, Extended b) { return mul(a, b); }
+    friend Extended operator/(Extended a, Extended b) { return div(a, b); }
+    [[gnu::always_inline]] constexpr Extended operator-() const { return Extended(m_, se_ ^ sign_bit); }
+
+    [[gnu::always_inline]] friend bool operator<(Extended a, Extended b) { return ordered(a, b) && less(a, b); }
+    [[gnu::always_inline]] friend bool operator>(Extended a, Extended b) { return ordered(a, b) && less(b, a); }
+    [[gnu::always_inline]] friend bool operator<=(Extended a, Extended b) { return ordered(a, b) && !less(b, a); }
+    [[gnu::always_inline]] friend bool operator>=(Extended a, Extended b) { return ordered(a, b) && !less(a, b); }
+    [[gnu::always_inline]] friend bool operator==(Extended a, Extended b)
+    {
+        return ordered(a, b) && ((a.m_ == b.m_ && a.se_ == b.se_) || (a.m_ | b.m_) == 0);
+    }
+
+    // A float operand has a 24-bit mantissa: its products take two 64-bit
+    // multiplications instead of four.  The product is commutative, on the
+    // x87 too.
+    [[gnu::always_inline]] friend Extended operator*(float a, Extended b) { return mul_float(a, b); }
+    [[gnu::always_inline]] friend Extended operator*(Extended a, float b) { return mul_float(b, a); }
+
+    // An operand of another arithmetic type is converted first, as with long double.
+#define FRACSHOW_EXTENDED_MIXED(op)                                                                                    \
+    template <class T>                                                                                                 \
+        requires std::integral<T> || std::floating_point<T>                                                            \
+    [[gnu::always_inline]] friend auto operator op(Extended a, T b) { return a op Extended(b); }                       \
+    template <class T>                                                                                                 \
+        requires std::integral<T> || std::floating_point<T>                                                            \
+    [[gnu::always_inline]] friend auto operator op(T a, Extended b) { return Extended(a) op b; }
+    FRACSHOW_EXTENDED_MIXED(+)
+    FRACSHOW_EXTENDED_MIXED(-)
+    FRACSHOW_EXTENDED_MIXED(*)
+    FRACSHOW_EXTENDED_MIXED(/)
+    FRACSHOW_EXTENDED_MIXED(<)
+    FRACSHOW_EXTENDED_MIXED(>)
+    FRACSHOW_EXTENDED_MIXED(<=)
+    FRACSHOW_EXTENDED_MIXED(>=)
+    FRACSHOW_EXTENDED_MIXED(==)
+#undef FRACSHOW_EXTENDED_MIXED
+
+    // The same value as the bits of a quad.
+    [[gnu::always_inline]] constexpr Quad quad() const
+    {
+        return {m_ << 49, (static_cast<u64>(se_) << 48) | ((m_ >> 15) & detail::frac_hi_mask)};
+    }
+    // A quad that holds an x87 value (as the x87 routines' results do).
+    [[gnu::always_inline]] static constexpr Extended of_quad(Quad q)
+    {
+        const auto se = static_cast<u32>(q.hi >> 48);
+        const u64 lead = (se & max_field) != 0 ? top : 0;
+        return Extended(lead | ((q.hi & detail::frac_hi_mask) << 15) | (q.lo >> 49), se);
+    }
+
+    // The x87's own fields: the mantissa with its leading bit, and the sign
+    // (bit 15) with the biased exponent.
+    constexpr u64 mantissa() const { return m_; }
+    constexpr u32 sign_exponent() const { return se_; }
+
+private:
+    static constexpr u64 top = u64{1} << 63;
+    static constexpr u32 sign_bit = 0x8000;
+    static constexpr u32 max_field = 0x7FFF;
+    static constexpr u32 bias = 16383;
+
+    constexpr Extended(u64 m, u32 se) : m_(m), se_(se) {}
+
+    // A double that is not normal: zero, denormal (a normal x87 value),
+    // infinite or NaN (the payload's top bits; quiet stays quiet).
+    [[gnu::noinline, gnu::cold]] static void of_unusual_double(double v)
+    {
+        const auto bits = __builtin_bit_cast(u64, v);
+        const u32 sign = static_cast<u32>(bits >> 48) & sign_bit;
+        const u64 fraction = bits & ((u64{1} << 52) - 1);
+        if ((bits & (u64{0x7FF} << 52)) != 0) {
+            slow_result = {top | (fraction << 11), sign | max_field};
+        } else if (fraction == 0) {
+            slow_result = {0, sign};
+        } else {
+            const int z = __builtin_clzll(fraction);
+            slow_result = {fraction << z, sign | static_cast<u32>(bias + 63 - 1074 - z)};
+        }
+    }
+
+    // A normal value: not zero, denormal, infinite or NaN.
+    static constexpr bool normal(u32 field) { return field - 1 < max_field - 1; }
+
+    [[gnu::always_inline]] static bool ordered(Extended a, Extended b) { return !a.is_nan() && !b.is_nan(); }
+    [[gnu::always_inline]] bool is_nan() const { return (se_ & max_field) == max_field && (m_ << 1) != 0; }
+
+    // a < b for values that are not NaN.  The exponent field and then the
+    // mantissa order magnitudes, denormals, zeros and infinities included.
+    [[gnu::always_inline]] static bool less(Extended a, Extended b)
+    {
+        const bool sa = (a.se_ & sign_bit) != 0, sb = (b.se_ & sign_bit) != 0;
+        if (sa != sb)
+            return sa && (a.m_ | b.m_) != 0; // -0 < +0 is false
+        const u32 fa = a.se_ & max_field, fb = b.se_ & max_field;
+        const bool smaller = fa < fb || (fa == fb && a.m_ < b.m_);
+        const bool larger = fa > fb || (fa == fb && a.m_ > b.m_);
+        return sa ? larger : smaller;
+    }
+
+    // The fast paths are written without branches that depend on the
+    // values (which operand is larger, the signs, a carry, the rounding):
+    // the shows' values make such branches unpredictable, and a mispredicted
+    // branch costs more than working out both sides and choosing.
+
+    // Rounds hi + lo / 2^64 (hi's leading bit set) to nearest, ties to even,
+    // with the exponent field; false when the result is not normal.
+    [[gnu::always_inline]] static bool round_normal(u32 sign, int field, u64 hi, u64 lo, Extended& out)
+    {
+        const u64 up = (lo >> 63) & (static_cast<u64>((lo << 1) != 0) | (hi & 1));
+        hi += up;
+        const u64 wrapped = static_cast<u64>(hi == 0); // all ones rounded up: 2^64
+        hi |= wrapped << 63;
+        field += static_cast<int>(wrapped);
+        if (!normal(static_cast<u32>(field)))
+            return false;
+        out = Extended(hi, sign | static_cast<u32>(field));
+        return true;
+    }
+
+    // hi:lo shifted left by one when hi's leading bit is clear (a product of
+    // two mantissas has its leading bit at 127 or 126).
+    [[gnu::always_inline]] static void normalize_product(u64& hi, u64& lo, int& field)
+    {
+        const u64 shift = ~hi >> 63;
+        hi = (hi << shift) | ((lo >> 63) & shift);
+        lo <<= shift;
+        field -= static_cast<int>(shift);
+    }
+
+    [[gnu::always_inline]] static Extended add(Extended a, Extended b)
+    {
+        const u32 fa = a.se_ & max_field, fb = b.se_ & max_field;
+        if (normal(fa) && normal(fb)) {
+            // x the operand of larger magnitude, y the other.
+            const bool swap = (fa < fb) | ((fa == fb) & (a.m_ < b.m_));
+            const u64 mx = swap ? b.m_ : a.m_, my = swap ? a.m_ : b.m_;
+            const u32 fx = swap ? fb : fa, d = swap ? fb - fa : fa - fb;
+            const u32 sign = (swap ? b.se_ : a.se_) & sign_bit;
+            if (d < 64) {
+                // y aligned to x, exactly: the bits below x's mantissa in yl.
+                const u64 yh = my >> d, yl = d == 0 ? 0 : my << ((64 - d) & 63);
+                // The sum of magnitudes: a carry out moves it one bit right
+                // (yl's lowest bit is 0, nothing is lost).
+                const u64 sum = mx + yh;
+                const u64 carry = static_cast<u64>(sum < mx);
+                const u64 sum_hi = (sum >> carry) | (carry << 63);
+                const u64 sum_lo = carry != 0 ? (yl >> 1) | (sum << 63) : yl;
+                // The difference: normalised, unless its upper word is 0
+                // (great cancellation, or exact), which the general path takes.
+                const u64 diff_lo = 0 - yl;
+                const u64 diff = mx - yh - static_cast<u64>(yl != 0);
+                const int z = __builtin_clzll(diff | 1);
+                const u64 diff_hi = (diff << z) | ((diff_lo >> 1) >> (63 - z));
+                const bool same = ((a.se_ ^ b.se_) & sign_bit) == 0;
+                const u64 hi = same ? sum_hi : diff_hi, lo = same ? sum_lo : diff_lo << z;
+                const int field = static_cast<int>(fx) + (same ? static_cast<int>(carry) : -z);
+                if (Extended r; (same || diff != 0) && round_normal(sign, field, hi, lo, r))
+                    return r;
+            }
+        }
+        add_slow(a.m_, a.se_, b.m_, b.se_);
+        return Extended(slow_result.m, slow_result.se);
+    }
+
+    [[gnu::always_inline]] static Extended mul(Extended a, Extended b)
+    {
+        const u32 fa = a.se_ & max_field, fb = b.se_ & max_field;
+        if (normal(fa) && normal(fb)) {
+            u64 hi, lo;
+            detail::product(a.m_, b.m_, hi, lo);
+            int field = static_cast<int>(fa + fb) - static_cast<int>(bias) + 1;
+            normalize_product(hi, lo, field);
+            if (Extended r; round_normal((a.se_ ^ b.se_) & sign_bit, field, hi, lo, r))
+                return r;
+        }
+        mul_slow(a.m_, a.se_, b.m_, b.se_);
+        return Extended(slow_result.m, slow_result.se);
+    }
+
+    [[gnu::always_inline]] static Extended mul_float(float a, Extended b)
+    {
+        const auto bits = __builtin_bit_cast(u32, a);
+        const u32 fa = (bits >> 23) & 0xFF, fb = b.se_ & max_field;
+        if (fa - 1 < 0xFE && normal(fb)) {
+            // (24-bit mantissa) * (64-bit mantissa): an 87- or 88-bit product,
+            // shifted to the top of hi:lo as in mul.
+            const u64 ma = (bits & 0x7FFFFF) | 0x800000;
+            const u64 p1 = (b.m_ >> 32) * ma, p0 = (b.m_ & 0xFFFFFFFF) * ma;
+            u64 hi = (p1 << 8) + (p0 >> 24), lo = p0 << 40;
+            int field = static_cast<int>(fa + fb) - 127 + 1;
+            normalize_product(hi, lo, field);
+            if (Extended r; round_normal(((bits >> 16) ^ b.se_) & sign_bit, field, hi, lo, r))
+                return r;
+        }
+        const Extended x(a);
+        mul_slow(x.m_, x.se_, b.m_, b.se_);
+        return Extended(slow_result.m, slow_result.se);
+    }
+
+    // The general cases take the fields and leave their result in
+    // slow_result.  A value passed whole to a call that is not inlined, or
+    // returned whole from one, lives in memory; where a result can come from
+    // either path, that would keep the fast path's result in memory too.
+    struct Fields {
+        u64 m;
+        u32 se;
+    };
+    static inline thread_local Fields slow_result;
+    [[gnu::noinline, gnu::cold]] static void add_slow(u64 am, u32 ase, u64 bm, u32 bse)
+    {
+        const Extended r = of_quad(x87::add(Extended(am, ase).quad(), Extended(bm, bse).quad()));
+        slow_result = {r.m_, r.se_};
+    }
+    [[gnu::noinline, gnu::cold]] static void mul_slow(u64 am, u32 ase, u64 bm, u32 bse)
+    {
+        const Extended r = of_quad(x87::mul(Extended(am, ase).quad(), Extended(bm, bse).quad()));
+        slow_result = {r.m_, r.se_};
+    }
+    [[gnu::noinline]] static Extended div(Extended a, Extended b) { return of_quad(x87::div(a.quad(), b.quad())); }
+    [[gnu::noinline, gnu::cold]] std::int64_t truncated_slow() const { return static_cast<std::int64_t>(static_cast<long double>(*this)); }
+
+    // The bits of the binary floating type with `fraction` stored fraction
+    // bits and `exponent` exponent bits nearest to this value, ties to even.
+    template <int fraction, int exponent>
+    u64 rounded() const
+    {
+        constexpr int type_bias = (1 << (exponent - 1)) - 1;
+        constexpr u64 type_inf = ((u64{1} << exponent) - 1) << fraction;
+        const u64 sign = static_cast<u64>((se_ & sign_bit) != 0) << (fraction + exponent);
+        const u32 field = se_ & max_field;
+        if (field == max_field) // infinity, or a quiet NaN with the payload's top bits
+            return sign | type_inf | ((m_ << 1) >> (64 - fraction)) | (is_nan() ? u64{1} << (fraction - 1) : 0);
+        if (m_ == 0)
+            return sign;
+        // m * 2^(e - 63), m normalised; a denormal's field stands for 1.
+        const int z = __builtin_clzll(m_);
+        const u64 m = m_ << z;
+        const int e = static_cast<int>(field == 0 ? 1 : field) - static_cast<int>(bias) - z;
+        if (e > type_bias)
+            return sign | type_inf;
+        // The bits below the type's last place: 63 - fraction of them for a
+        // normal result, more for a denormal one.
+        int shift = 63 - fraction;
+        if (e < 1 - type_bias)
+            shift += 1 - type_bias - e;
+        if (shift > 64)
+            return sign; // below half the smallest denormal
+        u64 kept = shift == 64 ? 0 : m >> shift;
+        const u64 below = shift == 64 ? m : m << (64 - shift); // the dropped bits, at the top
+        if ((below & top) != 0 && ((below << 1) != 0 || (kept & 1) != 0))
+            ++kept; // a carry out of the fraction moves into the exponent
+        if (e < 1 - type_bias)
+            return sign | kept; // a denormal, or the smallest normal after rounding up
+        const u64 bits = (static_cast<u64>(e + type_bias - 1) << fraction) + kept;
+        return sign | (bits >= type_inf ? type_inf : bits);
+    }
+
+    u64 m_ = 0;
+    u32 se_ = 0;
+};
+
+#if LDBL_MANT_DIG == 64
+// The x87's own long double: the same fields, moved.
+inline Extended::Extended(long double v)
+{
+    unsigned char b[sizeof(long double)];
+    std::memcpy(b, &v, sizeof b);
+    std::memcpy(&m_, b, 8);
+    se_ = static_cast<u32>(b[8] | (b[9] << 8));
+}
+
+inline Extended::operator long double() const
+{
+    unsigned char b[sizeof(long double)] = {};
+    std::memcpy(b, &m_, 8);
+    b[8] = static_cast<unsigned char>(se_);
+    b[9] = static_cast<unsigned char>(se_ >> 8);
+    long double v;
+    std::memcpy(&v, b, sizeof v);
+    return v;
+}
+#else
+inline Extended::Extended(long double v)
+{
+    Quad q;
+    std::memcpy(&q, &v, sizeof q);
+    *this = of_quad(detail::pack(detail::unpack(q)));
+}
+
+inline Extended::operator long double() const
+{
+    const Quad q = quad();
+    long double v;
+    std::memcpy(&v, &q, sizeof v);
+    return v;
+}
+#endif
+
+} // namespace fracshow::x87
+
+namespace fracshow {
+#if LDBL_MANT_DIG == 64
+using extended = long double;
+#else
+using extended = x87::Extended;
+#endif
+} // namespace fracshow
