@@ -43,13 +43,20 @@ bool stop_requested() { return requested != 0; }
 
 int stop_signal_fd() { return pipe_fds[0]; }
 
-void end_as_terminated()
+void end_by_stop_signal()
 {
-    if (requested != SIGTERM)
+    const int signal = requested;
+    if (signal == 0)
         return;
     std::fflush(nullptr);
-    std::signal(SIGTERM, SIG_DFL);
-    std::raise(SIGTERM);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void end_as_terminated()
+{
+    if (requested == SIGTERM)
+        end_by_stop_signal();
 }
 
 } // namespace fracshow
