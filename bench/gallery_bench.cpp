@@ -11,6 +11,8 @@
 //   gallery/encode/S/L      the PNG file in memory, compressed at level L; bytes_per_picture
 //   gallery/picture_file    the mix rendered as a gallery renders it: drawn, encoded,
 //                           written, synced and renamed (on a thread of its own)
+//   gallery/rerun_check     a rerun's look at the mix's files, complete, in the page
+//                           cache: whether each is the picture asked for (one thread)
 //
 // Every figure is per picture (items_per_second counts pictures); the share
 // of encoding is encode / (draw + encode) within one run.
@@ -127,6 +129,32 @@ void gallery_picture_file(benchmark::State& state)
     std::filesystem::remove_all(dir);
 }
 
+void gallery_rerun_check(benchmark::State& state)
+{
+    const std::vector<Picture> pictures = sample(mix);
+    std::string dir = (std::filesystem::temp_directory_path() / "fracshow-bench-XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::string why;
+    {
+        BackgroundCommits commits;
+        for (const Picture& p : pictures)
+            if (!render_picture(platform(), p, dir, commits, why))
+                state.SkipWithError(why.c_str());
+        if (!commits.finish(why))
+            state.SkipWithError(why.c_str());
+    }
+    const int w = platform().screen().width(), h = platform().screen().height();
+    for (auto _ : state)
+        for (const Picture& p : pictures)
+            if (!picture_file_complete(dir + "/" + picture_name(p) + ".png", p, w, h))
+                state.SkipWithError("a complete file was not taken");
+    per_picture(state, pictures.size());
+    std::filesystem::remove_all(dir);
+}
+
 const bool registered = [] {
     for (int show : {mix, 0, 1, 2}) {
         const std::string s = sample_name(show);
@@ -138,6 +166,7 @@ const bool registered = [] {
                     ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("gallery/picture_file", gallery_picture_file)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("gallery/rerun_check", gallery_rerun_check)->Unit(benchmark::kMicrosecond);
     return true;
 }();
 

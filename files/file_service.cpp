@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -110,7 +111,12 @@ bool SafeFile::open(const std::string& path, std::string& why)
     buffer_.reserve(buffer_size);
 
     // Everything is done relative to the folder, so that no path longer than
-    // the file's own is ever used.
+    // the file's own is ever used; a path the system would not take for the
+    // file itself is refused as open(2) would refuse it.
+    if (path.size() >= PATH_MAX) {
+        why = std::string("cannot create the file: ") + std::strerror(ENAMETOOLONG);
+        return false;
+    }
     std::string folder;
     split_path(path, folder, name_);
     dir_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
