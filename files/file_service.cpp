@@ -7,9 +7,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -75,6 +76,26 @@ pid_t temp_owner(const char* name)
         if (*c < '0' || *c > '9')
             return 0;
     return static_cast<pid_t>(pid);
+}
+
+// Whether process pid runs on this machine: it exists and has not ended (a
+// process killed is a zombie until its parent, or init, collects it, and
+// holds no file open then).
+bool process_runs(pid_t pid)
+{
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+    char path[32], stat[512];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true; // no /proc: it exists
+    const ssize_t n = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    // "pid (command) state ...": the command may hold any character.
+    stat[n > 0 ? n : 0] = '\0';
+    const char* end = std::strrchr(stat, ')');
+    return end == nullptr || end[1] != ' ' || end[2] != 'Z';
 }
 
 } // namespace
@@ -296,7 +317,7 @@ std::size_t remove_stale_temporaries(const std::string& dir)
         // process id namespace) holds its lock.  A file nobody holds, whose
         // writer is gone from here, is left over from a process that died.
         const pid_t owner = temp_owner(e->d_name);
-        if (owner == 0 || ::kill(owner, 0) == 0 || errno != ESRCH)
+        if (owner == 0 || process_runs(owner))
             continue;
         const int f = ::openat(fd, e->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (f < 0)

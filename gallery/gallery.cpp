@@ -29,8 +29,9 @@ std::vector<Picture> not_complete(const std::vector<Picture>& selection, const s
                                   int jobs)
 {
     std::vector<char> complete(selection.size());
-    on_threads(selection.size(), jobs,
-               [&](std::size_t i) { complete[i] = picture_file_complete(file_of(dir, selection[i]), selection[i], width, height); });
+    on_threads(selection.size(), jobs, [&](std::size_t i) {
+        complete[i] = picture_file_complete(file_of(dir, selection[i]), selection[i], width, height);
+    });
     std::vector<Picture> out;
     for (std::size_t i = 0; i < selection.size(); ++i)
         if (!complete[i])
@@ -83,8 +84,8 @@ bool picture_file_complete(const std::string& path, const Picture& p, int width,
     // The name and the command, which holds the size; not the version: the
     // same command draws the same picture in every version.
     const PngText want = picture_text(picture_name(p), width, height);
-    for (const auto& [key, text] : want)
-        if (key != "Software" && std::find(info->text.begin(), info->text.end(), std::make_pair(key, text)) == info->text.end())
+    for (const auto& chunk : want)
+        if (chunk.first != "Software" && std::find(info->text.begin(), info->text.end(), chunk) == info->text.end())
             return false;
     return true;
 }
@@ -127,7 +128,8 @@ int run_gallery(const Options& options)
         return 1;
     }
 
-    const std::vector<Picture> shard = shard_of(options.gallery.pictures, options.gallery.shard, options.gallery.shards);
+    const std::vector<Picture> shard =
+        shard_of(options.gallery.pictures, options.gallery.shard, options.gallery.shards);
     const int jobs = options.gallery.jobs > 0 ? options.gallery.jobs : available_cores();
     const std::vector<Picture> todo = not_complete(shard, dir, config.width, config.height, jobs);
 
@@ -171,11 +173,12 @@ int run_gallery(const Options& options)
         end_as_terminated();
         return 130;
     }
-    if (outcome.lost) {
-        // What a worker had under way, and what it had not yet committed, is
-        // not in outcome.done: the folder tells.
+    // What a worker had under way, and what it had not yet committed, is not
+    // in outcome.done: the folder tells.
+    const std::size_t missing = outcome.lost ? not_complete(todo, dir, config.width, config.height, jobs).size() : 0;
+    if (missing > 0) {
         std::fprintf(stderr, "fracshow: %s: %zu of %zu pictures are missing; the same command goes on from there\n",
-                     outcome.why.c_str(), not_complete(todo, dir, config.width, config.height, jobs).size(), shard.size());
+                     outcome.why.c_str(), missing, shard.size());
         return 1;
     }
     return 0;

@@ -81,7 +81,8 @@ bool dies_with(pid_t parent)
 std::string how_it_ended(int status)
 {
     if (WIFSIGNALED(status))
-        return "a worker was ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+        return "a worker was ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
     return "a worker ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
@@ -164,7 +165,7 @@ WorkOutcome run_workers(std::size_t count, int jobs, const Work& work)
     if (shared.failed.load() != 0) {
         outcome.failed = true;
         outcome.why = shared.why;
-    } else if (!outcome.failed && (!lost.empty() || (outcome.done < count && !stop_requested()))) {
+    } else if (!outcome.failed && !stop_requested() && (!lost.empty() || outcome.done < count)) {
         outcome.lost = true;
         outcome.why = lost.empty() ? "the workers ended before their work" : lost;
     }

@@ -42,8 +42,9 @@ struct Work {
 };
 
 // Calls each(i) for every i in 0..count-1 on threads threads of this process
-// (this one among them; no more than there are cores), for work that is cheap per item and shares the
-// process's memory, such as looking at files; returns when all are done.
+// (this one among them; no more than there are cores), for work that is
+// cheap per item and shares the process's memory, such as looking at files;
+// returns when all are done.
 void on_threads(std::size_t count, int threads, const std::function<void(std::size_t)>& each);
 
 // Runs work.item(i) for every i in 0..count-1 in jobs worker processes.

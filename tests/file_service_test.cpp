@@ -175,16 +175,30 @@ pid_t dead_pid()
     return pid;
 }
 
+// Whether the child pid has ended and waits to be collected.
+bool zombie_yet(pid_t pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 TEST(FileService, ARunRemovesOnlyTheTemporaryFilesOfWritersThatDied)
 {
     ScratchDir dir;
     const fs::path d = dir.path();
     write_plain(d / "victim", "precious");
-    const auto temp = [](pid_t pid, int n) { return ".fracshow-" + std::to_string(pid) + "-" + std::to_string(n) + ".part"; };
+    const auto temp = [](pid_t pid, int n) {
+        return ".fracshow-" + std::to_string(pid) + "-" + std::to_string(n) + ".part";
+    };
     const pid_t dead = dead_pid();
-    // Left by a writer that died.
+    // A writer that was killed, not yet collected by its parent (a zombie).
+    const pid_t zombie = ::fork();
+    if (zombie == 0)
+        ::_exit(0);
+    // Left by writers that died.
     write_plain(d / temp(dead, 0), "half a picture");
     write_plain(d / temp(dead, 1), "another half");
+    write_plain(d / temp(zombie, 0), "a third half");
     // Held by a writer whose process is not here: on another machine that
     // shares the folder, say.  The lock tells.
     write_plain(d / temp(dead, 2), "being written elsewhere");
@@ -204,10 +218,14 @@ TEST(FileService, ARunRemovesOnlyTheTemporaryFilesOfWritersThatDied)
     writing.write("picture", 7);
 
     const std::vector<std::string> before = listing(d);
+    for (int i = 0; i < 500 && !zombie_yet(zombie); ++i)
+        ::usleep(10'000);
     ASSERT_TRUE(prepare_folder(d.string(), why)) << why;
+    ::waitpid(zombie, nullptr, 0);
     std::vector<std::string> expected = before;
     std::erase(expected, temp(dead, 0));
     std::erase(expected, temp(dead, 1));
+    std::erase(expected, temp(zombie, 0));
     EXPECT_EQ(listing(d), expected);
     EXPECT_EQ(read_text(d / "victim"), "precious");
     ASSERT_TRUE(writing.commit(why)) << why;
