@@ -5,8 +5,9 @@
 // it is a change of pictures.
 //
 // Every line is checked here, in process, in ten slices that ctest runs side
-// by side (the i-th entry of the file is in slice i % 10); the sanitizer build
-// checks slice 0, and web/tests/corpus_test.js slice 5 with the web build.
+// by side (the i-th entry of the file, from 0, is in slice i % 10); the
+// sanitizer build checks slice 0, and web/tests/corpus_test.js slice 5 with
+// the web build.
 //
 // FRACSHOW_NEW_CORPUS=FILE makes Corpus.KeepsTheListItWasMadeFrom write a
 // corpus of today's program into FILE, which must not exist yet.  Nothing
@@ -32,11 +33,12 @@ namespace fracshow {
 namespace {
 
 const std::filesystem::path kept = std::filesystem::path(FRACSHOW_TEST_DATA) / "corpus.txt";
-constexpr int slices = 10;
+// A part of the check is every stride-th entry from its first: natively the
+// ten slices, the sanitizer build's slice 0 in three parts.
 #ifdef __SANITIZE_ADDRESS__
-constexpr int checked_slices = 1;
+constexpr int stride = 30, part_step = 10;
 #else
-constexpr int checked_slices = slices;
+constexpr int stride = 10, part_step = 1;
 #endif
 
 // An entry is a picture's name or a rotation's "START RATE N"; the hash of
@@ -183,23 +185,22 @@ TEST(Corpus, KeepsTheListItWasMadeFrom)
     EXPECT_EQ(entries, list) << kept << " no longer holds the entries it was made from";
 }
 
-class CorpusSlice : public ::testing::TestWithParam<int> {};
+class CorpusPart : public ::testing::TestWithParam<int> {};
 
-TEST_P(CorpusSlice, LeavesTheKeptScreens)
+TEST_P(CorpusPart, LeavesTheKeptScreens)
 {
     const std::vector<Line> lines = read_corpus();
     ASSERT_EQ(lines.size(), 1100u) << kept;
-    int checked = 0;
-    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < lines.size(); i += slices, ++checked) {
+    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < lines.size(); i += stride) {
         const std::string now = screen_left_by(lines[i].entry);
         if (now != lines[i].hash)
             ADD_FAILURE() << kept.filename().string() << ":" << lines[i].number << ": " << lines[i].entry << " was "
                           << lines[i].hash << ", is now " << now;
     }
-    EXPECT_EQ(checked, 110);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tenths, CorpusSlice, ::testing::Range(0, checked_slices));
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusPart, ::testing::Range(0, stride, part_step),
+                         [](const ::testing::TestParamInfo<int>& info) { return "from" + std::to_string(info.param); });
 
 } // namespace
 } // namespace fracshow
