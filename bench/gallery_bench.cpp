@@ -108,51 +108,57 @@ void gallery_encode(benchmark::State& state, int show, PngCompression compressio
     state.counters["bytes_per_picture"] = static_cast<double>(bytes) / static_cast<double>(screens.size());
 }
 
+// A fresh folder for a benchmark's files, removed with them.
+struct Folder {
+    std::string path = (std::filesystem::temp_directory_path() / "fracshow-bench-XXXXXX").string();
+    bool made = ::mkdtemp(path.data()) != nullptr;
+    ~Folder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+// pictures rendered into dir as a gallery renders them; false, with why, on failure.
+bool render_all(const std::vector<Picture>& pictures, const std::string& dir, std::string& why)
+{
+    BackgroundCommits commits;
+    for (const Picture& p : pictures)
+        if (!render_picture(platform(), p, dir, commits, why))
+            return false;
+    return commits.finish(why);
+}
+
 void gallery_picture_file(benchmark::State& state)
 {
     const std::vector<Picture> pictures = sample(mix);
-    std::string dir = (std::filesystem::temp_directory_path() / "fracshow-bench-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) {
+    const Folder folder;
+    if (!folder.made) {
         state.SkipWithError("no temporary folder");
         return;
     }
     std::string why;
-    for (auto _ : state) {
-        BackgroundCommits commits;
-        for (const Picture& p : pictures)
-            if (!render_picture(platform(), p, dir, commits, why))
-                state.SkipWithError(why.c_str());
-        if (!commits.finish(why))
+    for (auto _ : state)
+        if (!render_all(pictures, folder.path, why))
             state.SkipWithError(why.c_str());
-    }
     per_picture(state, pictures.size());
-    std::filesystem::remove_all(dir);
 }
 
 void gallery_rerun_check(benchmark::State& state)
 {
     const std::vector<Picture> pictures = sample(mix);
-    std::string dir = (std::filesystem::temp_directory_path() / "fracshow-bench-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
+    const Folder folder;
     std::string why;
-    {
-        BackgroundCommits commits;
-        for (const Picture& p : pictures)
-            if (!render_picture(platform(), p, dir, commits, why))
-                state.SkipWithError(why.c_str());
-        if (!commits.finish(why))
-            state.SkipWithError(why.c_str());
+    if (!folder.made || !render_all(pictures, folder.path, why)) {
+        state.SkipWithError(folder.made ? why.c_str() : "no temporary folder");
+        return;
     }
     const int w = platform().screen().width(), h = platform().screen().height();
     for (auto _ : state)
         for (const Picture& p : pictures)
-            if (!picture_file_complete(dir + "/" + picture_name(p) + ".png", p, w, h))
+            if (!picture_file_complete(folder.path + "/" + picture_name(p) + ".png", p, w, h))
                 state.SkipWithError("a complete file was not taken");
     per_picture(state, pictures.size());
-    std::filesystem::remove_all(dir);
 }
 
 const bool registered = [] {

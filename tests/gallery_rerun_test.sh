@@ -6,15 +6,7 @@
 #   the temporary files of a gallery killed outright are removed by the next
 #   run, and a run never removes those of a writer that still runs.
 # Usage: gallery_rerun_test.sh PATH/TO/fracshow
-set -euo pipefail
-prog=$(realpath "$1")
-py=/usr/bin/python3 # Debian's, with python3-pil (scripts/install-deps test)
-fail() { echo "FAIL: $*" >&2; exit 1; }
-"$py" -c 'from PIL import Image' || fail "Pillow is missing: run scripts/install-deps test"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/headless_lib.sh"
 
 echo "a rerun draws again every file that is not its complete picture"
 "$prog" --gallery ref --pictures 6 --jobs 2
@@ -51,6 +43,7 @@ grep -q "height=\"100\"" g/index.html || fail "the page does not show 320x200 th
 echo "the next run removes what a gallery killed outright left"
 setsid "$prog" --gallery killed --pictures 3000 --jobs 4 2> killed.err &
 pid=$!
+track "$pid"
 for _ in $(seq 600); do [ "$(ls killed 2> /dev/null | grep -c '\.png$')" -ge 20 ] && break; sleep 0.1; done
 kill -KILL -- -"$pid"
 { wait "$pid"; } 2> /dev/null || true
@@ -68,6 +61,7 @@ echo "a run does not remove the temporary files of a gallery that runs"
 # is complete; runs that start meanwhile in its folder must leave them.
 "$prog" --gallery busy --pictures 600 --jobs 3 2> busy.err &
 pid=$!
+track "$pid"
 for _ in $(seq 20); do
     "$prog" --headless --turns 1 --record busy
 done

@@ -6,15 +6,7 @@
 #   own, ends the gallery with one line naming the pictures missing and
 #   status 1, and the files that are there are complete.
 # Usage: gallery_workers_test.sh PATH/TO/fracshow
-set -euo pipefail
-prog=$(realpath "$1")
-py=/usr/bin/python3 # Debian's, with python3-pil (scripts/install-deps test)
-fail() { echo "FAIL: $*" >&2; exit 1; }
-"$py" -c 'from PIL import Image' || fail "Pillow is missing: run scripts/install-deps test"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/headless_lib.sh"
 
 # started DIR: waits until the gallery in DIR has written 3 pictures.
 started() {
@@ -28,21 +20,15 @@ started() {
 workers() { cat "/proc/$1/task/$1/children"; }
 # ended PID: the process has ended (gone, or a zombie nobody has reaped yet).
 ended() { [ ! -e "/proc/$1/stat" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1)" = Z ]; }
-# complete DIR: every picture in DIR is a whole PNG file.
-complete() {
-    "$py" - "$1"/*.png <<'PY' || fail "an incomplete picture was left in $1"
-import sys
-from PIL import Image
-for p in sys.argv[1:]:
-    Image.open(p).load()
-PY
-}
 
 echo "the workers die with the gallery"
 "$prog" --gallery orphans --pictures 3000 --jobs 4 2> orphans.err &
 pid=$!
+track "$pid"
 started orphans
 ws=$(workers "$pid")
+# shellcheck disable=SC2086
+track $ws
 [ "$(echo $ws | wc -w)" = 4 ] || fail "expected 4 workers: $ws"
 kill -KILL "$pid"
 { wait "$pid"; } 2> /dev/null || true
@@ -52,11 +38,8 @@ for _ in $(seq 10); do
     [ -z "$alive" ] && break
     sleep 0.1
 done
-if [ -n "$alive" ]; then
-    kill -KILL $alive
-    fail "workers$alive outlived the gallery by a second"
-fi
-complete orphans
+[ -z "$alive" ] || fail "workers$alive outlived the gallery by a second"
+whole orphans orphans/*.png
 
 echo "a worker that ends before its work is reported"
 # SIGNAL:WHICH, WHICH all the workers or one of them.
@@ -65,8 +48,11 @@ for c in TERM:all HUP:all KILL:all KILL:one; do
     dir="stopped-$sig-$which"
     "$prog" --gallery "$dir" --pictures 5000 --jobs 3 2> "$dir.err" &
     pid=$!
+    track "$pid"
     started "$dir"
     ws=$(workers "$pid")
+    # shellcheck disable=SC2086
+    track $ws
     [ "$which" = one ] && ws=$(echo $ws | cut -d' ' -f1)
     # shellcheck disable=SC2086
     kill -"$sig" $ws
@@ -79,6 +65,6 @@ for c in TERM:all HUP:all KILL:all KILL:one; do
     missing=$((5000 - $(ls "$dir" | grep -c '\.png$')))
     grep -q "^fracshow: a worker was ended by signal [0-9]* (.*): $missing of 5000 pictures are missing; " "$dir.msg" ||
         fail "$c: $missing pictures are missing, but it says: $(cat "$dir.msg")"
-    complete "$dir"
+    whole "$c" "$dir"/*.png
 done
 echo "ok"

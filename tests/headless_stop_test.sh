@@ -4,20 +4,13 @@
 # temporary file is left, and the status tells the signal (SIGTERM ends it by
 # that signal, the others with status 130, as a gallery ends).
 # Usage: headless_stop_test.sh PATH/TO/fracshow
-set -euo pipefail
-prog=$(realpath "$1")
-py=/usr/bin/python3 # Debian's, with python3-pil (scripts/install-deps test)
-fail() { echo "FAIL: $*" >&2; exit 1; }
-"$py" -c 'from PIL import Image' || fail "Pillow is missing: run scripts/install-deps test"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/headless_lib.sh"
 
 for c in TERM:143 INT:130 HUP:130; do
     sig=${c%:*} want=${c#*:}
     "$prog" --headless --turns 100000000 --record "rec-$sig" --screenshot "last-$sig.png" 2> "$sig.err" &
     pid=$!
+    track "$pid"
     for _ in $(seq 600); do [ "$(ls "rec-$sig" 2> /dev/null | wc -l)" -ge 5 ] && break; sleep 0.1; done
     kill -"$sig" "$pid"
     status=0
@@ -27,11 +20,6 @@ for c in TERM:143 INT:130 HUP:130; do
     [ -z "$(ls -A . "rec-$sig" | grep '\.part$')" ] || fail "$sig: a temporary file was left"
     [ -f "last-$sig.png" ] || fail "$sig: no closing screenshot"
     cmp -s "last-$sig.png" "rec-$sig/$(ls "rec-$sig" | tail -n 1)" || fail "$sig: the screenshot is not the last record"
-    "$py" - "rec-$sig"/*.png <<'PY' || fail "$sig: an incomplete record"
-import sys
-from PIL import Image
-for p in sys.argv[1:]:
-    Image.open(p).load()
-PY
+    whole "$sig" "rec-$sig"/*.png
 done
 echo "ok"
