@@ -292,6 +292,13 @@ const std::vector<OptionRow> table = {
     {"--version", {}, "", "", "Print the version and exit", "", false, nullptr},
 };
 
+// The gallery's options, which a build without the gallery room (the web
+// build's) refuses and leaves out of its help.
+bool gallery_option(const std::string& name)
+{
+    return name == "--gallery" || name == "--pictures" || name == "--jobs" || name == "--shard";
+}
+
 // A long name with one dash, "-root", as the screensaver daemon's modules
 // spell their options.  CLI11 takes only "-x" and "--name"; such aliases are
 // turned into the option's long name before it parses.
@@ -427,6 +434,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
             added[i] = app.add_option(cli_names(row), given[i], cli_help(row))->type_name(row.value)->expected(1);
             added[i]->multi_option_policy(row.repeatable ? CLI::MultiOptionPolicy::TakeAll : CLI::MultiOptionPolicy::TakeLast);
         }
+        if (!FRACSHOW_GALLERY && gallery_option(row.name))
+            added[i]->group(""); // not in the help
     }
 
     auto fail = [](const std::string& message) {
@@ -453,6 +462,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
         const OptionRow& row = table[i];
         if (added[i] == nullptr || added[i]->count() == 0)
             continue;
+        if (!FRACSHOW_GALLERY && gallery_option(row.name))
+            return fail(row.name + ": this build has no gallery (it renders in worker processes, which WebAssembly has not)");
         if (row.value.empty())
             given[i].assign(added[i]->count(), std::string());
         else if (std::find(given[i].begin(), given[i].end(), std::string()) != given[i].end())
