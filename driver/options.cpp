@@ -172,7 +172,8 @@ const std::vector<OptionRow> table = {
      "window",
      "The picture fills the window and follows its resizes. Keys never end the program (the daemon has them); "
      "SIGINT or SIGHUP ends it with status 0, as does the window's destruction, and SIGTERM by that signal once "
-     "the program has shut down cleanly, which is what the daemon counts as a normal exit.",
+     "the program has shut down cleanly, which is what the daemon counts as a normal exit. A shutdown not done "
+     "1.5 seconds after the signal (an X server that no longer answers) ends at once by the signal, with one line.",
      false,
      [](const std::vector<std::string>&, Options& o) {
          o.platform.display.kind = DisplayKind::foreign;

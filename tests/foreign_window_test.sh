@@ -12,6 +12,9 @@
 #   stopping keys never end it; SIGINT and SIGHUP end it at once with
 #            status 0, SIGTERM by that signal, quietly, shared memory freed;
 #            the window destroyed ends it with status 0, quietly
+#   frozen   with the X server stopped, a stop signal still ends it within
+#            2 seconds, by that signal and with one line, leaving no file
+#            but whole ones; once the server goes on, no shared memory is left
 #   errors   a window that does not exist, an input-only window,
 #            XSCREENSAVER_WINDOW not a window id: one line, status 1; --root with --fullscreen or --headless,
 #            two modes at once, a bad id: one line, status 2
@@ -169,6 +172,31 @@ screenshot_of "$tmp/mem.png"
 shows root 1400 1100 "root"
 kill -INT "$pid"
 ends_with 0 10 "root: SIGINT"
+
+# --- frozen: the server stops (SIGSTOP) while the program draws and records
+for sig in TERM:143 INT:130; do
+    rm -rf "$tmp/rec"
+    start --root --clock 1000:100 --record "$tmp/rec"
+    for _ in $(seq 100); do
+        compgen -G "$tmp/rec/000002-*.png" >/dev/null && break
+        sleep 0.1
+    done
+    kill -STOP "$xvfb_pid"
+    sleep 0.3
+    kill -"${sig%:*}" "$pid"
+    ends_with "${sig#*:}" 20 "frozen: SIG${sig%:*} with the X server stopped"
+    kill -CONT "$xvfb_pid"
+    [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "frozen: SIG${sig%:*}: expected one line: $(cat "$tmp/err")"
+    compgen -G "$tmp/rec/000002-*.png" >/dev/null || fail "frozen: SIG${sig%:*}: nothing recorded before the stop"
+    ls -A "$tmp/rec" | grep -qv '^[0-9]\{6\}-[a-z_]*-[0-9]\{5\}\.png$' && fail "frozen: left behind: $(ls -A "$tmp/rec")"
+    "$py" -c "import sys; from PIL import Image; [Image.open(f).load() for f in sys.argv[1:]]" "$tmp/rec"/*.png ||
+        fail "frozen: SIG${sig%:*}: a recorded file is not whole"
+    for _ in $(seq 20); do
+        ipcs -m -p | awk -v p="$pid" '$3 == p { found = 1 } END { exit !found }' || break
+        sleep 0.1
+    done
+    freed "frozen: SIG${sig%:*}, once the server goes on"
+done
 
 # --- errors: one line each, with its status
 # expect STATUS WHAT ARGS...: the program ends at once with STATUS and one line on stderr.
