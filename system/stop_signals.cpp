@@ -81,7 +81,7 @@ extern "C" void* end_when_overdue(void*)
     [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line, static_cast<std::size_t>(std::max(n, 0)));
     for (const auto& [dir, name] : scratch_files())
         ::unlinkat(dir, name.c_str(), 0);
-    const int signal = requested;
+    const int signal = requested != 0 ? requested : SIGTERM;
     std::signal(signal, SIG_DFL);
     ::pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
     std::raise(signal);
