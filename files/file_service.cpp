@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "system/stop_signals.h"
+
 namespace fracshow {
 
 namespace {
@@ -44,17 +46,25 @@ constexpr char temp_suffix[] = ".part";
 // A fresh file in the folder dir under a short name no other file has: the
 // process id and a counter tell apart the writers of one folder, even forked
 // ones.  It is locked for as long as it is open, which tells a live writer's
-// file from one left by a process that died (remove_stale_temporaries).
+// file from one left by a process that died (remove_stale_temporaries), and
+// it is a scratch file (system/stop_signals.h) from before it exists until it
+// is renamed or removed.
 int create_temp(int dir, std::string& temp)
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 1000; ++attempt) {
         temp = temp_prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + temp_suffix;
+        note_scratch_file(dir, temp);
         const int fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0)
+        if (fd >= 0) {
             ::flock(fd, LOCK_EX | LOCK_NB); // a fresh file: nobody else holds it
-        if (fd >= 0 || errno != EEXIST)
             return fd;
+        }
+        const int error = errno;
+        forget_scratch_file(dir, temp);
+        errno = error;
+        if (error != EEXIST)
+            return -1;
     }
     errno = EEXIST;
     return -1;
@@ -106,8 +116,10 @@ void SafeFile::discard()
 {
     if (fd_ >= 0)
         ::close(fd_);
-    if (!temp_.empty())
+    if (!temp_.empty()) {
         ::unlinkat(dir_, temp_.c_str(), 0);
+        forget_scratch_file(dir_, temp_);
+    }
     if (dir_ >= 0)
         ::close(dir_);
     fd_ = dir_ = -1;
@@ -222,6 +234,7 @@ bool SafeFile::commit(std::string& why)
         discard();
         return false;
     }
+    forget_scratch_file(dir_, temp_);
     temp_.clear();
     // The rename itself reaches the disk with the folder.
     const int dir = ::openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -19,8 +19,8 @@ struct PngInfo {
 // (not a link) that starts as a PNG file and ends with its IEND chunk, as a
 // file written whole does; nothing for anything else (a missing, empty,
 // truncated or damaged file, a link, a folder).  Reads the chunks before the
-// image data and the last 12 bytes, nothing between.  The web build reads
-// no file: nothing, always.
+// image data and the last 12 bytes, nothing between.  Native builds only:
+// the web build has no gallery, and its files carry no text.
 std::optional<PngInfo> read_png_info(const std::string& path);
 
 } // namespace fracshow
