@@ -10,7 +10,6 @@
 #include <cstdlib>
 
 #include "platform/palette.h"
-#include "platform/screen.h"
 
 namespace fracshow {
 
@@ -34,11 +33,21 @@ EM_JS(int, host_png_file, (const std::uint8_t* pixels, int w, int h, const std::
 
 } // namespace
 
-std::vector<std::uint8_t> encode_png(const Screen& screen, const PngText& /*text*/, std::string& why)
+std::vector<std::uint8_t> encode_png(const Image& image, std::string& why)
 {
-    static constexpr auto rgb = palette_rgb_bytes();
+    if (image.kind != PixelKind::indices) {
+        why = "only images of colour indices are written as PNG";
+        return {};
+    }
+    std::uint8_t rgb[48];
+    for (std::size_t i = 0; i < 16; ++i) {
+        const Rgb c = vga_rgb(image.palette[i]);
+        rgb[3 * i] = c.r;
+        rgb[3 * i + 1] = c.g;
+        rgb[3 * i + 2] = c.b;
+    }
     std::uint8_t* file = nullptr;
-    const int n = host_png_file(screen.data(), screen.width(), screen.height(), rgb.data(), &file);
+    const int n = host_png_file(image.pixels, image.width, image.height, rgb, &file);
     if (n < 0) {
         why = "this host has no synchronous deflate";
         return {};

@@ -6,8 +6,7 @@
 
 #include "driver/rotation.h"
 #include "files/file_service.h"
-#include "files/image_file.h"
-#include "files/png_encode.h"
+#include "files/image_format.h"
 #include "platform/platform.h"
 #include "system/progress.h"
 #include "system/stop_signals.h"
@@ -66,8 +65,8 @@ bool render_picture(Platform& platform, const Picture& p, const std::string& dir
     catalogue_show(p.show)(0);
     const Screen& screen = platform.screen();
     const std::string path = file_of(dir, p);
-    const std::vector<std::uint8_t> bytes =
-        encode_png(screen, picture_text(picture_name(p), screen.width(), screen.height()), why);
+    const Image image = screen_image(screen, picture_text(picture_name(p), screen.width(), screen.height()));
+    const std::vector<std::uint8_t> bytes = image_format_of(path)->encode(image, why);
     auto file = std::make_unique<SafeFile>();
     if (bytes.empty() || !file->open(path, why)) {
         why = "cannot write " + path + ": " + why;
