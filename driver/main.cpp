@@ -13,7 +13,9 @@
 #include "driver/turn_report.h"
 #include "files/file_service.h"
 #include "files/image_format.h"
+#if FRACSHOW_GALLERY
 #include "gallery/gallery.h"
+#endif
 #include "platform/platform.h"
 #include "shows/report.h"
 #include "system/stop_signals.h"
@@ -39,8 +41,10 @@ int main(int argc, char** argv)
     Options options;
     if (const auto status = parse_options(argc, argv, options))
         return *status;
+#if FRACSHOW_GALLERY
     if (!options.gallery.dir.empty())
         return run_gallery(options);
+#endif
 
     std::string why;
     if (!options.record.empty() && !prepare_folder(options.record, why)) {
