@@ -4,12 +4,6 @@
 // else).
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +17,7 @@ namespace fracshow {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::listing;
 using testing_support::read_text;
 using testing_support::ScratchDir;
 using Bytes = std::vector<std::uint8_t>;
@@ -50,15 +45,6 @@ struct Fixture {
         return im;
     }
 };
-
-std::vector<std::string> names_in(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The tEXt chunks of a PNG file, "keyword=text" each, in file order.
 std::vector<std::string> png_texts(const Bytes& f)
@@ -102,7 +88,7 @@ TEST(ImageFormat, TheExtensionChoosesTheFormatAsWritten)
     std::string why;
     EXPECT_FALSE(write_image((dir.path() / "shot.PNG").string(), Fixture().image(), why));
     EXPECT_EQ(why, "the file name must end in .png or .pcx");
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{});
 }
 
 TEST(ImageFormat, PngCarriesThePicturesTextAndPcxLeavesItOut)
@@ -136,31 +122,19 @@ TEST(ImageFormat, EveryFormatWritesThroughTheFileService)
         ASSERT_TRUE(write_image(shot.string(), fx.image(), why)) << why;
         EXPECT_EQ(read_text(shot), std::string(bytes.begin(), bytes.end()));
 
-        // An exceeded file-size limit, in a child with the default action of
-        // SIGXFSZ (which would kill it): the old file stays, nothing is left.
+        // An exceeded file-size limit: the old file stays, nothing is left.
         const fs::path keep = dir.path() / (std::string("keep") + f.extension);
         { std::ofstream(keep) << "an older picture"; }
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            std::signal(SIGXFSZ, SIG_DFL);
-            rlimit limit{};
-            ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = 1024;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_TRUE(testing_support::under_file_size_limit(1024, [&] {
             std::string reason;
-            const bool ok = write_image(keep.string(), fx.image(), reason);
-            ::_exit(!ok && reason == "write failed: File too large" ? 0 : 1);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+            return !write_image(keep.string(), fx.image(), reason) && reason == "write failed: File too large";
+        }));
         EXPECT_EQ(read_text(keep), "an older picture");
 
         // A folder that is not there: nothing is made.
         EXPECT_FALSE(write_image((dir.path() / "missing" / shot.filename()).string(), fx.image(), why));
         EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
-        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{keep.filename().string(), shot.filename().string()}));
+        EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{keep.filename().string(), shot.filename().string()}));
     }
 }
 
@@ -179,7 +153,7 @@ TEST(ImageFormat, AnImageOfAnotherPixelKindIsRefusedWithItsReason)
         std::string why;
         EXPECT_FALSE(write_image((dir.path() / (std::string("full") + f.extension)).string(), image, why));
         EXPECT_NE(why.find("colour indices"), std::string::npos) << why;
-        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+        EXPECT_EQ(listing(dir.path()), std::vector<std::string>{});
     }
 }
 
