@@ -17,6 +17,7 @@
 #include "gallery/gallery.h"
 #include "platform/platform.h"
 #include "shows/report.h"
+#include "system/standard_streams.h"
 #include "system/stop_signals.h"
 
 using namespace fracshow;
@@ -38,6 +39,10 @@ bool write_image(Platform& platform, const std::string& path, const std::string&
 
 int main(int argc, char** argv)
 {
+    if (!open_standard_streams()) {
+        std::fprintf(stderr, "fracshow: a standard descriptor is closed, and /dev/null cannot stand in for it\n");
+        return 1;
+    }
     Options options;
     if (const auto status = parse_options(argc, argv, options))
         return *status;
