@@ -7,6 +7,7 @@
 
 #include "capture/pcx.h"
 #include "display/displays.h"
+#include "driver/message.h"
 #include "driver/options.h"
 #include "driver/pictures.h"
 #include "driver/rotation.h"
@@ -31,7 +32,7 @@ bool write_image(Platform& platform, const std::string& path, const std::string&
     const Screen& s = platform.screen();
     const bool ok = pcx ? write_pcx_file(path, why) : write_png(s, path, why, picture_text(name, s.width(), s.height()));
     if (!ok)
-        std::fprintf(stderr, "fracshow: cannot write the %s %s: %s\n", what, path.c_str(), why.c_str());
+        complain(std::string("cannot write the ") + what + " " + path + ": " + why);
     return ok;
 }
 
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
 
     std::string why;
     if (!options.record.empty() && !prepare_folder(options.record, why)) {
-        std::fprintf(stderr, "fracshow: cannot record into %s: %s\n", options.record.c_str(), why.c_str());
+        complain("cannot record into " + options.record + ": " + why);
         return 1;
     }
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
     TitleReport title(platform);
 
     bool saves_ok = true;
+    bool lines_ok = true; // every -v line was written
     RotationHooks hooks;
     hooks.capture = options.capture;
     hooks.pictures = options.pictures;
@@ -72,7 +74,7 @@ int main(int argc, char** argv)
     hooks.after_turn = [&](long turn, int which, char bd) {
         const ShowStats s = tally.take();
         if (options.verbose)
-            report_turn(stderr, turn, which, bd, s);
+            lines_ok = report_turn(stderr, turn, which, bd, s) && lines_ok;
         if (!options.record.empty()) {
             char number[16];
             std::snprintf(number, sizeof number, "%06ld", turn);
@@ -97,10 +99,12 @@ int main(int argc, char** argv)
         const char* hint = options.platform.display.kind == DisplayKind::window
                                ? " (without a display, run it headless: fracshow --headless --turns 5 --screenshot out.png)"
                                : "";
-        std::fprintf(stderr, "fracshow: cannot open the graphics screen: %s%s\n", platform.open_failure().c_str(), hint);
+        complain("cannot open the graphics screen: " + platform.open_failure() + hint);
         return 1;
     }
-    if (saves_ok)
+    // A -v line that could not be written cannot be reported where it failed.
+    const bool ok = saves_ok && lines_ok;
+    if (ok)
         end_as_terminated();
-    return saves_ok ? 0 : 1;
+    return ok ? 0 : 1;
 }
