@@ -357,7 +357,11 @@ std::string canonical_arguments(int argc, char** argv, std::vector<std::string>&
     std::vector<std::string> stray;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word.size() < 2 || word[0] != '-' || word == "--") {
+        if (word == "--") { // the end of the options: the rest are words of no option
+            stray.insert(stray.end(), argv + i, argv + argc);
+            break;
+        }
+        if (word.size() < 2 || word[0] != '-') {
             stray.push_back(word);
             continue;
         }
