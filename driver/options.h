@@ -68,7 +68,7 @@ struct OptionRow {
     std::string help;                 // what it does, in a sentence
     std::string details;              // more for the man page and the README; may be empty
     bool repeatable = false;          // may be given more than once, every value counting
-    unsigned modes = mode::any;       // the displays and runs it has an effect in (mode::)
+    unsigned modes = 0;               // the displays and runs it has an effect in (mode::); every row names them
     // Takes the option's values (for a flag, one empty string per use) into
     // options.  An error message, or empty when they are good.  Null for
     // --help and --version, which the parser answers itself.
