@@ -177,7 +177,8 @@ const std::vector<OptionRow> table = {
      "window",
      "The picture fills the window and follows its resizes. Keys never end the program (the daemon has them); "
      "SIGINT or SIGHUP ends it with status 0, as does the window's destruction, and SIGTERM by that signal once "
-     "the program has shut down cleanly, which is what the daemon counts as a normal exit.",
+     "the program has shut down cleanly, which is what the daemon counts as a normal exit. A shutdown not done "
+     "1.5 seconds after the signal (an X server that no longer answers) ends at once by the signal, with one line.",
      false, mode::given_window | mode::shows,
      [](const std::vector<std::string>&, Options& o) {
          o.platform.display.kind = DisplayKind::foreign;
@@ -296,6 +297,11 @@ const std::vector<OptionRow> table = {
     {"--help", {"-h"}, "", "", "Print this help and exit", "", false, mode::any, nullptr},
     {"--version", {}, "", "", "Print the version and exit", "", false, mode::any, nullptr},
 };
+
+// The gallery's options, those with an effect in a gallery only, which a
+// build without the gallery room (the web build's) refuses and leaves out of
+// its help.
+bool gallery_option(const OptionRow& row) { return (row.modes & (mode::shows | mode::gallery)) == mode::gallery; }
 
 // A long name with one dash, "-root", as the screensaver daemon's modules
 // spell their options.  CLI11 takes only "-x" and "--name"; such spellings
@@ -561,6 +567,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
             added[i] = app.add_option(cli_names(row), given[i], cli_help(row))->type_name(row.value)->expected(1);
             added[i]->multi_option_policy(row.repeatable ? CLI::MultiOptionPolicy::TakeAll : CLI::MultiOptionPolicy::TakeLast);
         }
+        if (!FRACSHOW_GALLERY && gallery_option(row))
+            added[i]->group(""); // not in the help
     }
 
     auto fail = [](const std::string& message) {
@@ -588,6 +596,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
         const OptionRow& row = table[i];
         if (added[i] == nullptr || added[i]->count() == 0)
             continue;
+        if (!FRACSHOW_GALLERY && gallery_option(row))
+            return fail(row.name + ": this build has no gallery (it renders in worker processes, which WebAssembly has not)");
         if (row.value.empty())
             given[i].assign(added[i]->count(), std::string());
         if (const std::string error = row.apply(given[i], options); !error.empty())
