@@ -442,6 +442,8 @@ TEST(CommandLine, HelpAndVersion)
         }
     }
 
+    EXPECT_NE(help.out.find("(--keys=-v)"), std::string::npos) << "how to give a value that reads as an option";
+
     const auto version = run_program({"--version"}, dir);
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_search(version.out, std::regex(R"(^fracshow \d+\.\d+\.\d+\n$)"))) << version.out;
@@ -482,7 +484,8 @@ TEST(CommandLine, WithoutADisplayItSaysWhyInOneLineAndHowToRunHeadless)
         std::string reason;
     };
     // No X server runs as display 4711.
-    for (const Case& c : {Case{nullptr, "DISPLAY is not set"}, Case{":4711", "no X server answers on DISPLAY=:4711"}}) {
+    for (const Case& c : {Case{nullptr, "DISPLAY is not set"}, Case{":4711", "no X server answers on DISPLAY=:4711"},
+                          Case{":47\n\x1b" "11", "no X server answers on DISPLAY=:47\\n\\x1b11"}}) {
         SCOPED_TRACE(c.reason);
         ScratchDir dir;
         const auto r = run_program({"--clock", "0:1", "--key-after", "0", "--screenshot", "shot.png"}, dir, true, c.display);
