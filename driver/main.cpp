@@ -60,6 +60,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Headless, SIGTERM, SIGINT and SIGHUP end the run after the turn under
+    // way, its record and the screenshot written, instead of in the middle
+    // of a file.  (A window stops on them as on its close button.)
+    if (options.platform.headless())
+        catch_stop_signals();
     Platform platform(options.platform, make_display);
     platform.install();
     ShowTally tally;
@@ -88,7 +93,7 @@ int main(int argc, char** argv)
         if (!options.pictures.empty() && bd != 27)
             platform.show_for(picture_stay_ms);
         // A close request during the stay ends the pictures there.
-        return (options.turns && turn >= *options.turns) || platform.closed();
+        return (options.turns && turn >= *options.turns) || platform.closed() || stop_requested();
     };
     hooks.after_capture = [&](bool saved) { saves_ok = saved && saves_ok; };
     hooks.before_close = [&] {
@@ -107,8 +112,9 @@ int main(int argc, char** argv)
         return 1;
     }
     // A -v line that could not be written cannot be reported where it failed.
-    const bool ok = saves_ok && lines_ok;
-    if (ok)
-        end_as_terminated();
-    return ok ? 0 : 1;
+    if (!saves_ok || !lines_ok)
+        return 1;
+    end_as_terminated();
+    // Stopped early by SIGINT or SIGHUP, as a gallery ends then.
+    return options.platform.headless() && stop_requested() ? 130 : 0;
 }

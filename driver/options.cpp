@@ -242,8 +242,8 @@ const std::vector<OptionRow> table = {
      }},
     {"--gallery", {}, "DIR", "none",
      "Render pictures as PNG files DIR/NAME.png, with the contact sheet DIR/index.html, instead of the show",
-     "A rerun skips the pictures whose file is there. Ctrl-C or SIGTERM stops it within a second, leaving only "
-     "complete files.",
+     "A rerun draws again every picture whose file is not its complete picture at this size. Ctrl-C or SIGTERM "
+     "stops it within a second, leaving only complete files.",
      false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          o.gallery.dir = v.back();
