@@ -67,6 +67,8 @@ EMSCRIPTEN_KEEPALIVE int fracshow_page_run(const char* args)
     char last = 0;
     RotationHooks hooks;
     hooks.pictures = options.pictures;
+    hooks.shows = options.shows;
+    hooks.before_turn = [&] { platform->follow_native_size(); };
     hooks.before_show = [&](long /*turn*/, int which) { title->show = show_name(which); };
     hooks.after_turn = [&](long turn, int which, char bd) {
         report_turn(stdout, turn, which, bd, tally.take());

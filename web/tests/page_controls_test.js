@@ -1,0 +1,198 @@
+// The page's controls in headless Chromium, served from localhost:
+//   - the full-screen button, a double click on the canvas and Esc put the
+//     stage in full screen and take it out, and the show goes on;
+//   - the browser's own keys (F11, F5, combinations with Ctrl, Alt or Meta)
+//     pass to the browser and leave the show running; a plain key ends it;
+//   - size, show and rate change what the page draws: the canvas and the -v
+//     lines are the native program's with the same options; size=window is
+//     the stage in device pixels; a screen larger than the first memory
+//     grows it, and the canvas and the saved files follow;
+//   - a bad parameter shows its one-line message, and nothing runs.
+//
+//   node page_controls_test.js NATIVE_BINARY WEB_BUILD_DIR
+'use strict';
+const { spawnSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const { scratch, check, sleep, until, open, downloaded, canvasShows, runTests } = require('./page_tools.js');
+
+const [native, webDir] = process.argv.slice(2);
+
+// The native headless run with args: its -v lines, and its last screen in
+// a PNG file named name.
+function nativeRun(args, name) {
+  const png = path.join(scratch, name);
+  const run = spawnSync(native, ['--headless', ...args, '-v', '--screenshot', png], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`native ${args.join(' ')}: ${run.stderr}`);
+  return { lines: run.stderr, png };
+}
+
+const pageLines = (page) => page.evaluate(() => window.fracshowPage.lines.join('\n') + '\n');
+const state = (page) => page.evaluate(() => window.fracshowPage.state);
+
+async function fullScreen(browser, base) {
+  const page = await open(browser, base, '');
+  await until(page, () => window.fracshowPage.framedAt, 'a framed picture');
+  const stageFills = () => page.evaluate(() => {
+    const stage = document.getElementById('stage');
+    return document.fullscreenElement === stage && stage.clientWidth === window.innerWidth &&
+           stage.clientHeight === window.innerHeight;
+  });
+  const leaves = (how) => until(page, () => document.fullscreenElement === null, 'the end of full screen by ' + how, 5000);
+  await page.click('#full');
+  await until(page, () => document.fullscreenElement !== null, 'full screen by the button', 5000);
+  check(await stageFills() && await state(page) === 'running', 'the button puts the stage alone in full screen, the show running');
+  await page.click('#screen', { clickCount: 2 });
+  await leaves('a double click');
+  check(await state(page) === 'running', 'a double click on the canvas leaves full screen, the show running');
+  await page.click('#screen', { clickCount: 2 });
+  await until(page, () => document.fullscreenElement !== null, 'full screen by a double click', 5000);
+  check(await stageFills() && await state(page) === 'running', 'another double click enters it again');
+  await page.keyboard.press('Escape');
+  await leaves('Esc');
+  check(await state(page) === 'running', 'Esc leaves full screen and does not end the show');
+  await page.keyboard.press('Escape');
+  await until(page, () => window.fracshowPage.state === 'ended', 'the end of the show by Esc', 2000);
+  check(true, 'out of full screen, Esc ends the show as any key does');
+  await page.close();
+}
+
+async function browserKeys(browser, base) {
+  const page = await open(browser, base, '');
+  await until(page, () => window.fracshowPage.framedAt, 'a framed picture');
+  await page.evaluate(() => { window.notReloaded = true; });
+  for (const keys of [['F11'], ['F5'], ['Control', 'r'], ['Control', 'Shift', 'I'], ['Alt', 'd'], ['Meta', 'c'],
+                      ['Control', 'ArrowRight']]) {
+    for (const k of keys) await page.keyboard.down(k);
+    for (const k of [...keys].reverse()) await page.keyboard.up(k);
+    await sleep(200);
+    const after = await page.evaluate(() => ({ state: window.fracshowPage.state, queued: window.Module.fracshowCanvas.keys.length,
+                                               same: window.notReloaded === true }));
+    check(after.state === 'running' && after.queued === 0 && after.same,
+          `${keys.join('+')} passes to the browser: the show goes on`);
+  }
+  await page.keyboard.press('x');
+  await until(page, () => window.fracshowPage.state === 'ended', 'the end of the show by a plain key', 2000);
+  check(true, 'a plain key (x) still ends the show');
+  await page.close();
+}
+
+// size=WxH, show and rate=max against the native program with the same
+// clock: the same -v lines and the same last screen.
+async function drawnAsNative(browser, base) {
+  const cases = [
+    { query: 'size=320x200&clock=1000:2000&turns=1', args: ['--size', '320x200', '--clock', '1000:2000', '--turns', '1'] },
+    { query: 'size=97x1000&clock=7:3000&turns=2&rate=max', args: ['--size', '97x1000', '--clock', '7:3000', '--turns', '2'] },
+    { query: 'show=zap_auto&show=leafauto&clock=7:3000&turns=3&rate=max',
+      args: ['--show', 'zap_auto', '--show', 'leafauto', '--clock', '7:3000', '--turns', '3'] },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const want = nativeRun(c.args, `native-${i}.png`);
+    const page = await open(browser, base, '?' + c.query);
+    await until(page, () => window.fracshowPage.state === 'ended', 'the end of ' + c.query, 60000);
+    const lines = await pageLines(page);
+    check(lines === want.lines && await canvasShows(page, want.png),
+          `${c.query}: the -v lines and the canvas are those of the native ${c.args.join(' ')}`);
+    if (lines !== want.lines) console.log(`native:\n${want.lines}page:\n${lines}`);
+    if (c.query.startsWith('show=')) {
+      const shows = want.lines.split('\n').filter((l) => l.startsWith('turn ')).map((l) => l.split(' ')[4]);
+      check(shows.length === 3 && shows.every((s) => s === 'zap_auto' || s === 'leafauto') &&
+            shows.includes('zap_auto') && shows.includes('leafauto'),
+            `show=zap_auto&show=leafauto runs those shows only: ${shows.join(', ')}`);
+    }
+    await page.close();
+  }
+}
+
+// rate=max draws a picture unpaced; rate=2000 has drawn a fraction of the
+// same picture (100000 iterations) by then.
+async function rate(browser, base) {
+  const want = nativeRun(['--picture', 'ofrac-01005'], 'rate.png');
+  const slow = await open(browser, base, '?picture=ofrac-01005&rate=2000');
+  const fast = await open(browser, base, '?picture=ofrac-01005&rate=max');
+  await until(fast, () => window.fracshowPage.lines.length === 2, 'the unpaced picture', 30000);
+  check(await pageLines(fast) === want.lines && await canvasShows(fast, want.png),
+        'rate=max: the picture is the native one, drawn unpaced');
+  const drawn = await slow.evaluate(() => window.fracshowPage.lines.length);
+  check(drawn === 0 && !await canvasShows(slow, want.png), 'rate=2000: the same picture is still being drawn by then');
+  await slow.close();
+  await fast.close();
+}
+
+// size=window: the stage in device pixels, drawn pixel for pixel.
+async function windowSize(browser, base) {
+  const page = await open(browser, base, '?size=window&clock=1000:2000&turns=1&rate=max',
+                          { width: 700, height: 500, deviceScaleFactor: 2 });
+  await until(page, () => window.fracshowPage.state === 'ended', 'the end of size=window', 60000);
+  const got = await page.evaluate(() => {
+    const stage = document.getElementById('stage'), c = document.getElementById('screen');
+    return { stage: [stage.clientWidth, stage.clientHeight], canvas: [c.width, c.height],
+             css: [c.getBoundingClientRect().width, c.getBoundingClientRect().height] };
+  });
+  const [w, h] = got.canvas;
+  const want = nativeRun(['--size', `${w}x${h}`, '--clock', '1000:2000', '--turns', '1'], 'window.png');
+  check(w === got.stage[0] * 2 && h === got.stage[1] * 2 && Math.abs(got.css[0] - w / 2) < 0.01 &&
+        Math.abs(got.css[1] - h / 2) < 0.01 && await canvasShows(page, want.png),
+        `size=window at two device pixels to a CSS pixel: a ${w}x${h} canvas on the ${got.stage.join('x')} stage, ` +
+        `the native --size ${w}x${h}`);
+  await page.close();
+}
+
+// A screen larger than the first 16 MB of memory: the memory grows, and the
+// canvas and the saved files follow it.  Saving a PNG builds the file in
+// memory while the first picture stays, and the second is drawn after that.
+async function grownMemory(browser, base) {
+  const size = '2400x1800', first = 'leafauto-01015', second = 'ofrac-01000';
+  const wantFirst = nativeRun(['--size', size, '--picture', first], 'big-first.png');
+  const wantBoth = nativeRun(['--size', size, '--picture', `${first},${second}`], 'big-both.png');
+  const page = await open(browser, base, `?size=${size}&picture=${first},${second}&rate=max`);
+  await until(page, () => window.fracshowPage.lines.length === 2, 'the first large picture', 60000);
+  const bytes = await page.evaluate(() => window.Module.HEAPU8.length);
+  await page.click('#png');
+  const png = await downloaded(`${first}.png`);
+  check(png !== null && png.equals(fs.readFileSync(wantFirst.png)),
+        `the ${size} screen (memory grown to ${bytes >> 20} MB): its saved PNG is the native one, byte for byte`);
+  await page.keyboard.press('n');
+  await until(page, () => window.fracshowPage.state === 'ended', 'the second large picture', 60000);
+  const grown = await page.evaluate(() => window.Module.HEAPU8.length);
+  check(bytes > 16 << 20 && await pageLines(page) === wantBoth.lines && await canvasShows(page, wantBoth.png),
+        `then the second picture on the canvas is the native one (memory ${grown >> 20} MB)`);
+  await page.close();
+}
+
+// Each refused link: the message on the page, in the parameters' terms.
+async function refused(browser, base) {
+  const cases = [
+    ['?clock=banana', /^clock: /],
+    ['?key-after=-3', /^key-after: .*got '-3'$/],
+    ['?turns=0', /^turns: /],
+    ['?colour=red', /^unknown parameter 'colour'$/],
+    ['?turns=2&turns=3', /^'turns' given twice$/],
+    ['?clock=', /^'clock' needs a value$/],
+    ['?rate=fast', /^rate: expected a whole number from 1 to 10\^9, or max, got 'fast'$/],
+    ['?rate=0', /^rate: .*got '0'$/],
+    ['?show=mandel', /^show: expected ofrac, leafauto or zap_auto, got 'mandel'$/],
+    ['?show=ofrac&show=mandel', /^show: .*got 'mandel'$/],
+    ['?size=0x10', /^size: expected WxH, each from 1 to 8192, or window, got '0x10'$/],
+    ['?size=8193x100', /^size: .*got '8193x100'$/],
+    ['?size=big', /^size: .*got 'big'$/],
+    ['?show=ofrac&picture=ofrac-01005', /^show has no effect with picture$/],
+    ['?picture=nothing-1', /^picture: /],
+  ];
+  for (const [query, message] of cases) {
+    const page = await open(browser, base, query);
+    await until(page, () => window.fracshowPage.state !== 'loading', 'the page for ' + query);
+    await sleep(300);
+    const seen = await page.evaluate(() => ({
+      state: window.fracshowPage.state, framed: window.fracshowPage.framedAt, lines: window.fracshowPage.lines.length,
+      notice: document.getElementById('notice').textContent, rows: document.getElementById('notice').getClientRects().length,
+      offer: !document.getElementById('default').hidden,
+    }));
+    check(seen.state === 'refused' && message.test(seen.notice) && seen.rows === 1 && seen.framed === null &&
+          seen.lines === 0 && seen.offer,
+          `${query}: refused with "${seen.notice}"; nothing runs`);
+    await page.close();
+  }
+}
+
+runTests(webDir, [fullScreen, browserKeys, drawnAsNative, rate, windowSize, grownMemory, refused]);
