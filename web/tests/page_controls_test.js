@@ -5,7 +5,8 @@
 //     pass to the browser and leave the show running; a plain key ends it;
 //   - size, show and rate change what the page draws: the canvas and the -v
 //     lines are the native program's with the same options; size=window is
-//     the stage in device pixels; a screen larger than the first memory
+//     the stage in device pixels (the whole screen, from the next picture
+//     on, in full screen); a screen larger than the first memory
 //     grows it, and the canvas and the saved files follow;
 //   - a bad parameter shows its one-line message, and nothing runs.
 //
@@ -136,6 +137,21 @@ async function windowSize(browser, base) {
         `size=window at two device pixels to a CSS pixel: a ${w}x${h} canvas on the ${got.stage.join('x')} stage, ` +
         `the native --size ${w}x${h}`);
   await page.close();
+
+  // Full screen gives the stage the whole viewport: the next picture takes it.
+  const pictures = await open(browser, base, '?size=window&picture=ofrac-01005,ofrac-01000&rate=max',
+                              { width: 700, height: 500, deviceScaleFactor: 2 });
+  await until(pictures, () => window.fracshowPage.lines.length === 2, 'the first picture at size=window', 30000);
+  const before = await pictures.evaluate(() => document.getElementById('screen').width + 'x' + document.getElementById('screen').height);
+  await pictures.click('#full');
+  await until(pictures, () => document.fullscreenElement !== null, 'full screen', 5000);
+  await pictures.keyboard.press('n');
+  await until(pictures, () => window.fracshowPage.state === 'ended', 'the second picture at size=window', 30000);
+  const after = await pictures.evaluate(() => [document.getElementById('screen').width, document.getElementById('screen').height,
+                                               window.innerWidth * 2, window.innerHeight * 2]);
+  check(before === `${w}x${h}` && after[0] === after[2] && after[1] === after[3],
+        `size=window in full screen: the next picture is ${after[0]}x${after[1]}, the whole screen (was ${before})`);
+  await pictures.close();
 }
 
 // A screen larger than the first 16 MB of memory: the memory grows, and the
