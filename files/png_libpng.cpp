@@ -101,10 +101,11 @@ PngCompression png_compression()
     // rows zlib level 1 with its run-length strategy, called directly, still
     // takes 1.65-1.7 times the instructions (4.8-5.1 million a picture
     // against 2.9-3.0) and 1.2 times the time, for files 2-3 % smaller of a
-    // zap_auto picture but 6-10 % larger of the others; the Sub and Up
-    // filters make the files 15-35 % larger.  Most of libdeflate's work is
-    // the black ground (an all-black screen alone takes 1.9 million
-    // instructions), and every row holds the border: no blank row to skip.
+    // picture of complex exponentials but 6-10 % larger of the others; the
+    // Sub and Up filters make the files 15-35 % larger.  Most of
+    // libdeflate's work is the black ground (an all-black screen alone takes
+    // 1.9 million instructions), and every row holds the border: no blank
+    // row to skip.
     return PngCompression{1};
 }
 
