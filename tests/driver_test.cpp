@@ -162,8 +162,9 @@ TEST(Rotation, EveryShowFramesItsPictureToTheScreensSize)
     // frames itself: blue on the screen's edge, red three pixels in.
     const std::vector<std::pair<int, int>> sizes = {{333, 222}, {1001, 97}, {64, 480}};
     for (const auto& [w, h] : sizes)
-        for (const char* show : {"ofrac", "leafauto", "zap_auto"}) {
-            SCOPED_TRACE(std::string(show) + " on " + std::to_string(w) + "x" + std::to_string(h));
+        for (const ShowInfo& info : show_table) {
+            const std::string show = info.name;
+            SCOPED_TRACE(show + " on " + std::to_string(w) + "x" + std::to_string(h));
             PlatformConfig c = headless_config(1000, 20000);
             c.width = w;
             c.height = h;
