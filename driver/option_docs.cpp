@@ -122,7 +122,8 @@ std::optional<std::string> fill_keys(const std::string& text,
 // The shows' keys, as roff for the man page:
 //   SHOWS             the shows' labels, each with its name and its share of
 //                     the turns, for a sentence
-//   SHOW_NUMBERS      "1, 2 and 4 ofrac, 3 zap_auto, 5 leafauto"
+//   SHOW_NUMBERS      each show's numbers and name, in the order of their
+//                     first numbers: "1, 2 and 4 NAME, 3 NAME"
 //   ROTATION_NUMBERS  the last show number
 //   SHOW_LIST         a paragraph (.TP) for each show
 //   SHOW:K, LABEL:K   the name and the label of the table's show K (from 0)

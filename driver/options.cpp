@@ -27,7 +27,7 @@ bool ends_with(const std::string& s, const std::string& tail)
 
 std::string got(const std::string& value) { return ", got '" + value + "'"; }
 
-// "ofrac-56529, leafauto-00017, zap_auto-01000": a picture of each show.
+// A picture of each show, the documentation's samples: "NAME-SEED, NAME-SEED".
 std::string sample_pictures()
 {
     std::string out;
