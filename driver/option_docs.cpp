@@ -132,6 +132,8 @@ std::optional<std::string> man_key(const std::string& key)
     if (key == "VERSION")
         return FRACSHOW_VERSION;
     if (key == "SHOWS") {
+        // "affine maps (NAME, about three turns in five), leaves (NAME, one
+        // in five) and ...", the names in bold.
         std::string out;
         for (std::size_t i = 0; i < show_table.size(); ++i) {
             const ShowInfo& s = show_table[i];
@@ -144,10 +146,11 @@ std::optional<std::string> man_key(const std::string& key)
     }
     if (key == "SHOW_NUMBERS") {
         std::vector<std::string> items;
-        for (int which = 1; which <= rotation_numbers; ++which)
-            if (numbered_shows[static_cast<std::size_t>(which)]->numbers[0] == which)
-                items.push_back(listed(numbers(*numbered_shows[static_cast<std::size_t>(which)])) + " " +
-                                roff(numbered_shows[static_cast<std::size_t>(which)]->name));
+        for (std::size_t which = 1; which < numbered_shows.size(); ++which) {
+            const ShowInfo& s = *numbered_shows[which];
+            if (s.numbers[0] == static_cast<std::int16_t>(which))
+                items.push_back(listed(numbers(s)) + " " + roff(s.name));
+        }
         return listed(items, ", ");
     }
     if (key == "ROTATION_NUMBERS")

@@ -33,7 +33,7 @@ struct ShowInfo {
     char (*run)(char) = nullptr;
     std::int32_t numits = 0;  // the iteration budget of one run
     std::uint16_t sample = 0; // the seed of a picture the documentation names
-    bool curved = false;      // draws curves; the screensaver's settings offer these shows together
+    bool curved = false;      // its pictures are curved: the daemon's settings offer these shows together
     // Draws a map set from the generator as a run does before its first
     // iteration, and drops it: what the draws of a run begin with.
     void (*draw_maps)() = nullptr;
