@@ -190,7 +190,8 @@ constexpr bool is_affine = false;
 template <std::size_t N>
 constexpr bool is_affine<fracshow::AffineMaps<N>> = true;
 
-// The benchmarks of row I of the show table.
+// The benchmarks of row I of the show table, for the kinds of map set that
+// have a limit above; a show of another kind has none until it is written.
 template <std::size_t I>
 void register_row()
 {
@@ -200,7 +201,7 @@ void register_row()
     constexpr std::int32_t numits = row.info.numits;
     if constexpr (is_affine<Maps>) {
         register_affine<Maps, Row::draw, numits>(row.info.name, row.info.run);
-    } else {
+    } else if constexpr (std::is_same_v<Maps, fracshow::ComplexMaps>) {
         std::vector<Case> cases;
         for (std::int32_t s = 1; s <= 76; s += 5)
             cases.push_back({s, limit_of<Maps, Row::draw, complex_limit, numits>, row.info.run, numits});

@@ -146,9 +146,9 @@ std::optional<std::string> man_key(const std::string& key)
     }
     if (key == "SHOW_NUMBERS") {
         std::vector<std::string> items;
-        for (std::size_t which = 1; which < numbered_shows.size(); ++which) {
-            const ShowInfo& s = *numbered_shows[which];
-            if (s.numbers[0] == static_cast<std::int16_t>(which))
+        for (int which = 1; which <= rotation_numbers; ++which) {
+            const ShowInfo& s = numbered_show(which);
+            if (s.numbers[0] == which)
                 items.push_back(listed(numbers(s)) + " " + roff(s.name));
         }
         return listed(items, ", ");

@@ -24,7 +24,7 @@ struct Turn {
 constexpr auto turns = [] {
     std::array<Turn, rotation_numbers + 1> t{};
     for (std::size_t which = 1; which < t.size(); ++which)
-        t[which] = {numbered_shows[which]->name, numbered_shows[which]->run};
+        t[which] = {numbered_show(static_cast<int>(which)).name, numbered_show(static_cast<int>(which)).run};
     return t;
 }();
 

@@ -10,13 +10,13 @@ namespace {
 
 constexpr bool is_the_build_list(std::string_view list)
 {
-    for (const ShowInfo& s : show_table) {
-        const std::string_view name = s.name;
+    for (std::size_t i = 0; i < show_table.size(); ++i) {
+        const std::string_view name = show_table[i].name;
         if (list.substr(0, name.size()) != name)
             return false;
         list.remove_prefix(name.size());
         if (list.empty())
-            return &s == &show_table.back();
+            return i + 1 == show_table.size();
         if (list[0] != ',')
             return false;
         list.remove_prefix(1);

@@ -103,24 +103,35 @@ inline constexpr int rotation_numbers = [] {
     return n;
 }();
 
-// numbered_shows[which] is the show that show number which runs; 0 runs none.
-inline constexpr auto numbered_shows = [] {
-    std::array<const ShowInfo*, rotation_numbers + 1> by{};
-    for (const ShowInfo& s : show_table)
-        for (const std::int16_t k : s.numbers)
+// numbered_rows[which] is the row of show_table that show number which
+// runs, from 1 to rotation_numbers; numbered_rows[0] is -1, no show.  Rows
+// rather than pointers, so that every build (the sanitizers' too) checks
+// the table as it compiles.
+inline constexpr auto numbered_rows = [] {
+    std::array<int, rotation_numbers + 1> rows{};
+    rows.fill(-1);
+    for (std::size_t i = 0; i < show_table.size(); ++i)
+        for (const std::int16_t k : show_table[i].numbers)
             if (k != 0)
-                by[static_cast<std::size_t>(k)] = &s; // a number above rotation_numbers fails to compile
-    return by;
+                rows[static_cast<std::size_t>(k)] = static_cast<int>(i); // a number above rotation_numbers does not compile
+    return rows;
 }();
 
+// A number given twice leaves another without a show.
 static_assert(
     [] {
-        for (std::size_t k = 1; k < numbered_shows.size(); ++k)
-            if (numbered_shows[k] == nullptr)
+        for (std::size_t k = 1; k < numbered_rows.size(); ++k)
+            if (numbered_rows[k] < 0)
                 return false;
         return true;
     }(),
-    "every show number from 1 to rotation_numbers runs a show, and only one");
+    "every show number from 1 to rotation_numbers runs one show");
+
+// The show that show number which, from 1 to rotation_numbers, runs.
+constexpr const ShowInfo& numbered_show(int which)
+{
+    return show_table[static_cast<std::size_t>(numbered_rows[static_cast<std::size_t>(which)])];
+}
 
 // The show called name, or none.
 constexpr const ShowInfo* find_show(std::string_view name)
