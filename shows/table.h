@@ -127,6 +127,16 @@ static_assert(
     }(),
     "every show number from 1 to rotation_numbers runs one show");
 
+// --show may leave only one show in the rotation, which must then draw it.
+static_assert(
+    [] {
+        for (const ShowInfo& s : show_table)
+            if (s.numbers[0] == 0)
+                return false;
+        return true;
+    }(),
+    "every show has a show number");
+
 // The show that show number which, from 1 to rotation_numbers, runs.
 constexpr const ShowInfo& numbered_show(int which)
 {
