@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "capture/pcx.h"
 #include "display/displays.h"
 #include "driver/options.h"
 #include "driver/pictures.h"
@@ -13,8 +12,10 @@
 #include "driver/title_report.h"
 #include "driver/turn_report.h"
 #include "files/file_service.h"
-#include "files/image_file.h"
+#include "files/image_format.h"
+#if FRACSHOW_GALLERY
 #include "gallery/gallery.h"
+#endif
 #include "platform/platform.h"
 #include "shows/report.h"
 #include "system/stop_signals.h"
@@ -26,9 +27,8 @@ namespace {
 bool write_image(Platform& platform, const std::string& path, const std::string& name, const char* what)
 {
     std::string why;
-    const bool pcx = path.size() >= 4 && path.compare(path.size() - 4, 4, ".pcx") == 0;
     const Screen& s = platform.screen();
-    const bool ok = pcx ? write_pcx_file(path, why) : write_png(s, path, why, picture_text(name, s.width(), s.height()));
+    const bool ok = write_image(path, screen_image(s, picture_text(name, s.width(), s.height())), why);
     if (!ok)
         std::fprintf(stderr, "fracshow: cannot write the %s %s: %s\n", what, path.c_str(), why.c_str());
     return ok;
@@ -41,8 +41,10 @@ int main(int argc, char** argv)
     Options options;
     if (const auto status = parse_options(argc, argv, options))
         return *status;
+#if FRACSHOW_GALLERY
     if (!options.gallery.dir.empty())
         return run_gallery(options);
+#endif
 
     std::string why;
     if (!options.record.empty() && !prepare_folder(options.record, why)) {
@@ -50,6 +52,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Headless, SIGTERM, SIGINT and SIGHUP end the run after the turn under
+    // way, its record and the screenshot written, instead of in the middle
+    // of a file.  (A window stops on them as on its close button.)
+    if (options.platform.headless())
+        catch_stop_signals();
     Platform platform(options.platform, make_display);
     platform.install();
     ShowTally tally;
@@ -77,7 +84,7 @@ int main(int argc, char** argv)
         if (!options.pictures.empty() && bd != 27)
             platform.show_for(picture_stay_ms);
         // A close request during the stay ends the pictures there.
-        return (options.turns && turn >= *options.turns) || platform.closed();
+        return (options.turns && turn >= *options.turns) || platform.closed() || stop_requested();
     };
     hooks.after_capture = [&](bool saved) { saves_ok = saved && saves_ok; };
     hooks.before_close = [&] {
@@ -95,7 +102,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fracshow: cannot open the graphics screen: %s%s\n", platform.open_failure().c_str(), hint);
         return 1;
     }
-    if (saves_ok)
-        end_as_terminated();
-    return saves_ok ? 0 : 1;
+    if (!saves_ok)
+        return 1;
+    end_as_terminated();
+    // Stopped early by SIGINT or SIGHUP, as a gallery ends then.
+    return options.platform.headless() && stop_requested() ? 130 : 0;
 }
