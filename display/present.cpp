@@ -174,6 +174,20 @@ void fill_as(const PixelImage& image, std::uint32_t value)
     }
 }
 
+// The box around the spans of each tile row, which come tile row by tile row.
+void bands_of(const std::vector<Box>& spans, std::vector<Box>& bands)
+{
+    bands.clear();
+    for (const Box& s : spans) {
+        if (!bands.empty() && bands.back().y0 / ChangeDetector::tile == s.y0 / ChangeDetector::tile) {
+            Box& b = bands.back();
+            b = Box{std::min(b.x0, s.x0), std::min(b.y0, s.y0), std::max(b.x1, s.x1), std::max(b.y1, s.y1)};
+        } else {
+            bands.push_back(s);
+        }
+    }
+}
+
 } // namespace
 
 int fit_factor(int W, int H, int w, int h) { return std::max(1, std::min(w / W, h / H)); }
@@ -218,24 +232,6 @@ void fill_image(const PixelImage& image, std::uint32_t value)
     default: fill_as<1>(image, value); break;
     }
 }
-
-namespace {
-
-// The box around the spans of each tile row, which come tile row by tile row.
-void bands_of(const std::vector<Box>& spans, std::vector<Box>& bands)
-{
-    bands.clear();
-    for (const Box& s : spans) {
-        if (!bands.empty() && bands.back().y0 / ChangeDetector::tile == s.y0 / ChangeDetector::tile) {
-            Box& b = bands.back();
-            b = Box{std::min(b.x0, s.x0), std::min(b.y0, s.y0), std::max(b.x1, s.x1), std::max(b.y1, s.y1)};
-        } else {
-            bands.push_back(s);
-        }
-    }
-}
-
-} // namespace
 
 void Presenter::reset(int width, int height)
 {
