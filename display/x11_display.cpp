@@ -130,10 +130,16 @@ bool X11Foreign::connect(std::string& why)
     x11_trap::watch(window_);
 
     XWindowAttributes a{};
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window_));
     if (XGetWindowAttributes(x_, window_, &a) == 0 || gone()) {
-        char id[32];
-        std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window_));
         why = std::string("no window ") + id + " on the X display";
+        close();
+        return false;
+    }
+    // An input-only window has no pixels, no visual and no colour map.
+    if (a.c_class == InputOnly) {
+        why = std::string("the window ") + id + " is input-only: nothing can be drawn in it";
         close();
         return false;
     }
@@ -175,6 +181,9 @@ bool X11Foreign::open(int width, int height, std::string& why)
     H = height;
     if (!connect(why))
         return false;
+    // Any other window that cannot be drawn in fails here, with one line
+    // rather than Xlib's report of the error.
+    x11_trap::catch_begin();
     const auto pixel = expand_palette([this](Rgb c) -> std::optional<std::uint32_t> {
         XColor colour{};
         colour.red = static_cast<unsigned short>(c.r * 257);
@@ -185,7 +194,7 @@ bool X11Foreign::open(int width, int height, std::string& why)
             return std::nullopt;
         return static_cast<std::uint32_t>(colour.pixel);
     });
-    if (!pixel) {
+    if (x11_trap::catch_end(x_) || !pixel) {
         why = "cannot allocate the 16 colours in the window's colour map";
         close();
         return false;

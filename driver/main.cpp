@@ -14,7 +14,9 @@
 #include "driver/turn_report.h"
 #include "files/file_service.h"
 #include "files/image_file.h"
+#if FRACSHOW_GALLERY
 #include "gallery/gallery.h"
+#endif
 #include "platform/platform.h"
 #include "shows/report.h"
 #include "system/stop_signals.h"
@@ -41,8 +43,10 @@ int main(int argc, char** argv)
     Options options;
     if (const auto status = parse_options(argc, argv, options))
         return *status;
+#if FRACSHOW_GALLERY
     if (!options.gallery.dir.empty())
         return run_gallery(options);
+#endif
 
     std::string why;
     if (!options.record.empty() && !prepare_folder(options.record, why)) {
@@ -50,6 +54,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Headless, SIGTERM, SIGINT and SIGHUP end the run after the turn under
+    // way, its record and the screenshot written, instead of in the middle
+    // of a file.  (A window stops on them as on its close button.)
+    if (options.platform.headless())
+        catch_stop_signals();
     Platform platform(options.platform, make_display);
     platform.install();
     ShowTally tally;
@@ -77,7 +86,7 @@ int main(int argc, char** argv)
         if (!options.pictures.empty() && bd != 27)
             platform.show_for(picture_stay_ms);
         // A close request during the stay ends the pictures there.
-        return (options.turns && turn >= *options.turns) || platform.closed();
+        return (options.turns && turn >= *options.turns) || platform.closed() || stop_requested();
     };
     hooks.after_capture = [&](bool saved) { saves_ok = saved && saves_ok; };
     hooks.before_close = [&] {
@@ -95,7 +104,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fracshow: cannot open the graphics screen: %s%s\n", platform.open_failure().c_str(), hint);
         return 1;
     }
-    if (saves_ok)
-        end_as_terminated();
-    return saves_ok ? 0 : 1;
+    if (!saves_ok)
+        return 1;
+    end_as_terminated();
+    // Stopped early by SIGINT or SIGHUP, as a gallery ends then.
+    return options.platform.headless() && stop_requested() ? 130 : 0;
 }

@@ -1,0 +1,26 @@
+// What a PNG file says of itself before its image data: its size and its
+// text chunks, read without decoding the image, for checking files already
+// written (a gallery's rerun looks at every one of its files).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "files/image_file.h"
+
+namespace fracshow {
+
+struct PngInfo {
+    int width = 0, height = 0;
+    PngText text; // the text chunks before the image data, in file order
+};
+
+// The header and text of the PNG file at path when it is a regular file
+// (not a link) that starts as a PNG file and ends with its IEND chunk, as a
+// file written whole does; nothing for anything else (a missing, empty,
+// truncated or damaged file, a link, a folder).  Reads the chunks before the
+// image data and the last 12 bytes, nothing between.  Native builds only:
+// the web build has no gallery, and its files carry no text.
+std::optional<PngInfo> read_png_info(const std::string& path);
+
+} // namespace fracshow
