@@ -27,7 +27,7 @@
 #include "bench/headless.h"
 #include "driver/pictures.h"
 #include "files/file_service.h"
-#include "files/image_file.h"
+#include "files/image_format.h"
 #include "files/png_encode.h"
 #include "gallery/gallery.h"
 #include "platform/platform.h"
@@ -96,13 +96,13 @@ void gallery_draw(benchmark::State& state, int show)
 void gallery_encode(benchmark::State& state, int show, PngCompression compression)
 {
     const std::vector<Screen> screens = drawn(sample(show));
-    const PngText text = picture_text("ofrac-56529", 640, 480);
+    const ImageText text = picture_text("ofrac-56529", 640, 480);
     std::size_t bytes = 0;
     std::string why;
     for (auto _ : state) {
         bytes = 0;
         for (const Screen& s : screens)
-            bytes += encode_png(s, text, compression, why).size();
+            bytes += encode_png(screen_image(s, text), compression, why).size();
     }
     per_picture(state, screens.size());
     state.counters["bytes_per_picture"] = static_cast<double>(bytes) / static_cast<double>(screens.size());

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "capture/pcx.h"
 #include "display/displays.h"
 #include "driver/options.h"
 #include "driver/pictures.h"
@@ -13,7 +12,7 @@
 #include "driver/title_report.h"
 #include "driver/turn_report.h"
 #include "files/file_service.h"
-#include "files/image_file.h"
+#include "files/image_format.h"
 #if FRACSHOW_GALLERY
 #include "gallery/gallery.h"
 #endif
@@ -28,9 +27,8 @@ namespace {
 bool write_image(Platform& platform, const std::string& path, const std::string& name, const char* what)
 {
     std::string why;
-    const bool pcx = path.size() >= 4 && path.compare(path.size() - 4, 4, ".pcx") == 0;
     const Screen& s = platform.screen();
-    const bool ok = pcx ? write_pcx_file(path, why) : write_png(s, path, why, picture_text(name, s.width(), s.height()));
+    const bool ok = write_image(path, screen_image(s, picture_text(name, s.width(), s.height())), why);
     if (!ok)
         std::fprintf(stderr, "fracshow: cannot write the %s %s: %s\n", what, path.c_str(), why.c_str());
     return ok;

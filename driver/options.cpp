@@ -9,6 +9,7 @@
 
 #include "display/displays.h"
 #include "driver/rotation.h"
+#include "files/image_format.h"
 
 namespace fracshow {
 
@@ -19,11 +20,6 @@ namespace {
 // them cannot overflow.
 constexpr std::int64_t max_count = 1'000'000'000'000'000'000;
 constexpr std::int64_t max_start = std::numeric_limits<std::int32_t>::max();
-
-bool ends_with(const std::string& s, const std::string& tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 std::string got(const std::string& value) { return ", got '" + value + "'"; }
 
@@ -85,8 +81,8 @@ const std::vector<OptionRow> table = {
      "16-colour PCX file.",
      false,
      [](const std::vector<std::string>& v, Options& o) {
-         if (!ends_with(v.back(), ".png") && !ends_with(v.back(), ".pcx"))
-             return "the file name must end in .png or .pcx" + got(v.back());
+         if (image_format_of(v.back()) == nullptr)
+             return unknown_image_format() + got(v.back());
          o.screenshot = v.back();
          return std::string();
      }},

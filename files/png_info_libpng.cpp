@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace fracshow {
 
@@ -88,8 +89,15 @@ std::optional<PngInfo> read_png_info(const std::string& path)
             result->height = static_cast<int>(png_get_image_height(png, info));
             png_textp text = nullptr;
             const int n = png_get_text(png, info, &text, nullptr);
-            for (int i = 0; i < n; ++i)
-                result->text.emplace_back(text[i].key, text[i].text);
+            for (int i = 0; i < n; ++i) {
+                const std::string key = text[i].key;
+                std::string* field = key == "Title"      ? &result->text.name
+                                     : key == "Software" ? &result->text.program
+                                     : key == "Comment"  ? &result->text.command
+                                                         : nullptr;
+                if (field != nullptr && field->empty())
+                    *field = text[i].text;
+            }
         }
     }
     png_destroy_read_struct(&png, &info, nullptr);

@@ -6,9 +6,8 @@
 
 #include "driver/rotation.h"
 #include "files/file_service.h"
-#include "files/image_file.h"
+#include "files/image_format.h"
 #include "files/png_info.h"
-#include "files/png_encode.h"
 #include "platform/platform.h"
 #include "system/progress.h"
 #include "system/stop_signals.h"
@@ -83,11 +82,8 @@ bool picture_file_complete(const std::string& path, const Picture& p, int width,
         return false;
     // The name and the command, which holds the size; not the version: the
     // same command draws the same picture in every version.
-    const PngText want = picture_text(picture_name(p), width, height);
-    for (const auto& chunk : want)
-        if (chunk.first != "Software" && std::find(info->text.begin(), info->text.end(), chunk) == info->text.end())
-            return false;
-    return true;
+    const ImageText want = picture_text(picture_name(p), width, height);
+    return info->text.name == want.name && info->text.command == want.command;
 }
 
 bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
@@ -97,8 +93,8 @@ bool render_picture(Platform& platform, const Picture& p, const std::string& dir
     catalogue_show(p.show)(0);
     const Screen& screen = platform.screen();
     const std::string path = file_of(dir, p);
-    const std::vector<std::uint8_t> bytes =
-        encode_png(screen, picture_text(picture_name(p), screen.width(), screen.height()), why);
+    const Image image = screen_image(screen, picture_text(picture_name(p), screen.width(), screen.height()));
+    const std::vector<std::uint8_t> bytes = image_format_of(path)->encode(image, why);
     auto file = std::make_unique<SafeFile>();
     if (bytes.empty() || !file->open(path, why)) {
         why = "cannot write " + path + ": " + why;

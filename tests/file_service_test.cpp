@@ -27,6 +27,7 @@ namespace fracshow {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::listing;
 using testing_support::read_text;
 using testing_support::ScratchDir;
 
@@ -42,15 +43,6 @@ mode_t mode_of(const fs::path& p)
     struct stat st {};
     ::lstat(p.c_str(), &st);
     return st.st_mode & 07777;
-}
-
-std::vector<std::string> listing(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Runs body in a child process, as an unprivileged user when the tests run as
@@ -244,23 +236,12 @@ TEST(FileService, AnExceededFileSizeLimitIsAWriteError)
     ScratchDir dir;
     const fs::path d = dir.path();
     write_plain(d / "big.png", "an older picture");
-    // In a child with the default action of SIGXFSZ, which would kill it.
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_DFL);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 4096;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_TRUE(testing_support::under_file_size_limit(4096, [&] {
         const std::vector<char> bytes(1 << 20, 'x');
         std::string why;
-        const bool ok = write_whole_file((d / "big.png").string(), bytes.data(), bytes.size(), why);
-        ::_exit(!ok && why == "write failed: File too large" ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return !write_whole_file((d / "big.png").string(), bytes.data(), bytes.size(), why) &&
+               why == "write failed: File too large";
+    }));
     EXPECT_EQ(read_text(d / "big.png"), "an older picture");
     EXPECT_EQ(listing(d), std::vector<std::string>{"big.png"});
 }

@@ -182,14 +182,14 @@ TEST(Pictures, ARerunTakesOnlyTheWholeFileOfThePictureAtItsSize)
             ASSERT_TRUE(write_whole_file(f.string(), b.data(), b.size(), e)) << e;
         };
     };
-    const auto encoded_with = [&](const PngText& text) {
+    const auto encoded_with = [&](const ImageText& text) {
         std::string e;
-        const std::vector<std::uint8_t> png = encode_png(platform.screen(), text, e);
+        const std::vector<std::uint8_t> png = encode_png(screen_image(platform.screen(), text), e);
         return bytes_as(std::string(png.begin(), png.end()));
     };
     draw(platform, p);
-    PngText newer = picture_text("ofrac-56529", 640, 480);
-    newer[1].second = "fracshow 99.0";
+    ImageText newer = picture_text("ofrac-56529", 640, 480);
+    newer.program = "fracshow 99.0";
     std::string damaged = bytes;
     damaged[20] ^= 1; // the header's height: its check sum no longer fits
 
