@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "driver/message.h"
 #include "driver/rotation.h"
 #include "files/file_service.h"
 #include "files/image_format.h"
@@ -115,12 +116,12 @@ int run_gallery(const Options& options)
     catch_stop_signals();
     std::string why;
     if (!prepare_folder(dir, why)) {
-        std::fprintf(stderr, "fracshow: cannot make a gallery in %s: %s\n", dir.c_str(), why.c_str());
+        complain("cannot make a gallery in " + dir + ": " + why);
         return 1;
     }
     const std::string page = gallery_page(options.gallery.pictures, config.width, config.height);
     if (!write_whole_file(dir + "/index.html", page.data(), page.size(), why)) {
-        std::fprintf(stderr, "fracshow: cannot write %s/index.html: %s\n", dir.c_str(), why.c_str());
+        complain("cannot write " + dir + "/index.html: " + why);
         return 1;
     }
 
@@ -160,7 +161,7 @@ int run_gallery(const Options& options)
     progress.finish(outcome.done);
 
     if (outcome.failed) {
-        std::fprintf(stderr, "fracshow: %s\n", outcome.why.c_str());
+        complain(outcome.why);
         return 1;
     }
     if (stop_requested()) {
