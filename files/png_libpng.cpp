@@ -2,7 +2,9 @@
 // compresses the image data.
 #include "files/png_encode.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 #include <libdeflate.h>
 #include <png.h>
 
@@ -24,13 +26,15 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size)
 void flush_nothing(png_structp) {}
 
 // Two pixels a byte, the left one in the high nibble: n pixels (even) of
-// in to n / 2 bytes of out.  Thirty-two at a time: each 16-bit lane of a
-// pair holds the left pixel in its low byte and the right one in its high
-// byte; both are moved into place and the lanes packed back to bytes.
+// in to n / 2 bytes of out.  With SSE2 thirty-two at a time: each 16-bit
+// lane of a pair holds the left pixel in its low byte and the right one in
+// its high byte; both are moved into place and the lanes packed back to
+// bytes.  Elsewhere the pairs one by one, which the compiler may vectorise.
 void pack_nibbles(const std::uint8_t* in, std::size_t n, std::uint8_t* out)
 {
-    const __m128i low = _mm_set1_epi16(0x00ff);
     std::size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi16(0x00ff);
     for (; x + 32 <= n; x += 32, out += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + 16));
@@ -38,6 +42,7 @@ void pack_nibbles(const std::uint8_t* in, std::size_t n, std::uint8_t* out)
         const __m128i pb = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, low), 4), _mm_srli_epi16(b, 8));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(pa, pb));
     }
+#endif
     for (; x < n; x += 2)
         *out++ = static_cast<std::uint8_t>(in[x] << 4 | in[x + 1]);
 }

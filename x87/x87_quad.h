@@ -2,10 +2,10 @@
 //
 // The shows compute in long double.  On x86-64 that is the x87's 80-bit
 // format: every sum, difference, product and quotient is rounded to a 64-bit
-// mantissa.  WebAssembly's long double is IEEE quad (113 bits) in software:
-// its sums, differences, products and quotients are four library routines.
-// The web build replaces them (x87/x87_wasm.cpp) with these, which round every result to a 64-bit
-// mantissa, to nearest, ties to even, as the x87 does, with the same 15-bit
+// mantissa.  WebAssembly's and arm64's long double is IEEE quad (113 bits) in
+// software: its sums, differences, products and quotients are four library
+// routines.  Those builds replace them (x87/x87_quad.cpp) with these, which
+// round every result to a 64-bit mantissa, to nearest, ties to even, as the x87 does, with the same 15-bit
 // exponent range and the x87's gradual underflow.  A quad value then always
 // holds an x87 value exactly, and its conversions to float, double and
 // integers (done by the quad routines) give the x87's results, so the
@@ -254,7 +254,7 @@ struct Unpacked {
 } // namespace detail
 
 // The x87's results of a + b, a - b, a * b and a / b.  The shows' common
-// cases never come here in the web build: x87/extended.h works them
+// cases never come here where long double is quad: x87/extended.h works them
 // out itself and hands over only the rest.
 [[gnu::always_inline]] inline Quad add(Quad a, Quad b)
 {

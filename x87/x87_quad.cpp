@@ -1,6 +1,6 @@
-// The web build's long double: the four quad routines that the compiler calls
-// for long double sums, differences, products and quotients, replaced by the
-// x87's arithmetic (x87/x87_quad.h).  These definitions come before the
+// Long double where it is IEEE quad (WebAssembly, arm64): the four quad
+// routines that the compiler calls for long double sums, differences,
+// products and quotients, replaced by the x87's arithmetic (x87/x87_quad.h).  These definitions come before the
 // runtime library's, so every long double operation of the program uses them.
 // The shows themselves compute in x87/extended.h's type, which calls
 // the same arithmetic only for its rare cases.
