@@ -134,10 +134,16 @@ bool X11Foreign::connect(std::string& why)
     x11_trap::watch(window_);
 
     XWindowAttributes a{};
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window_));
     if (XGetWindowAttributes(x_, window_, &a) == 0 || gone()) {
-        char id[32];
-        std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window_));
         why = std::string("no window ") + id + " on the X display";
+        close();
+        return false;
+    }
+    // An input-only window has no pixels, no visual and no colour map.
+    if (a.c_class == InputOnly) {
+        why = std::string("the window ") + id + " is input-only: nothing can be drawn in it";
         close();
         return false;
     }
@@ -181,19 +187,24 @@ bool X11Foreign::open(int width, int height, std::string& why)
     H = height;
     if (!connect(why))
         return false;
-    for (int i = 0; i < 16; ++i) {
+    // Any other window that cannot be drawn in fails here, with one line
+    // rather than Xlib's report of the error.
+    x11_trap::catch_begin();
+    bool allocated = true;
+    for (int i = 0; i < 16 && allocated; ++i) {
         const Rgb c = index_rgb(i);
         XColor colour{};
         colour.red = static_cast<unsigned short>(c.r * 257);
         colour.green = static_cast<unsigned short>(c.g * 257);
         colour.blue = static_cast<unsigned short>(c.b * 257);
         colour.flags = DoRed | DoGreen | DoBlue;
-        if (XAllocColor(x_, colormap_, &colour) == 0) {
-            why = "cannot allocate the 16 colours in the window's colour map";
-            close();
-            return false;
-        }
+        allocated = XAllocColor(x_, colormap_, &colour) != 0;
         pixel_[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(colour.pixel);
+    }
+    if (x11_trap::catch_end(x_) || !allocated) {
+        why = "cannot allocate the 16 colours in the window's colour map";
+        close();
+        return false;
     }
     gc_ = XCreateGC(x_, window_, 0, nullptr);
     if (!make_image(window_w_, window_h_)) {

@@ -14,7 +14,9 @@
 #include "driver/turn_report.h"
 #include "files/file_service.h"
 #include "files/image_file.h"
+#if FRACSHOW_GALLERY
 #include "gallery/gallery.h"
+#endif
 #include "platform/platform.h"
 #include "shows/report.h"
 #include "system/stop_signals.h"
@@ -41,8 +43,10 @@ int main(int argc, char** argv)
     Options options;
     if (const auto status = parse_options(argc, argv, options))
         return *status;
+#if FRACSHOW_GALLERY
     if (!options.gallery.dir.empty())
         return run_gallery(options);
+#endif
 
     std::string why;
     if (!options.record.empty() && !prepare_folder(options.record, why)) {

@@ -172,7 +172,8 @@ const std::vector<OptionRow> table = {
      "window",
      "The picture fills the window and follows its resizes. Keys never end the program (the daemon has them); "
      "SIGINT or SIGHUP ends it with status 0, as does the window's destruction, and SIGTERM by that signal once "
-     "the program has shut down cleanly, which is what the daemon counts as a normal exit.",
+     "the program has shut down cleanly, which is what the daemon counts as a normal exit. A shutdown not done "
+     "1.5 seconds after the signal (an X server that no longer answers) ends at once by the signal, with one line.",
      false,
      [](const std::vector<std::string>&, Options& o) {
          o.platform.display.kind = DisplayKind::foreign;
@@ -291,6 +292,13 @@ const std::vector<OptionRow> table = {
     {"--help", {"-h"}, "", "", "Print this help and exit", "", false, nullptr},
     {"--version", {}, "", "", "Print the version and exit", "", false, nullptr},
 };
+
+// The gallery's options, which a build without the gallery room (the web
+// build's) refuses and leaves out of its help.
+bool gallery_option(const std::string& name)
+{
+    return name == "--gallery" || name == "--pictures" || name == "--jobs" || name == "--shard";
+}
 
 // A long name with one dash, "-root", as the screensaver daemon's modules
 // spell their options.  CLI11 takes only "-x" and "--name"; such aliases are
@@ -427,6 +435,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
             added[i] = app.add_option(cli_names(row), given[i], cli_help(row))->type_name(row.value)->expected(1);
             added[i]->multi_option_policy(row.repeatable ? CLI::MultiOptionPolicy::TakeAll : CLI::MultiOptionPolicy::TakeLast);
         }
+        if (!FRACSHOW_GALLERY && gallery_option(row.name))
+            added[i]->group(""); // not in the help
     }
 
     auto fail = [](const std::string& message) {
@@ -453,6 +463,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
         const OptionRow& row = table[i];
         if (added[i] == nullptr || added[i]->count() == 0)
             continue;
+        if (!FRACSHOW_GALLERY && gallery_option(row.name))
+            return fail(row.name + ": this build has no gallery (it renders in worker processes, which WebAssembly has not)");
         if (row.value.empty())
             given[i].assign(added[i]->count(), std::string());
         else if (std::find(given[i].begin(), given[i].end(), std::string()) != given[i].end())

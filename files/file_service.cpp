@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "system/stop_signals.h"
+
 namespace fracshow {
 
 namespace {
@@ -33,15 +35,23 @@ std::string folder_of(const std::string& path)
 }
 
 // A fresh file in dir under a short name no other file has: the process id
-// and a counter tell apart the writers of one folder, even forked ones.
+// and a counter tell apart the writers of one folder, even forked ones.  It
+// is a scratch file (system/stop_signals.h) from before it exists until it is
+// renamed or removed.
 int create_temp(const std::string& dir, std::string& temp)
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 1000; ++attempt) {
         temp = dir + "/.fracshow-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+        note_scratch_file(AT_FDCWD, temp);
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd >= 0)
             return fd;
+        const int error = errno;
+        forget_scratch_file(AT_FDCWD, temp);
+        errno = error;
+        if (error != EEXIST)
+            return -1;
     }
     errno = EEXIST;
     return -1;
@@ -55,8 +65,10 @@ void SafeFile::discard()
 {
     if (fd_ >= 0)
         ::close(fd_);
-    if (!temp_.empty())
+    if (!temp_.empty()) {
         ::unlink(temp_.c_str());
+        forget_scratch_file(AT_FDCWD, temp_);
+    }
     fd_ = -1;
     temp_.clear();
 }
@@ -153,6 +165,7 @@ bool SafeFile::commit(std::string& why)
         discard();
         return false;
     }
+    forget_scratch_file(AT_FDCWD, temp_);
     temp_.clear();
     // The rename itself reaches the disk with the folder.
     const int dir = ::open(folder_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -143,8 +143,13 @@ bool Platform::open_screen(std::string& why)
         return false;
     }
     // In someone else's window no key comes; the owner stops us by a signal.
-    if (config_.display.kind == DisplayKind::foreign)
+    // Its X server may stop answering (stopped, or its machine gone), and
+    // the owner, a screensaver daemon, kills what does not end soon after
+    // its SIGTERM: the shutdown gets 1.5 seconds.
+    if (config_.display.kind == DisplayKind::foreign) {
         catch_stop_signals();
+        bound_shutdown(1500);
+    }
     const double fps = std::clamp(display_->refresh_rate(), 1.0, max_presents_per_second);
     present_interval_ns_ = static_cast<std::int64_t>(1e9 / fps);
     pace_start_ns_ = monotonic_ns();

@@ -1,8 +1,10 @@
 // The screen: colour indices in memory, 640 x 480 unless the platform is set
 // up with another size, and the drawing state of the graphics operations
-// (colour, current position, viewport).  The size is fixed when the screen is
-// opened and stays for the run.  Every drawing
-// operation writes here and nowhere else; a window only shows this memory,
+// (colour, current position, viewport).  The size is set when the screen is
+// opened; at the display's own size it follows a window of someone else's
+// that was resized, between shows only, since a show reads the size when it
+// is entered (Platform::follow_native_size).  Every drawing operation writes
+// here and nowhere else; a window only shows this memory,
 // and every screenshot reads it, so window and headless runs have the same
 // pixels by construction.
 //

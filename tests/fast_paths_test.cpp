@@ -1,8 +1,9 @@
 // The shortcuts of the hot loops against the straightforward code, on the
 // values where they could differ: the pixel conversion, the divergence bound
-// of the complex show, the plot of the whole-screen viewport, the fill a row
-// at a time, the points of an iteration written together, the remainder of
-// the second, and the main step taken one iteration early.
+// of the complex show, the plot of the whole-screen viewport, the points of
+// an iteration written together, the remainder of the second, and the main
+// step taken one iteration early.  (The fill a row at a time is held to its
+// rule in screen_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "shows/pixel.h"
 #include "shows/report.h"
 #include "tests/headless.h"
+#include "tests/rules.h"
 
 namespace fracshow {
 namespace {
@@ -32,30 +34,10 @@ using ld = long double;
 constexpr ld inf = std::numeric_limits<ld>::infinity();
 constexpr ld nan = std::numeric_limits<ld>::quiet_NaN();
 
-// Every value the conversion could get wrong, around each edge of the rule
-// for a screen extent max: -1, 0, max + 1, 2^31, 2^32, 2^63, 2^64, tiny and
-// huge values, both signs.
-std::vector<ld> conversion_edges(int max)
-{
-    const ld m = max;
-    const ld two63 = std::ldexp(1.0L, 63), two64 = std::ldexp(1.0L, 64);
-    std::vector<ld> v = {-1, -0.99L, 0, -0.0L, 0.5L, m, m + 0.99L, m + 1, m + 1.5L, m + 2,
-                         nan, -nan, inf, -inf, two63, -two63, two64, -two64,
-                         std::ldexp(1.0L, 31), std::ldexp(1.0L, 32), std::ldexp(1.0L, 32) + 5, -std::ldexp(1.0L, 32) + 5,
-                         std::numeric_limits<ld>::denorm_min(), -std::numeric_limits<ld>::denorm_min(),
-                         std::numeric_limits<ld>::min(), -std::numeric_limits<ld>::min(),
-                         std::numeric_limits<ld>::max(), std::numeric_limits<ld>::lowest(), 1e30L, -1e30L};
-    for (ld e : {-1.0L, 0.0L, m, m + 1, two63, -two63, two64}) {
-        v.push_back(std::nextafter(e, -inf));
-        v.push_back(std::nextafter(e, inf));
-    }
-    return v;
-}
-
 TEST(FastPaths, PixelConversionMatchesTheRuleAsWritten)
 {
     for (int max : {0, 1, 479, 639, 8191}) {
-        for (ld v : conversion_edges(max)) {
+        for (ld v : rules::pixel_edges(max)) {
             int expected = -99, got = -99;
             const bool drawn = pixel_coordinate_as_written(v, max, expected);
             EXPECT_EQ(pixel_coordinate(v, max, got), drawn) << static_cast<double>(v) << " max " << max;
@@ -71,14 +53,16 @@ TEST(FastPaths, PixelConversionMatchesTheRuleAsWritten)
 #endif
         }
     }
-    // The rule itself at its edges.
-    int out = -99;
-    EXPECT_FALSE(pixel_coordinate(-1.0L, 639, out));
-    EXPECT_TRUE(pixel_coordinate(-0.99L, 639, out));
-    EXPECT_EQ(out, 0);
-    EXPECT_TRUE(pixel_coordinate(639.99L, 639, out));
-    EXPECT_EQ(out, 639);
-    EXPECT_FALSE(pixel_coordinate(640.0L, 639, out));
+    // The rule itself, by every conversion.
+    for (const rules::PixelCase& row : rules::pixel_cases()) {
+        int written = -99, out = -99;
+        EXPECT_EQ(pixel_coordinate_as_written(row.v, 639, written), row.pixel.has_value()) << static_cast<double>(row.v);
+        EXPECT_EQ(pixel_coordinate(row.v, 639, out), row.pixel.has_value()) << static_cast<double>(row.v);
+        if (row.pixel) {
+            EXPECT_EQ(written, *row.pixel) << static_cast<double>(row.v);
+            EXPECT_EQ(out, *row.pixel) << static_cast<double>(row.v);
+        }
+    }
 }
 
 TEST(FastPaths, DivergenceBoundMatchesTheModulus)
@@ -160,25 +144,6 @@ TEST(FastPaths, RemainderOfTheSecondMatchesTheRemainderAsWritten)
                                     std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 0};
     for (std::int32_t s : seconds)
         EXPECT_EQ(remainder_mod_5(s), s % 5) << s;
-}
-
-TEST(FastPaths, FillWritesTheBoxCutToTheScreen)
-{
-    auto p = open_headless();
-    Screen& s = p->screen();
-    struct Box {
-        int left, top, right, bottom, colour;
-    } boxes[] = {{-5, -5, 3, 2, 7}, {630, 470, 700, 900, 0x1B}, {100, 100, 99, 120, 3}, {0, 0, 0, 0, 9}, {20, 30, 25, 30, 4}};
-    std::vector<std::uint8_t> expected(static_cast<std::size_t>(s.width()) * s.height(), 0);
-    s.clear();
-    for (const Box& b : boxes) {
-        s.fill(b.left, b.top, b.right, b.bottom, b.colour);
-        for (int y = 0; y < s.height(); ++y)
-            for (int x = 0; x < s.width(); ++x)
-                if (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom)
-                    expected[static_cast<std::size_t>(y) * s.width() + x] = static_cast<std::uint8_t>(b.colour & 0x0F);
-    }
-    EXPECT_EQ(std::vector<std::uint8_t>(s.data(), s.data() + expected.size()), expected);
 }
 
 TEST(FastPaths, PointBatchWritesInOrderAndKeepsOnlyPointsOnTheScreen)

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "files/file_service.h"
+#include "system/stop_signals.h"
 #include "tests/program_runner.h"
 
 namespace fracshow {
@@ -155,6 +158,40 @@ TEST(FileService, AnExceededFileSizeLimitIsAWriteError)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_text(d / "big.png"), "an older picture");
     EXPECT_EQ(listing(d), std::vector<std::string>{"big.png"});
+}
+
+// A stop signal whose shutdown never ends (here a wait that outlasts the
+// grace), in a child: it ends at once by that signal, and of the files it
+// was writing only the whole ones are left.
+TEST(FileService, AnEndAtOnceLeavesOnlyWholeFiles)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        ScratchDir dir;
+        const fs::path d = dir.path();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDERR_FILENO);
+            catch_stop_signals();
+            bound_shutdown(200);
+            std::string why;
+            if (!write_whole_file((d / "whole.png").string(), "whole", 5, why))
+                ::_exit(2);
+            SafeFile half, empty;
+            half.open((d / "half.png").string(), why);
+            half.write("half", 4);
+            empty.open((d / "empty.png").string(), why);
+            std::raise(signal);
+            for (int i = 0; i < 50; ++i)
+                ::usleep(100'000);
+            ::_exit(3); // long after the grace, and nothing ended it
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal << ": exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(listing(d), std::vector<std::string>{"whole.png"}) << "signal " << signal;
+    }
 }
 
 TEST(FileService, PrepareFolderCreatesAFolderAndRefusesAFile)

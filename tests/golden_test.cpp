@@ -63,23 +63,13 @@ std::vector<std::string> arguments(const Golden& g)
     return a;
 }
 
-std::uint64_t fnv1a(const std::uint8_t* p, std::size_t n)
-{
-    std::uint64_t h = 14695981039346656037ull;
-    for (std::size_t i = 0; i < n; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 // The same run in process: its transcript and the hash of its last screen;
 // names gets each turn's picture name, as -v prints it after the turn's line.
 std::string run_in_process(const Golden& g, std::string& transcript, std::string& names)
 {
     Platform p(headless_config(g.start, g.rate, g.key_after));
     p.install();
-    std::uint64_t hash = 0;
+    std::string hash;
     ShowTally tally;
     RotationHooks hooks;
     hooks.after_turn = [&](long turn, int which, char bd) {
@@ -92,11 +82,9 @@ std::string run_in_process(const Golden& g, std::string& transcript, std::string
         names += picture_name(show_name(which), s.seed) + "\n";
         return g.turns && turn >= *g.turns;
     };
-    hooks.before_close = [&] { hash = fnv1a(p.screen().data(), Screen::default_width * Screen::default_height); };
+    hooks.before_close = [&] { hash = screen_hash(p.screen()); };
     EXPECT_TRUE(rotation(hooks));
-    char hex[32];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return hex;
+    return hash;
 }
 
 void PrintTo(const Golden& g, std::ostream* os) { *os << g.name; }

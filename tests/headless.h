@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "platform/screen.h"
 
 namespace fracshow {
 
@@ -35,6 +37,21 @@ inline std::unique_ptr<Platform> open_headless(const std::string& keys = "", std
     int d = 0, m = 2;
     initgraph(&d, &m, "");
     return p;
+}
+
+// How the golden runs and the corpus name a screen: the 64-bit FNV-1a of its
+// colour indices, one byte a pixel, row by row, as 16 lower-case hex digits.
+inline std::string screen_hash(const Screen& s)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    const std::size_t n = static_cast<std::size_t>(s.width()) * static_cast<std::size_t>(s.height());
+    for (std::size_t i = 0; i < n; ++i) {
+        h ^= s.data()[i];
+        h *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
 }
 
 } // namespace fracshow

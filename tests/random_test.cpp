@@ -38,20 +38,15 @@ TEST(Generator, RandomOfSmallAndNegativeN)
 TEST(Generator, RandomFiveCountsOverAllValues)
 {
     // Over one full period of rand()'s 15 bits every value 0..32767 appears
-    // equally often; the counts per value of random(5) follow from n*5/32768.
+    // once, and random(5) of the value n is n*5/32768: 6554, 6554, 6553, 6554
+    // and 6553 of the numbers 0..4.  Driven once from a state whose next
+    // rand() is each of 0..32767 in turn (0x2925141D inverts the multiplier).
     std::array<int, 5> counts{};
-    for (std::int32_t n = 0; n < 32768; ++n)
-        ++counts[static_cast<std::size_t>(n * 5 / 32768)];
-    EXPECT_EQ(counts, (std::array<int, 5>{6554, 6554, 6553, 6554, 6553}));
-
-    // The same counts through random() itself, driven once from a state whose
-    // next rand() is each of 0..32767 in turn (0x2925141D inverts the multiplier).
-    std::array<int, 5> via{};
     for (std::uint32_t n = 0; n < 32768; ++n) {
         detail::rng_state = ((n << 16) - 1u) * 0x2925141Du;
-        ++via[static_cast<std::size_t>(random(5))];
+        ++counts[static_cast<std::size_t>(random(5))];
     }
-    EXPECT_EQ(via, counts);
+    EXPECT_EQ(counts, (std::array<int, 5>{6554, 6554, 6553, 6554, 6553}));
 }
 
 TEST(Generator, AbsOfSixteenBits)

@@ -2,31 +2,41 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/screen.h"
+#include "tests/rules.h"
 
 namespace fracshow {
 namespace {
 
 TEST(Screen, FillCoversTheBoxCutToTheScreenAndNothingElse)
 {
-    struct Box {
-        int left, top, right, bottom;
+    // Each run fills its boxes in order on a cleared screen; a colour keeps
+    // only its low four bits.
+    struct Run {
+        int width, height;
+        std::vector<rules::Box> boxes;
     };
-    const std::vector<Box> boxes = {
-        {0, 0, 6, 4},   {-3, -2, 2, 1}, {5, 3, 20, 20}, {-9, 2, 99, 2}, {3, -5, 3, 99},
-        {7, 0, 9, 4},   {0, 5, 6, 9},   {-4, -4, -1, -1}, {4, 1, 2, 3},  {2, 3, 4, 1},
-    };
-    for (const Box& b : boxes) {
-        SCOPED_TRACE(testing::Message() << "box " << b.left << "," << b.top << " .. " << b.right << "," << b.bottom);
-        Screen s(7, 5);
-        s.fill(b.left, b.top, b.right, b.bottom, 0x1B); // only the low four bits are a colour
-        for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 7; ++x) {
-                const bool inside = x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
-                ASSERT_EQ(s.at(x, y), inside ? 0x0B : 0) << "at " << x << "," << y;
-            }
+    std::vector<Run> runs;
+    for (const rules::Box& b : std::vector<rules::Box>{
+             {0, 0, 6, 4, 0x1B}, {-3, -2, 2, 1, 0x1B}, {5, 3, 20, 20, 0x1B}, {-9, 2, 99, 2, 0x1B}, {3, -5, 3, 99, 0x1B},
+             {7, 0, 9, 4, 0x1B}, {0, 5, 6, 9, 0x1B}, {-4, -4, -1, -1, 0x1B}, {4, 1, 2, 3, 0x1B}, {2, 3, 4, 1, 0x1B}})
+        runs.push_back({7, 5, {b}});
+    // Overlapping boxes on the full screen, across each of its edges.
+    runs.push_back({Screen::default_width, Screen::default_height,
+                    {{-5, -5, 3, 2, 7}, {630, 470, 700, 900, 0x1B}, {100, 100, 99, 120, 3}, {0, 0, 0, 0, 9}, {20, 30, 25, 30, 4},
+                     {1, 1, 2, 2, 5}}});
+    for (const Run& r : runs) {
+        const rules::Box& b = r.boxes.front();
+        SCOPED_TRACE(testing::Message() << r.width << "x" << r.height << ", first box " << b.left << "," << b.top << " .. "
+                                        << b.right << "," << b.bottom);
+        Screen s(r.width, r.height);
+        for (const rules::Box& box : r.boxes)
+            s.fill(box.left, box.top, box.right, box.bottom, box.colour);
+        EXPECT_EQ(std::vector<std::uint8_t>(s.data(), s.data() + static_cast<std::size_t>(r.width) * r.height),
+                  rules::filled(r.width, r.height, r.boxes));
     }
 }
 

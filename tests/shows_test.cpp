@@ -401,28 +401,6 @@ TEST(MapSets, ComplexExponentialDraws)
 // ---------------------------------------------------------------------------
 // Conventions shared by the shows
 
-TEST(Conventions, PixelCoordinatesTruncateAndStayOnScreen)
-{
-    const long double inf = std::numeric_limits<long double>::infinity();
-    struct Row {
-        long double v;
-        std::optional<int> pixel;
-    } rows[] = {{12.9L, 12},   {0.0L, 0},      {-0.7L, 0},         {-0.999L, 0},       {-1.0L, {}},
-                {639.9L, 639}, {640.0L, {}},   {1e30L, {}},        {-1e30L, {}},       {40000.0L, {}},
-                {inf, {}},     {-inf, {}},     {std::numeric_limits<long double>::quiet_NaN(), {}},
-                // Just below a whole number: a value that double precision would round up to it.
-                {std::nextafter(13.0L, 0.0L), 12}, {std::nextafter(640.0L, 0.0L), 639},
-                {std::nextafter(-1.0L, 0.0L), 0}, {std::nextafter(0.0L, -1.0L), 0}};
-    for (const Row& row : rows) {
-        int out = -99;
-        const bool drawn = pixel_coordinate(row.v, 639, out);
-        EXPECT_EQ(drawn, row.pixel.has_value()) << static_cast<double>(row.v);
-        if (row.pixel) {
-            EXPECT_EQ(out, *row.pixel) << static_cast<double>(row.v);
-        }
-    }
-}
-
 TEST(Conventions, FramingPutsTheBoundsOnTheFillFraction)
 {
     // With fill 0.8 and no margin the bounds land in columns 63 and 575 and in

@@ -11,7 +11,7 @@ done
 tmp=$(mktemp -d)
 pids=()
 cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null && kill -CONT "$p" 2>/dev/null; done # a stopped server too
     wait 2>/dev/null
     rm -rf "$tmp"
 }
@@ -33,10 +33,12 @@ fail() {
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "${BASH_SOURCE[0]}")")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # xvfb WxH: a private server of that size, which picks a free display and
-# writes its number once it takes clients; exported as DISPLAY.
+# writes its number once it takes clients; exported as DISPLAY, the server's
+# pid in $xvfb_pid.
 xvfb() {
     Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-    track $!
+    xvfb_pid=$!
+    track $xvfb_pid
     for _ in $(seq 100); do
         grep -q '^[0-9]' "$tmp/display" 2>/dev/null && break
         sleep 0.1

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "shows/pixel.h"
+#include "tests/rules.h"
 #include "x87/extended.h"
 #include "x87/x87_quad.h"
 
@@ -212,22 +213,24 @@ TEST(X87Extended, EveryOperationComparisonAndConversionGivesTheX87Result)
 TEST(X87Extended, ThePixelRuleOnTheBitsIsTheRuleAsWritten)
 {
     Operands ops;
-    const long double edges[] = {-1.0L, -0.99L, -0.0L, 0.0L, 0.5L, 639.0L, 639.99L, 640.0L, 640.5L, 0x1p31L, 0x1p63L,
-                                 1e300L, std::numeric_limits<long double>::denorm_min()};
     int failures = 0;
-    for (int i = 0; i < 200'000 && failures < 10; ++i) {
-        long double v = i < 200 ? edges[i % std::size(edges)] * (i / std::size(edges) % 2 == 0 ? 1 : -1)
-                                : from_parts(ops.sign(), static_cast<int>(ops.gen() % 14) - 2, ops.mantissa());
-        if (i % 101 == 0)
-            v = specials[ops.gen() % std::size(specials)];
-        for (const int max : {0, 1, 479, 639, 8191}) {
-            int want = -1, got = -1;
-            const bool drawn = pixel_coordinate_as_written(v, max, want);
-            if (Extended(v).truncates_within(max, got) != drawn || (drawn && got != want)) {
-                ++failures;
-                ADD_FAILURE() << std::hexfloat << v << " with max " << max;
-            }
+    const auto check = [&failures](long double v, int max) {
+        int want = -1, got = -1;
+        const bool drawn = pixel_coordinate_as_written(v, max, want);
+        if (failures < 10 && (Extended(v).truncates_within(max, got) != drawn || (drawn && got != want))) {
+            ++failures;
+            ADD_FAILURE() << std::hexfloat << v << " with max " << max;
         }
+    };
+    const int maxes[] = {0, 1, 479, 639, 8191};
+    for (const int max : maxes)
+        for (const long double v : rules::pixel_edges(max))
+            check(v, max);
+    for (int i = 0; i < 200'000; ++i) {
+        const long double v = i % 101 == 0 ? specials[ops.gen() % std::size(specials)]
+                                           : from_parts(ops.sign(), static_cast<int>(ops.gen() % 14) - 2, ops.mantissa());
+        for (const int max : maxes)
+            check(v, max);
     }
 }
 

@@ -1,11 +1,14 @@
 // Extended-precision arithmetic of the x87 on IEEE quad values.
 //
-// The shows compute in long double.  On x86-64 that is the x87's 80-bit
-// format: every sum, difference, product and quotient is rounded to a 64-bit
-// mantissa.  WebAssembly's and arm64's long double is IEEE quad (113 bits) in
-// software: its sums, differences, products and quotients are four library
-// routines.  Those builds replace them (x87/x87_quad.cpp) with these, which
-// round every result to a 64-bit mantissa, to nearest, ties to even, as the x87 does, with the same 15-bit
+// The shows compute in the type extended (x87/extended.h).  On x86-64 that
+// is long double, the x87's 80-bit format: every sum, difference, product
+// and quotient is rounded to a 64-bit mantissa.  Where long double is IEEE
+// quad (113 bits) in software, as in WebAssembly and on arm64, extended is a
+// type of its own in the x87's format, which hands its rare cases to the
+// routines here; and any other long double arithmetic (the quad library's
+// four routines for sums, differences, products and quotients) is replaced
+// (x87/x87_quad.cpp) by these, which round every result to a 64-bit
+// mantissa, to nearest, ties to even, as the x87 does, with the same 15-bit
 // exponent range and the x87's gradual underflow.  A quad value then always
 // holds an x87 value exactly, and its conversions to float, double and
 // integers (done by the quad routines) give the x87's results, so the
