@@ -2,7 +2,10 @@
 # The arm64 build against the native one, the arm64 program run by qemu's
 # user-mode emulator: every golden run (its command on the first line of its
 # file) gives the same exit status, the same -v lines and the same PCX and
-# PNG bytes; a gallery of pictures drawn at random gives the same files.
+# PNG bytes; a gallery of pictures drawn at random gives the same files; and
+# a tenth of the golden corpus (the entries from the fourth on, another
+# tenth than the sanitizer build's and the web build's) leaves the screens
+# the corpus keeps (web/tests/corpus_test.js, under Node).
 # arm64's long double is IEEE quad, so this is the software extended type
 # against the x87 on whole runs.  Not a CTest test: `make arm64` and CI run
 # it, after scripts/install-deps arm64.
@@ -12,7 +15,8 @@ native=$(realpath "$1")
 arm64=$(realpath "$2")
 pictures=${3:-120}
 emulator=(qemu-aarch64 -L /) # the arm64 loader and libraries, where multiarch installs them
-golden=$(dirname "$0")/data/golden
+src=$(cd "$(dirname "$0")/.." && pwd)
+golden=$src/tests/data/golden
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -81,6 +85,17 @@ done
 # worker processes, as the gallery draws them.
 both gallery --gallery pictures --pictures "$pictures" --jobs 4 && same_files gallery
 
-echo "arm64 under qemu: $runs golden runs and a gallery of $pictures pictures in $(($(date +%s) - start)) s"
+# The corpus's tenth, the arm64 program behind a script that runs it under
+# the emulator.
+printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${emulator[*]}" "$arm64" >"$scratch/fracshow-arm64"
+chmod +x "$scratch/fracshow-arm64"
+if node "$src/web/tests/corpus_test.js" "$scratch/fracshow-arm64" "$src/tests/data/corpus.txt" 3; then
+    passed=$((passed + 1))
+else
+    fail corpus "the corpus's tenth from its fourth entry on"
+fi
+
+echo "arm64 under qemu: $runs golden runs, a gallery of $pictures pictures and a tenth of the corpus in" \
+    "$(($(date +%s) - start)) s"
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]
