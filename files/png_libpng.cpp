@@ -25,9 +25,10 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size)
 void flush_nothing(png_structp) {}
 
 // Two pixels a byte, the left one in the high nibble: n pixels (even) of
-// in to n / 2 bytes of out.  Thirty-two at a time: each 16-bit lane of a
-// pair holds the left pixel in its low byte and the right one in its high
-// byte; both are moved into place and the lanes packed back to bytes.
+// in to n / 2 bytes of out.  With SSE2 thirty-two at a time: each 16-bit
+// lane of a pair holds the left pixel in its low byte and the right one in
+// its high byte; both are moved into place and the lanes packed back to
+// bytes.  Elsewhere the pairs one by one, which the compiler may vectorise.
 void pack_nibbles(const std::uint8_t* in, std::size_t n, std::uint8_t* out)
 {
     std::size_t x = 0;
