@@ -12,12 +12,15 @@
 //
 //   node page_controls_test.js NATIVE_BINARY WEB_BUILD_DIR
 'use strict';
-const { spawnSync } = require('child_process');
+const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const { scratch, check, sleep, until, open, downloaded, canvasShows, runTests } = require('./page_tools.js');
 
 const [native, webDir] = process.argv.slice(2);
+// The show table's names, from the native build's fracshow_docs beside the program.
+const shows = execFileSync(path.join(path.dirname(native), 'fracshow_docs'), ['shows'], { encoding: 'utf8' }).trim().split('\n');
+const [first, second, third] = shows;
 
 // The native headless run with args: its -v lines, and its last screen in
 // a PNG file named name.
@@ -84,8 +87,8 @@ async function drawnAsNative(browser, base) {
   const cases = [
     { query: 'size=320x200&clock=1000:2000&turns=1', args: ['--size', '320x200', '--clock', '1000:2000', '--turns', '1'] },
     { query: 'size=97x1000&clock=7:3000&turns=2&rate=max', args: ['--size', '97x1000', '--clock', '7:3000', '--turns', '2'] },
-    { query: 'show=zap_auto&show=leafauto&clock=7:3000&turns=3&rate=max',
-      args: ['--show', 'zap_auto', '--show', 'leafauto', '--clock', '7:3000', '--turns', '3'] },
+    { query: `show=${third}&show=${second}&clock=7:3000&turns=3&rate=max`,
+      args: ['--show', third, '--show', second, '--clock', '7:3000', '--turns', '3'] },
   ];
   for (const [i, c] of cases.entries()) {
     const want = nativeRun(c.args, `native-${i}.png`);
@@ -96,10 +99,9 @@ async function drawnAsNative(browser, base) {
           `${c.query}: the -v lines and the canvas are those of the native ${c.args.join(' ')}`);
     if (lines !== want.lines) console.log(`native:\n${want.lines}page:\n${lines}`);
     if (c.query.startsWith('show=')) {
-      const shows = want.lines.split('\n').filter((l) => l.startsWith('turn ')).map((l) => l.split(' ')[4]);
-      check(shows.length === 3 && shows.every((s) => s === 'zap_auto' || s === 'leafauto') &&
-            shows.includes('zap_auto') && shows.includes('leafauto'),
-            `show=zap_auto&show=leafauto runs those shows only: ${shows.join(', ')}`);
+      const ran = want.lines.split('\n').filter((l) => l.startsWith('turn ')).map((l) => l.split(' ')[4]);
+      check(ran.length === 3 && ran.every((s) => s === third || s === second) && ran.includes(third) && ran.includes(second),
+            `show=${third}&show=${second} runs those shows only, both of them: ${ran.join(', ')}`);
     }
     await page.close();
   }
@@ -108,9 +110,10 @@ async function drawnAsNative(browser, base) {
 // rate=max draws a picture unpaced; rate=2000 has drawn a fraction of the
 // same picture (100000 iterations) by then.
 async function rate(browser, base) {
-  const want = nativeRun(['--picture', 'ofrac-01005'], 'rate.png');
-  const slow = await open(browser, base, '?picture=ofrac-01005&rate=2000');
-  const fast = await open(browser, base, '?picture=ofrac-01005&rate=max');
+  const name = `${first}-01005`;
+  const want = nativeRun(['--picture', name], 'rate.png');
+  const slow = await open(browser, base, `?picture=${name}&rate=2000`);
+  const fast = await open(browser, base, `?picture=${name}&rate=max`);
   await until(fast, () => window.fracshowPage.lines.length === 2, 'the unpaced picture', 30000);
   check(await pageLines(fast) === want.lines && await canvasShows(fast, want.png),
         'rate=max: the picture is the native one, drawn unpaced');
@@ -139,7 +142,7 @@ async function windowSize(browser, base) {
   await page.close();
 
   // Full screen gives the stage the whole viewport: the next picture takes it.
-  const pictures = await open(browser, base, '?size=window&picture=ofrac-01005,ofrac-01000&rate=max',
+  const pictures = await open(browser, base, `?size=window&picture=${first}-01005,${first}-01000&rate=max`,
                               { width: 700, height: 500, deviceScaleFactor: 2 });
   await until(pictures, () => window.fracshowPage.lines.length === 2, 'the first picture at size=window', 30000);
   const before = await pictures.evaluate(() => document.getElementById('screen').width + 'x' + document.getElementById('screen').height);
@@ -158,14 +161,14 @@ async function windowSize(browser, base) {
 // canvas and the saved files follow it.  Saving a PNG builds the file in
 // memory while the first picture stays, and the second is drawn after that.
 async function grownMemory(browser, base) {
-  const size = '2400x1800', first = 'leafauto-01015', second = 'ofrac-01000';
-  const wantFirst = nativeRun(['--size', size, '--picture', first], 'big-first.png');
-  const wantBoth = nativeRun(['--size', size, '--picture', `${first},${second}`], 'big-both.png');
-  const page = await open(browser, base, `?size=${size}&picture=${first},${second}&rate=max`);
+  const size = '2400x1800', one = `${second}-01015`, two = `${first}-01000`;
+  const wantFirst = nativeRun(['--size', size, '--picture', one], 'big-first.png');
+  const wantBoth = nativeRun(['--size', size, '--picture', `${one},${two}`], 'big-both.png');
+  const page = await open(browser, base, `?size=${size}&picture=${one},${two}&rate=max`);
   await until(page, () => window.fracshowPage.lines.length === 2, 'the first large picture', 60000);
   const bytes = await page.evaluate(() => window.Module.HEAPU8.length);
   await page.click('#png');
-  const png = await downloaded(`${first}.png`);
+  const png = await downloaded(`${one}.png`);
   check(png !== null && png.equals(fs.readFileSync(wantFirst.png)),
         `the ${size} screen (memory grown to ${bytes >> 20} MB): its saved PNG is the native one, byte for byte`);
   await page.keyboard.press('n');
@@ -187,12 +190,12 @@ async function refused(browser, base) {
     ['?clock=', /^'clock' needs a value$/],
     ['?rate=fast', /^rate: expected a whole number from 1 to 10\^9, or max, got 'fast'$/],
     ['?rate=0', /^rate: .*got '0'$/],
-    ['?show=mandel', /^show: expected ofrac, leafauto or zap_auto, got 'mandel'$/],
-    ['?show=ofrac&show=mandel', /^show: .*got 'mandel'$/],
+    ['?show=mandel', /^show: expected .*, got 'mandel'$/],
+    [`?show=${first}&show=mandel`, /^show: .*got 'mandel'$/],
     ['?size=0x10', /^size: expected WxH, each from 1 to 8192, or window, got '0x10'$/],
     ['?size=8193x100', /^size: .*got '8193x100'$/],
     ['?size=big', /^size: .*got 'big'$/],
-    ['?show=ofrac&picture=ofrac-01005', /^show has no effect with picture$/],
+    [`?show=${first}&picture=${first}-01005`, /^show has no effect with picture$/],
     ['?picture=nothing-1', /^picture: /],
   ];
   for (const [query, message] of cases) {
