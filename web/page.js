@@ -95,13 +95,16 @@
       fit();
     },
     // "fracshow: NAME" while picture NAME is drawn: the page's title, and a
-    // link that draws that picture again.
+    // link that draws that picture again.  A picture's framing depends on the
+    // screen's size, so the link names the size too when it is not the
+    // default (the size size=window gave, which another window would not).
     title(text) {
       document.title = text;
       const link = el('link');
       const name = text.replace(/^fracshow: /, '');
       link.textContent = name;
-      link.href = '?picture=' + encodeURIComponent(name);
+      const size = canvas.width === 640 && canvas.height === 480 ? '' : `&size=${canvas.width}x${canvas.height}`;
+      link.href = '?picture=' + encodeURIComponent(name) + size;
       link.hidden = name === text;
       page.name = name === text ? '' : name;
     },

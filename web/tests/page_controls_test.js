@@ -135,6 +135,8 @@ async function windowSize(browser, base) {
   });
   const [w, h] = got.canvas;
   const want = nativeRun(['--size', `${w}x${h}`, '--clock', '1000:2000', '--turns', '1'], 'window.png');
+  const link = await page.$eval('#link', (e) => e.getAttribute('href'));
+  check(new RegExp(`^\\?picture=[a-z_]+-\\d{5}&size=${w}x${h}$`).test(link), `the link to the picture names its size: ${link}`);
   check(w === got.stage[0] * 2 && h === got.stage[1] * 2 && Math.abs(got.css[0] - w / 2) < 0.01 &&
         Math.abs(got.css[1] - h / 2) < 0.01 && await canvasShows(page, want.png),
         `size=window at two device pixels to a CSS pixel: a ${w}x${h} canvas on the ${got.stage.join('x')} stage, ` +
