@@ -122,20 +122,20 @@
   };
 
   // The browser's own keys, which pass to the browser and do not end the
-  // show: full screen, reload, Esc while the stage is full screen (which
-  // leaves it), and every combination with Ctrl, Alt or Meta (AltGr, which
-  // types characters, is none of them).
+  // show: full screen, reload, and every combination with Ctrl, Alt or Meta
+  // (AltGr, which types characters, is none of them).
   function browserKey(e) {
     if (e.key === 'F11' || e.key === 'F5') return true;
-    if (e.key === 'Escape' && document.fullscreenElement) {
-      document.exitFullscreen().catch(() => {});
-      return true;
-    }
     if (e.getModifierState && e.getModifierState('AltGraph')) return false;
     return e.ctrlKey || e.altKey || e.metaKey;
   }
 
   window.addEventListener('keydown', (e) => {
+    // Esc leaves full screen, as the browser's own would, and is no key of the show.
+    if (e.key === 'Escape' && document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+      return;
+    }
     if (page.state !== 'running' || e.target instanceof HTMLButtonElement && (e.key === 'Enter' || e.key === ' ')) return;
     // A modifier alone is no key, as on a PC keyboard.
     if (['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock'].includes(e.key)) return;
