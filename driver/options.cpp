@@ -176,12 +176,13 @@ const std::vector<OptionRow> table = {
      false,
      [](const std::vector<std::string>&, Options& o) {
          o.platform.display.kind = DisplayKind::foreign;
-         o.platform.display.window_id.reset();
          o.display_modes.push_back("--root");
          return std::string();
      }},
     {"--window-id", {"-window-id"}, "ID", "none", "Draw in the window ID (hex 0x... or decimal), as --root does",
-     "This is how a settings dialog shows its small preview.", false,
+     "This is how a settings dialog shows its small preview: it appends --window-id to the module's command, and "
+     "with --root too the id wins.",
+     false,
      [](const std::vector<std::string>& v, Options& o) {
          const auto id = parse_window_id(v.back());
          if (!id)
@@ -461,6 +462,12 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
             return fail(row.name + ": " + error);
     }
 
+    // A settings dialog runs a module's command, --root included, with
+    // --window-id appended for its preview: the id wins, as it does for
+    // every module of the screensaver daemon.
+    auto& modes = options.display_modes;
+    if (std::find(modes.begin(), modes.end(), "--window-id") != modes.end())
+        std::erase(modes, std::string("--root"));
     const PlatformConfig& pc = options.platform;
     if (options.display_modes.size() > 1)
         return fail(options.display_modes[0] + " and " + options.display_modes[1] + " exclude each other");
