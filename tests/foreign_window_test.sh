@@ -23,61 +23,6 @@ bin=$(realpath "$1")
 source "$(dirname "$0")/x11_lib.sh"
 xvfb 1400x1100
 
-# The windows made here: make W H [backing] creates one (with a backing store
-# kept always) and keeps it until its helper ends (the helper's pid in $helper, the window's id in $wid); children
-# prints how many windows the root has.
-cat >"$tmp/xwin.py" <<'PY'
-import ctypes, signal, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-d = x.XOpenDisplay(None)
-if not d:
-    sys.exit("no display")
-root = x.XDefaultRootWindow(d)
-if sys.argv[1] == "children":
-    x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
-                             ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_uint)]
-    r, p, n = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_uint()
-    kids = ctypes.POINTER(ctypes.c_ulong)()
-    x.XQueryTree(d, root, ctypes.byref(r), ctypes.byref(p), ctypes.byref(kids), ctypes.byref(n))
-    print(n.value)
-    sys.exit(0)
-x.XCreateSimpleWindow.restype = ctypes.c_ulong
-x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
-                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
-x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-w = x.XCreateSimpleWindow(d, root, 0, 0, int(sys.argv[2]), int(sys.argv[3]), 0, 0, 0x808080)
-if sys.argv[4:] == ["backing"]:
-    class Attributes(ctypes.Structure):  # XSetWindowAttributes
-        _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
-                    ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong), ("bit_gravity", ctypes.c_int),
-                    ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
-                    ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("event_mask", ctypes.c_long),
-                    ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
-                    ("colormap", ctypes.c_ulong), ("cursor", ctypes.c_ulong)]
-    a = Attributes(backing_store=2)  # Always
-    x.XChangeWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.POINTER(Attributes)]
-    x.XChangeWindowAttributes(d, w, 1 << 6, ctypes.byref(a))  # CWBackingStore
-x.XMapWindow(d, w)
-x.XSync(d, 0)
-print(w, flush=True)
-signal.pause()  # until the test ends the helper; the window goes with the connection
-PY
-make() {
-    rm -f "$tmp/wid"
-    "$py" "$tmp/xwin.py" make "$1" "$2" "${3:-}" >"$tmp/wid" &
-    helper=$!
-    track "$helper"
-    file_appears "$tmp/wid" 50 || true
-    wid=$(cat "$tmp/wid")
-    [ -n "$wid" ] || fail "cannot make a window"
-}
-children() { "$py" "$tmp/xwin.py" children; }
-
 # quiet WHAT: nothing on standard error.
 quiet() { [ -s "$tmp/err" ] && fail "$1: $(head -n 3 "$tmp/err")"; true; }
 
@@ -88,7 +33,7 @@ freed() {
 }
 
 # --- preview: the held picture, factor 1 and then 2; no window of its own
-make 700 500
+make_window 700 500
 before=$(children)
 start -window-id "$wid" --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
 screenshot_of "$tmp/mem.png"
@@ -124,7 +69,7 @@ ends_with 0 20 "stopping: the window destroyed"
 quiet "stopping: the window destroyed"
 
 # --- preview in a window with a backing store: the changes sent in fewer, larger boxes
-make 1300 1000 backing
+make_window 1300 1000 backing
 rm -f "$tmp/mem.png"
 start -window-id "$wid" --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
 screenshot_of "$tmp/mem.png"
@@ -134,7 +79,7 @@ ends_with 0 10 "preview with a backing store"
 kill "$helper" # its window would cover the root's picture
 
 # --- size: the screen is the window's, and follows it at the next show
-make 300 200
+make_window 300 200
 rm -f "$tmp/mem.png"
 start --window-id "$wid" --size window --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
 screenshot_of "$tmp/mem.png"
