@@ -26,6 +26,7 @@ struct PixelImage {
 // Image pixels [x, x + w) x [y, y + h).
 struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const PixelRect&) const = default;
 };
 
 // Where a W x H screen shows in an image: scaled by factor, its top left at

@@ -23,9 +23,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "display/changes.h"
+#include "display/frame_rate.h"
 #include "display/key_codes.h"
 #include "display/scaled_image.h"
 #include "display/x11_trap.h"
@@ -81,7 +83,11 @@ PressedKey key_press(SDL_Keycode key, Uint16 mod)
 
 class SdlDisplay final : public Display {
 public:
-    explicit SdlDisplay(const DisplayConfig& config) : config_(config) {}
+    explicit SdlDisplay(const DisplayConfig& config) : config_(config)
+    {
+        if (config_.show_fps)
+            fps_.emplace();
+    }
     ~SdlDisplay() override { close(); }
 
     bool open(int width, int height, std::string& why) override;
@@ -128,6 +134,7 @@ private:
     bool key_gave_code_ = false; // the last key press was taken as codes: its text, if any, is not a second key
     ChangeDetector changes_;
     std::vector<SDL_Rect> rects_;
+    std::optional<FrameRate> fps_; // with -fps, drawn over the picture
 };
 
 bool SdlDisplay::start_video(std::string& why)
@@ -325,6 +332,8 @@ void SdlDisplay::redraw()
     const PixelImage im = image(s);
     fill_image(im, pixel_[0]);
     draw_box(im, at_, changes_.shown(), W, Box{0, 0, W, H}, pixel_);
+    if (fps_)
+        fps_->draw(im, pixel_);
     rects_.assign(1, SDL_Rect{0, 0, s->w, s->h});
     send(s);
     redraw_needed_ = false;
@@ -337,6 +346,8 @@ void SdlDisplay::present(const Screen& screen)
     SDL_Surface* s = surface();
     if (s == nullptr)
         return;
+    if (fps_)
+        fps_->count();
     if (redraw_needed_) {
         changes_.take_all(screen);
         redraw();
@@ -349,6 +360,9 @@ void SdlDisplay::present(const Screen& screen)
     draw_changes(im, at_, changes_, pixel_);
     for (const Box& box : boxes)
         if (const PixelRect d = destination(im, at_, box); d.w > 0 && d.h > 0)
+            rects_.push_back(SDL_Rect{d.x, d.y, d.w, d.h});
+    if (fps_)
+        if (const PixelRect d = fps_->draw(im, pixel_); d.w > 0 && d.h > 0)
             rects_.push_back(SDL_Rect{d.x, d.y, d.w, d.h});
     send(s);
 }

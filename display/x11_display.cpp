@@ -36,9 +36,11 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "display/changes.h"
+#include "display/frame_rate.h"
 #include "display/scaled_image.h"
 #include "display/x11_trap.h"
 #include "platform/palette.h"
@@ -51,7 +53,11 @@ namespace {
 
 class X11Foreign final : public Display {
 public:
-    explicit X11Foreign(const DisplayConfig& config) : config_(config) {}
+    explicit X11Foreign(const DisplayConfig& config) : config_(config)
+    {
+        if (config_.show_fps)
+            fps_.emplace();
+    }
     ~X11Foreign() override { close(); }
 
     bool open(int width, int height, std::string& why) override;
@@ -99,6 +105,7 @@ private:
     ChangeDetector changes_;
     std::vector<Box> boxes_;    // the boxes of a present
     bool backing_store_ = false; // the server keeps one for the window
+    std::optional<FrameRate> fps_; // with -fps, drawn over the picture
     std::optional<ScreenPoint> position_; // the window's top left on the screen
     // The window's own title, given back at close once ours replaced it.
     bool titled_ = false;
@@ -353,6 +360,8 @@ void X11Foreign::redraw()
     const PixelImage im = pixels();
     fill_image(im, pixel_[0]);
     draw_box(im, at_, changes_.shown(), W, Box{0, 0, W, H}, pixel_);
+    if (fps_)
+        fps_->draw(im, pixel_);
     put(PixelRect{0, 0, im.width, im.height});
     // The server reads a shared image while it handles the request: it must
     // be done before the image is written again.
@@ -364,6 +373,8 @@ void X11Foreign::present(const Screen& screen)
 {
     if (x_ == nullptr || image_ == nullptr || gone())
         return;
+    if (fps_)
+        fps_->count();
     if (redraw_needed_) {
         changes_.take_all(screen);
         redraw();
@@ -371,13 +382,15 @@ void X11Foreign::present(const Screen& screen)
     }
     const PixelImage im = pixels();
     boxes_ = changes_.update(screen, box_cost(at_.factor));
-    if (boxes_.empty())
+    if (boxes_.empty() && !fps_)
         return;
     if (backing_store_)
         join_boxes(boxes_, joined_box_cost(at_.factor));
     draw_changes(im, at_, changes_, pixel_);
     for (const Box& box : boxes_)
         put(destination(im, at_, box));
+    if (fps_)
+        put(fps_->draw(im, pixel_));
     XSync(x_, False);
 }
 

@@ -192,6 +192,16 @@ const std::vector<OptionRow> table = {
          o.display_modes.push_back("--window-id");
          return std::string();
      }},
+    {"--fps", {"-fps"}, "", "off",
+     "Window only: the frame rate and the load in the window's bottom left corner, as the screensaver daemon's "
+     "modules show them",
+     "The load is the share of one core the program took over the last second. Drawn on the window over the "
+     "picture, never into the screen that --screenshot, --record and captures save.",
+     false,
+     [](const std::vector<std::string>&, Options& o) {
+         o.platform.display.show_fps = true;
+         return std::string();
+     }},
     {"--hold", {}, "", "off", "Window only: keep the last picture on the screen until a key or close", "", false,
      [](const std::vector<std::string>&, Options& o) {
          o.hold = true;

@@ -28,6 +28,7 @@ struct DisplayConfig {
     DisplayKind kind = DisplayKind::window;
     int scale = 0;          // whole scale factor; 0 picks the largest that fits the desktop
     bool fullscreen = false;
+    bool show_fps = false;  // the frame rate and load in the window's corner
     // foreign: the window's id; without one, the window in XSCREENSAVER_WINDOW
     // (hex 0x... or decimal), else the root window.
     std::optional<std::uint64_t> window_id;

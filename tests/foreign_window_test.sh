@@ -6,6 +6,8 @@
 #            and follows a resize; the program makes no window of its own;
 #            so too in a window with a backing store (as a screensaver
 #            daemon's), where the program sends its changes otherwise
+#   fps      -fps: the frame rate's box in the window's corner, over the
+#            picture, and not in the screenshot
 #   size     with --size window the screen is the window's size, drawn
 #            pixel for pixel, and after a resize the next show takes the new one
 #   root     --root without XSCREENSAVER_WINDOW draws on the root window
@@ -77,6 +79,18 @@ shows "$wid" 1300 1000 "preview with a backing store"
 kill -INT "$pid"
 ends_with 0 10 "preview with a backing store"
 kill "$helper" # its window would cover the root's picture
+
+# --- fps: the frame rate's box over the picture on the window, not in the screenshot
+make_window 1300 1000
+cp "$tmp/mem.png" "$tmp/plain.png"
+rm -f "$tmp/mem.png"
+start -window-id "$wid" -fps --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
+screenshot_of "$tmp/mem.png"
+cmp -s "$tmp/mem.png" "$tmp/plain.png" || fail "fps: the screenshot differs from the one without -fps"
+shows "$wid" 1300 1000 "fps" fps
+kill -INT "$pid"
+ends_with 0 10 "fps: SIGINT"
+kill "$helper"
 
 # --- size: the screen is the window's, and follows it at the next show
 make_window 300 200

@@ -86,7 +86,10 @@ file_appears() {
 screenshot_of() { file_appears "$1" || fail "no screenshot $1"; }
 
 # The window's content must be the screenshot scaled by the largest whole
-# factor that fits the window, nearest neighbour, centred on black.
+# factor that fits the window, nearest neighbour, centred on black.  With
+# "fps" after the size, the frame rate's box covers the bottom left corner
+# instead: 98 x 22 pixels (twice that in a window 720 high or more) of black
+# with white text in it.
 cat >"$tmp/compare.py" <<'PY'
 import sys
 from PIL import Image
@@ -102,6 +105,15 @@ f = max(1, min(want[0] // W, want[1] // H))
 ox, oy = (want[0] - W * f) // 2, (want[1] - H * f) // 2
 expected = Image.new("RGB", want)
 expected.paste(mem.convert("RGB").resize((W * f, H * f), Image.NEAREST), (ox, oy))
+if sys.argv[5:] == ["fps"]:
+    s = 2 if want[1] >= 720 else 1
+    box = (0, want[1] - 22 * s, 98 * s, want[1])
+    shown = win.crop(box)
+    counts = {c: n for n, c in shown.getcolors(1 << 16)}
+    if set(counts) - {(0, 0, 0), (255, 255, 255)} or counts.get((255, 255, 255), 0) < 100 * s * s:
+        print(f"no frame rate's box in the corner: its colours {sorted(counts.items())[:6]}")
+        sys.exit(0)
+    expected.paste(shown, box)
 a, b = expected.tobytes(), win.tobytes()
 if a == b:
     print("ok")
@@ -119,13 +131,14 @@ grab() {
     xwd -silent "${what[@]}" >"$tmp/grab.xwd" && convert "xwd:$tmp/grab.xwd" "png:$2"
 }
 
-# shows WINDOW W H WHAT: within a few seconds the W x H window shows $tmp/mem.png.
+# shows WINDOW W H WHAT [fps]: within a few seconds the W x H window shows
+# $tmp/mem.png (with fps, and the frame rate's box).
 shows() {
     local verdict="not grabbed"
     for _ in $(seq 20); do
         sleep 0.2
         grab "$1" "$tmp/win.png" || continue
-        verdict=$("$py" "$tmp/compare.py" "$tmp/mem.png" "$tmp/win.png" "$2" "$3") || fail "$4: $verdict"
+        verdict=$("$py" "$tmp/compare.py" "$tmp/mem.png" "$tmp/win.png" "$2" "$3" "${5:-}") || fail "$4: $verdict"
         [ "$verdict" = ok ] && return 0
     done
     fail "$4: $verdict"
