@@ -72,7 +72,7 @@ void FrameRate::render()
     }
 }
 
-PixelRect FrameRate::draw(const PixelImage& image, const std::array<std::uint32_t, 16>& pixel) const
+PixelRect FrameRate::draw(const PixelImage& image, const PixelPalette& pixel) const
 {
     const int scale = image.height >= 720 ? 2 : 1;
     const Placement at{scale, 0, image.height - height * scale};

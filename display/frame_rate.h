@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "display/scaled_image.h"
+#include "display/present.h"
 
 namespace fracshow {
 
@@ -45,7 +45,7 @@ public:
     // Draws the box into the image's bottom left corner, each text pixel as
     // a square of 2 x 2 image pixels in an image 720 pixels high or more,
     // else of 1; the image pixels it covers, cut to the image.
-    PixelRect draw(const PixelImage& image, const std::array<std::uint32_t, 16>& pixel) const;
+    PixelRect draw(const PixelImage& image, const PixelPalette& pixel) const;
 
 private:
     void render();

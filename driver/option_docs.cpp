@@ -58,7 +58,7 @@ std::string readme_options()
         out += "| " + spellings(row, code, ", ") + " | " + markdown_cell(row.default_text) + " | " +
                markdown_cell(meaning) + " |\n";
     }
-    return out;
+    return out + "\n" + option_notes + "\n\n";
 }
 
 std::string man_options()
@@ -74,7 +74,7 @@ std::string man_options()
         if (!row.default_text.empty())
             out += "Default: " + roff(sentence(row.default_text)) + "\n";
     }
-    return out;
+    return out + ".PP\n" + roff(option_notes) + "\n";
 }
 
 std::string replace_between(const std::string& text, const std::string& begin, const std::string& end,

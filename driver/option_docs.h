@@ -12,10 +12,11 @@ inline constexpr const char* readme_end = "<!-- end of options -->";
 inline constexpr const char* man_begin = ".\\\" options: made from driver/options.cpp";
 inline constexpr const char* man_end = ".\\\" end of options";
 
-// The README's options table, in Markdown, one row per option.
+// The README's options table, in Markdown, one row per option, and the notes
+// that hold for all of them.
 std::string readme_options();
 
-// The man page's option list, in roff (.TP paragraphs).
+// The man page's option list, in roff (.TP paragraphs), and the notes.
 std::string man_options();
 
 // text with the part between the lines begin and end (both kept) replaced by

@@ -121,14 +121,11 @@ std::string picture_command(const Picture& p, int width, int height)
     return c;
 }
 
-PngText picture_text(const std::string& name, int width, int height)
+ImageText picture_text(const std::string& name, int width, int height)
 {
     std::string why;
     const auto p = parse_picture(name, why);
-    PngText text = {{"Title", name}, {"Software", std::string("fracshow ") + FRACSHOW_VERSION}};
-    if (p)
-        text.emplace_back("Comment", picture_command(*p, width, height));
-    return text;
+    return ImageText{name, std::string("fracshow ") + FRACSHOW_VERSION, p ? picture_command(*p, width, height) : ""};
 }
 
 } // namespace fracshow

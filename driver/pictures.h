@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/image_file.h"
+#include "files/image_format.h"
 
 namespace fracshow {
 
@@ -46,8 +46,9 @@ std::vector<Picture> random_pictures(std::size_t n);
 // The command line that draws p again on a screen of width x height.
 std::string picture_command(const Picture& p, int width, int height);
 
-// The text chunks of a PNG file of the picture called name: its name, the
-// program and its version, and the command that draws it again.
-PngText picture_text(const std::string& name, int width, int height);
+// What the picture called name says of itself in its file: the name, the
+// program and its version, and the command that draws it again on a screen
+// of width x height (none for a name that is no picture's).
+ImageText picture_text(const std::string& name, int width, int height);
 
 } // namespace fracshow

@@ -149,10 +149,14 @@ bool Platform::open_screen(std::string& why)
         return false;
     }
     // In someone else's window no key comes; the owner stops us by a signal.
-    // Under the real clock, the window's place sets the clock ahead from
-    // the next reading on: the seed of the first show is the first to differ.
+    // Its X server may stop answering (stopped, or its machine gone), and
+    // the owner, a screensaver daemon, kills what does not end soon after
+    // its SIGTERM: the shutdown gets 1.5 seconds.  Under the real clock, the
+    // window's place sets the clock ahead from the next reading on: the seed
+    // of the first show is the first to differ.
     if (config_.display.kind == DisplayKind::foreign) {
         catch_stop_signals();
+        bound_shutdown(1500);
         if (const std::optional<ScreenPoint> at = display_->position(); at && !config_.clock) {
             clock_offset_ = window_clock_offset(*at);
             detail::clock_poll.countdown = 0;

@@ -13,9 +13,13 @@
 #   root     --root without XSCREENSAVER_WINDOW draws on the root window
 #   stopping keys never end it; SIGINT and SIGHUP end it at once with
 #            status 0, SIGTERM by that signal, quietly, shared memory freed;
-#            the window destroyed ends it with status 0, quietly
-#   errors   a window that does not exist, XSCREENSAVER_WINDOW not a window
-#            id: one line, status 1; --root with --fullscreen or --headless,
+#            the window destroyed ends it with status 0, quietly; with its
+#            standard error closed it ends as it would with it open
+#   frozen   with the X server stopped, a stop signal still ends it within
+#            2 seconds, by that signal and with one line, leaving no file
+#            but whole ones; once the server goes on, no shared memory is left
+#   errors   a window that does not exist, an input-only window,
+#            XSCREENSAVER_WINDOW not a window id: one line, status 1; --root with --fullscreen or --headless,
 #            two modes at once, a bad id: one line, status 2
 # Usage: foreign_window_test.sh PATH_TO_FRACSHOW
 set -u
@@ -122,6 +126,44 @@ shows root 1400 1100 "root"
 kill -INT "$pid"
 ends_with 0 10 "root: SIGINT"
 
+# --- stopping: with standard error closed, the -v lines go nowhere, not into the X
+# connection that would otherwise take descriptor 2 (the program then stalled
+# for good, deaf to SIGTERM)
+make_window 300 200
+for mode in "-window-id $wid" --root; do
+    # shellcheck disable=SC2086
+    (cd "$tmp" && exec "$bin" $mode --clock 1000:100 --turns 2 -v 2>&-) &
+    pid=$!
+    track "$pid"
+    ends_with 0 100 "stopping: $mode with standard error closed"
+done
+kill "$helper"
+
+# --- frozen: the server stops (SIGSTOP) while the program draws and records
+for sig in TERM:143 INT:130; do
+    rm -rf "$tmp/rec"
+    start --root --clock 1000:100 --record "$tmp/rec"
+    for _ in $(seq 100); do
+        compgen -G "$tmp/rec/000002-*.png" >/dev/null && break
+        sleep 0.1
+    done
+    kill -STOP "$xvfb_pid"
+    sleep 0.3
+    kill -"${sig%:*}" "$pid"
+    ends_with "${sig#*:}" 20 "frozen: SIG${sig%:*} with the X server stopped"
+    kill -CONT "$xvfb_pid"
+    [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "frozen: SIG${sig%:*}: expected one line: $(cat "$tmp/err")"
+    compgen -G "$tmp/rec/000002-*.png" >/dev/null || fail "frozen: SIG${sig%:*}: nothing recorded before the stop"
+    ls -A "$tmp/rec" | grep -qv '^[0-9]\{6\}-[a-z_]*-[0-9]\{5\}\.png$' && fail "frozen: left behind: $(ls -A "$tmp/rec")"
+    "$py" -c "import sys; from PIL import Image; [Image.open(f).load() for f in sys.argv[1:]]" "$tmp/rec"/*.png ||
+        fail "frozen: SIG${sig%:*}: a recorded file is not whole"
+    for _ in $(seq 20); do
+        ipcs -m -p | awk -v p="$pid" '$3 == p { found = 1 } END { exit !found }' || break
+        sleep 0.1
+    done
+    freed "frozen: SIG${sig%:*}, once the server goes on"
+done
+
 # --- errors: one line each, with its status
 # expect STATUS WHAT ARGS...: the program ends at once with STATUS and one line on stderr.
 expect() {
@@ -135,6 +177,10 @@ expect() {
 }
 expect 1 "a window that does not exist" "$bin" --window-id 0x3ffffe --clock 1000:100
 grep -q 0x3ffffe "$tmp/err" || fail "errors: the message does not name the window: $(cat "$tmp/err")"
+make_window 200 100 inputonly
+expect 1 "an input-only window" "$bin" --window-id "$wid" --clock 1000:100
+grep -q "$(printf '0x%x' "$wid")" "$tmp/err" || fail "errors: the message does not name the window: $(cat "$tmp/err")"
+kill "$helper"
 expect 1 "XSCREENSAVER_WINDOW garbage" env XSCREENSAVER_WINDOW=0xnonsense "$bin" -root
 grep -q XSCREENSAVER_WINDOW "$tmp/err" || fail "errors: the message does not name XSCREENSAVER_WINDOW: $(cat "$tmp/err")"
 expect 2 "--root --fullscreen" "$bin" --root --fullscreen

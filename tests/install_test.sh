@@ -89,12 +89,15 @@ while read -r kind args; do
     for word in $args; do
         case $word in -*) grep -qx -- "$word" "$tmp/options" || fail "config: $word is not an option of fracshow" ;; esac
     done
-    # A widget's arguments must be taken as given; --size window needs a
-    # window, the others are tried in a short headless run.
-    if [ "$kind" = widget ] && [ "$args" != "--size window" ]; then
+    # A widget's arguments must be taken beside the command's, as the daemon
+    # gives them: without a display the program then gets as far as opening
+    # the daemon's window (status 1), past the command line (status 2).
+    if [ "$kind" = widget ]; then
         # shellcheck disable=SC2086
-        "$bin" --headless --clock 0:1000 --turns 1 $args >/dev/null 2>"$tmp/run.err" ||
-            fail "config: fracshow refuses $args: $(cat "$tmp/run.err")"
+        env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW "$bin" --root $args >/dev/null 2>"$tmp/run.err"
+        status=$?
+        [ "$status" = 1 ] && grep -q "cannot open the graphics screen" "$tmp/run.err" ||
+            fail "config: fracshow refuses --root $args: status $status, $(cat "$tmp/run.err")"
     fi
 done <"$tmp/args"
 

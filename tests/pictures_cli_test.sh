@@ -153,6 +153,14 @@ grep -q "File too large" limit.err || fail "no reason: $(cat limit.err)"
 [ "$(cat keep.png)" = "an older picture" ] || fail "the older file was destroyed"
 [ -z "$(ls -A | grep '\.part$')" ] || fail "a temporary file was left: $(ls -A)"
 
+echo "records past the file-size limit: each one says why, none is left, the status is 1"
+status=0
+(ulimit -f 2; "$prog" --headless --clock 1000:2000 --turns 2 --record recfull) 2> recfull.err || status=$?
+[ "$status" = 1 ] || fail "status $status with records past the limit: $(cat recfull.err)"
+[ "$(grep -c "cannot write the record recfull/00000[12]-.*: write failed: File too large" recfull.err)" = 2 ] ||
+    fail "expected a line for each record: $(cat recfull.err)"
+[ -z "$(ls -A recfull)" ] || fail "files left behind: $(ls -A recfull)"
+
 echo "a failed capture makes the exit status 1"
 status=0
 "$prog" --headless --clock 1000:1000 --key-after 3000 --capture --keys 'splain/x\r\r' --turns 2 2> cap.err || status=$?

@@ -12,7 +12,7 @@ done
 tmp=$(mktemp -d)
 pids=()
 cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null && kill -CONT "$p" 2>/dev/null; done # a stopped server too
     wait 2>/dev/null
     rm -rf "$tmp"
 }
@@ -34,10 +34,12 @@ fail() {
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "${BASH_SOURCE[0]}")")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # xvfb WxH: a private server of that size, which picks a free display and
-# writes its number once it takes clients; exported as DISPLAY.
+# writes its number once it takes clients; exported as DISPLAY, the server's
+# pid in $xvfb_pid.
 xvfb() {
     Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-    track $!
+    xvfb_pid=$!
+    track $xvfb_pid
     for _ in $(seq 100); do
         grep -q '^[0-9]' "$tmp/display" 2>/dev/null && break
         sleep 0.1
@@ -144,10 +146,11 @@ shows() {
     fail "$4: $verdict"
 }
 
-# Windows of the test's own: make_window W H [backing] creates one at the
-# screen's top left (with a backing store kept always) and keeps it until
-# its helper ends, the helper's pid in $helper, the window's id in $wid;
-# children prints how many windows the root has.
+# Windows of the test's own: make_window W H [backing|inputonly] creates
+# one at the screen's top left (with a backing store kept always, or one
+# that takes input only) and keeps it until its helper ends, the helper's
+# pid in $helper, the window's id in $wid; children prints how many windows
+# the root has.
 cat >"$tmp/xwin.py" <<'PY'
 import ctypes, signal, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -172,7 +175,13 @@ x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
                                   ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
 x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-w = x.XCreateSimpleWindow(d, root, 0, 0, int(sys.argv[2]), int(sys.argv[3]), 0, 0, 0x808080)
+if sys.argv[4:] == ["inputonly"]:  # takes events only: nothing can be drawn in it
+    x.XCreateWindow.restype = ctypes.c_ulong
+    x.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_int, ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+    w = x.XCreateWindow(d, root, 0, 0, int(sys.argv[2]), int(sys.argv[3]), 0, 0, 2, None, 0, None)  # InputOnly
+else:
+    w = x.XCreateSimpleWindow(d, root, 0, 0, int(sys.argv[2]), int(sys.argv[3]), 0, 0, 0x808080)
 if sys.argv[4:] == ["backing"]:
     class Attributes(ctypes.Structure):  # XSetWindowAttributes
         _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),

@@ -82,15 +82,6 @@ c = {rgb for n, rgb in Image.open(sys.argv[1]).convert('RGB').getcolors(1 << 24)
 print(json.dumps({'count': len(c), 'border': (0, 0, 0xAA) in c and (0xAA, 0, 0) in c}))`, file));
 }
 
-function samePixels(a, b) {
-  return python_(`
-import sys
-from PIL import Image
-a, b = Image.open(sys.argv[1]), Image.open(sys.argv[2])
-print(a.mode == b.mode == 'P' and a.size == b.size and a.tobytes() == b.tobytes() and a.getpalette()[:48] == b.getpalette()[:48])`,
-  a, b) === 'True';
-}
-
 // Whether the page's canvas holds exactly the colours of the PNG file's pixels.
 async function canvasShows(page, png) {
   const rgba = path.join(scratch, 'canvas.rgba');
@@ -160,9 +151,9 @@ async function deterministic(browser, base) {
   check(pcx !== null && pcx.equals(fs.readFileSync(path.join(scratch, 'native.pcx'))),
         `the saved PCX, ${name}.pcx, is the native screenshot, byte for byte`);
   await page.click('#png');
-  check(await downloaded(`${name}.png`) !== null &&
-        samePixels(path.join(scratch, `${name}.png`), path.join(scratch, 'native.png')),
-        'the saved PNG has the native screenshot\'s pixels and palette');
+  const png = await downloaded(`${name}.png`);
+  check(png !== null && png.equals(fs.readFileSync(path.join(scratch, 'native.png'))),
+        `the saved PNG, ${name}.png, is the native screenshot, byte for byte`);
   check(await canvasShows(page, path.join(scratch, 'native.png')),
         'the canvas shows the native screenshot, pixel for pixel, once the show has ended');
   await page.close();

@@ -1,0 +1,53 @@
+// The Node build's command line beside the native one's:
+//   sizes    a screen of any size the options allow, up to the largest, draws
+//            the native program's picture (the memory grows as the screen
+//            needs; it starts at 16 MB, less than a 4096 x 4096 screen takes)
+//   refused  the gallery's options, which this build has no room for: one
+//            line and status 2 when the options are read, nothing written
+//
+//   node node_cli_test.js NATIVE_BINARY NODE_FRACSHOW_JS
+'use strict';
+const { spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const [native, wasm] = process.argv.slice(2).map((p) => path.resolve(p));
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fracshow-node-cli-'));
+const failures = [];
+
+function run(program, args) {
+  const [file, pre] = program.endsWith('.js') ? [process.execPath, [program]] : [program, []];
+  const r = spawnSync(file, [...pre, ...args], { cwd: scratch, encoding: 'utf8', maxBuffer: 1 << 24 });
+  return { status: r.status, stderr: r.error ? String(r.error) : r.stderr };
+}
+
+for (const size of ['4096x4096', '8192x8192', '8192x3']) {
+  const args = ['--headless', '--clock', '5:300', '--turns', '2', '--size', size];
+  const files = {};
+  for (const [who, program] of [['native', native], ['wasm', wasm]]) {
+    files[who] = path.join(scratch, `${size}-${who}.pcx`);
+    const r = run(program, [...args, '--screenshot', files[who]]);
+    if (r.status !== 0) failures.push(`sizes: ${who} --size ${size}: status ${r.status}: ${r.stderr.trim()}`);
+  }
+  const read = (f) => (fs.existsSync(f) ? fs.readFileSync(f) : Buffer.alloc(0));
+  if (!read(files.native).equals(read(files.wasm)) || read(files.native).length === 0)
+    failures.push(`sizes: --size ${size}: the PCX files differ`);
+  for (const f of Object.values(files)) fs.rmSync(f, { force: true });
+}
+
+for (const args of [['--gallery', 'g'], ['--gallery', 'g', '--pictures', '2', '--jobs', '1'],
+                    ['--headless', '--turns', '1', '--shard', '1/2'], ['--pictures', 'all']]) {
+  const r = run(wasm, args);
+  const lines = r.stderr.split('\n').filter(Boolean);
+  const what = `refused: ${args.join(' ')}`;
+  if (r.status !== 2) failures.push(`${what}: status ${r.status}, expected 2`);
+  if (lines.length !== 1 || !/no gallery/.test(lines[0])) failures.push(`${what}: expected one line, got: ${r.stderr}`);
+  if (fs.readdirSync(scratch).length !== 0) failures.push(`${what}: wrote ${fs.readdirSync(scratch).join(' ')}`);
+  fs.rmSync(path.join(scratch, 'g'), { recursive: true, force: true });
+}
+
+fs.rmSync(scratch, { recursive: true, force: true });
+for (const f of failures) console.log('FAIL ' + f);
+console.log(failures.length ? `${failures.length} failed` : 'node_cli_test: ok');
+process.exit(failures.length ? 1 : 0);
