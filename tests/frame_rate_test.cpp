@@ -1,5 +1,6 @@
-// The frame rate and load box (-fps): its figures over each second, and the
-// box drawn into a display's image, in its corner and nowhere else.
+// The frame rate and load box (-fps): its figures over each second, the box
+// drawn into a display's image, in its corner and nowhere else, and the
+// present loop that draws it over the picture at every present.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "display/frame_rate.h"
+#include "display/present.h"
 #include "platform/graphics.h"
+#include "platform/screen.h"
 
 namespace fracshow {
 namespace {
@@ -104,6 +107,63 @@ TEST(FrameRate, TheBoxIsDrawnInTheBottomLeftCornerOnlyAndScaledInTallImages)
                 ASSERT_EQ(v, ink ? 0x10Fu : 0x100u) << "at " << x << ", " << y;
             }
     }
+}
+
+// With the frame rate shown, every present, one that changed nothing too,
+// sends the box, last, drawn over the changes, also those beneath it; the
+// picture stays whole around it.
+TEST(FrameRate, ThePresenterDrawsTheBoxOverThePictureAtEveryPresent)
+{
+    Screen s(64, 48); // at factor 2 in 200 x 100: pixels (36, 2) to (164, 98)
+    Image image(200, 100);
+    Presenter p;
+    p.show_frame_rate();
+    p.set_palette(palette());
+    p.reset(64, 48);
+    const PixelRect box{0, 100 - 22, 98, 22};
+    const auto is_box = [&](int x, int y) { return x < 98 && y >= 78; };
+    const auto box_drawn = [&] {
+        for (int y = 78; y < 100; ++y)
+            for (int x = 0; x < 98; ++x)
+                if (image.at(x, y) != 0x100 && image.at(x, y) != 0x10F)
+                    return false;
+        return true;
+    };
+    const auto picture_drawn = [&] {
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const bool on_screen = x >= 36 && x < 164 && y >= 2 && y < 98;
+                const std::uint32_t want = on_screen ? 0x100 + s.at((x - 36) / 2, (y - 2) / 2) : 0x100;
+                if (!is_box(x, y) && image.at(x, y) != want)
+                    return false;
+            }
+        return true;
+    };
+
+    s.set(1, 1, 4);
+    EXPECT_EQ(p.present(s, image.view(), BoxShape::tight), (std::vector<PixelRect>{{0, 0, 200, 100}})) << "drawn whole first";
+    EXPECT_TRUE(box_drawn());
+    EXPECT_TRUE(picture_drawn());
+
+    EXPECT_EQ(p.present(s, image.view(), BoxShape::tight), (std::vector<PixelRect>{box})) << "nothing changed";
+
+    s.set(40, 10, 9);   // away from the box
+    s.set(10, 46, 12);  // beneath it, at image pixels (56, 94) to (58, 96)
+    const std::vector<PixelRect> sent = p.present(s, image.view(), BoxShape::joined);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent.back(), box);
+    EXPECT_TRUE(box_drawn()) << "a change beneath the box shows through it";
+    EXPECT_TRUE(picture_drawn());
+    EXPECT_EQ(image.at(36 + 80, 2 + 20), 0x109u);
+
+    // Without it, a present that changed nothing sends nothing.
+    Presenter plain;
+    plain.set_palette(palette());
+    plain.reset(64, 48);
+    Image other(200, 100);
+    plain.present(s, other.view(), BoxShape::tight);
+    EXPECT_TRUE(plain.present(s, other.view(), BoxShape::tight).empty());
+    EXPECT_EQ(other.at(56, 94), 0x10Cu);
 }
 
 } // namespace
