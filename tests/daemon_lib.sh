@@ -72,6 +72,20 @@ wait_modules() {
     fail "$2 fracshow modules do not run under ${1}: '$fps'"
 }
 
+# gone_within TENTHS WHAT PID...: none of the processes runs any more
+# within TENTHS tenths of a second.
+gone_within() {
+    local tenths=$1 what=$2 p left
+    shift 2
+    for ((i = 0; i <= tenths; ++i)); do
+        left=""
+        for p in "$@"; do kill -0 "$p" 2>/dev/null && left+=" $p"; done
+        [ -z "$left" ] && return 0
+        sleep 0.1
+    done
+    fail "$what: still running after $tenths tenths of a second:$left"
+}
+
 # window_of PID: the window the module PID draws in, in hex, from its
 # command line (--window-id) or its environment (XSCREENSAVER_WINDOW).
 window_of() {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/platform.h"
+#include "tests/idle_display.h"
 
 namespace fracshow {
 namespace {
@@ -76,22 +77,9 @@ TEST(MonitorClock, WindowsOfTheCommonLayoutsTakeDifferentSeeds)
 }
 
 // Someone else's window at a place, or a window of our own.
-class PlacedDisplay final : public Display {
+class PlacedDisplay final : public IdleDisplay {
 public:
     explicit PlacedDisplay(std::optional<ScreenPoint> at) : at_(at) {}
-    bool open(int /*w*/, int /*h*/, std::string& /*why*/) override { return true; }
-    bool native_size(int& /*w*/, int& /*h*/, std::string& why) override
-    {
-        why = "no size of its own";
-        return false;
-    }
-    void resize_screen(int /*w*/, int /*h*/) override {}
-    void close() override {}
-    void pump(std::deque<int>& /*keys*/, bool& /*closed*/) override {}
-    void wait(int /*timeout_ms*/) override {}
-    void sleep(std::int64_t /*ns*/) override {}
-    void present(const Screen& /*screen*/) override {}
-    double refresh_rate() const override { return 60; }
     std::optional<ScreenPoint> position() const override { return at_; }
 
 private:

@@ -85,11 +85,8 @@ PY
 
 # --- unblank: both end
 command_ -deactivate || fail "xscreensaver-command -deactivate"
-for _ in $(seq 20); do
-    [ -z "$(modules "$xss")" ] && break
-    sleep 0.1
-done
-[ -z "$(modules "$xss")" ] || fail "unblank: fracshow still runs 2 s after -deactivate"
+# shellcheck disable=SC2086
+gone_within 20 "unblank: fracshow after -deactivate" $fps
 grep -q "fracshow: " "$tmp/daemon.log" && fail "unblank: fracshow complained: $(grep "fracshow: " "$tmp/daemon.log")"
 command_ -exit
 

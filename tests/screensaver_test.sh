@@ -37,11 +37,7 @@ wait_modules "$xss" 1 "$first"
 
 # --- unblank: gone within 2 s
 command_ -deactivate || fail "xscreensaver-command -deactivate"
-for _ in $(seq 20); do
-    kill -0 "$fp" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$fp" 2>/dev/null && fail "unblank: fracshow still runs 2 s after -deactivate"
+gone_within 20 "unblank: fracshow after -deactivate" "$fp"
 grep -q "fracshow: " "$tmp/daemon.log" && fail "unblank: fracshow complained: $(grep "fracshow: " "$tmp/daemon.log")"
 command_ -exit
 

@@ -66,11 +66,7 @@ preview=$(tr '\0' ' ' <"/proc/$fp/cmdline")
 # The preview's window is smaller than the screen: only part of the frame shows.
 shows_framed "$(window_of "$fp")" 100 "dialog: the preview"
 kill -TERM "$dialog"
-for _ in $(seq 20); do
-    kill -0 "$fp" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$fp" 2>/dev/null && fail "dialog: the preview still runs 2 s after the dialog closed"
+gone_within 20 "dialog: the preview after the dialog closed" "$fp"
 grep -q "fracshow: " "$tmp/dialog.log" && fail "dialog: fracshow complained: $(grep "fracshow: " "$tmp/dialog.log")"
 
 echo "$name: ok"
