@@ -28,12 +28,13 @@ constexpr std::int64_t max_start = std::numeric_limits<std::int32_t>::max();
 
 std::string got(const std::string& value) { return ", got '" + value + "'"; }
 
-bool is_show(const std::string& name)
+// A picture of each show, the documentation's samples: "NAME-SEED, NAME-SEED".
+std::string sample_pictures()
 {
-    for (int which = 1; which <= 5; ++which)
-        if (name == show_name(which))
-            return true;
-    return false;
+    std::string out;
+    for (const ShowInfo& s : show_table)
+        out += (out.empty() ? "" : ", ") + picture_name(sample_picture(s));
+    return out;
 }
 
 // The values below are the last one given; repeatable options take them all.
@@ -120,15 +121,15 @@ const std::vector<OptionRow> table = {
          o.platform.height = static_cast<int>(*h);
          return std::string();
      }},
-    {"--show", {}, "NAME", "all three",
-     "Run only this show (ofrac, leafauto or zap_auto); may be given more than once",
+    {"--show", {}, "NAME", "every show",
+     "Run only this show (" + show_names(" or ") + "); may be given more than once",
      "The rotation still draws show numbers with their weights and draws again when a number names a show left "
      "out.",
      true, mode::displays | mode::rotation,
      [](const std::vector<std::string>& v, Options& o) {
          for (const std::string& name : v)
-             if (!is_show(name))
-                 return "expected ofrac, leafauto or zap_auto" + got(name);
+             if (find_show(name) == nullptr)
+                 return "expected " + show_names(" or ") + got(name);
          o.shows = v;
          return std::string();
      }},
@@ -231,8 +232,8 @@ const std::vector<OptionRow> table = {
     {"--picture", {}, "NAME", "the random rotation",
      "Draw these pictures one after another (NAME,NAME,... or the option again), each with its whole budget, as "
      "if the clock had stopped",
-     "A name is a show and its seed, such as ofrac-56529, leafauto-00017, zap_auto-01000. In a window each "
-     "picture stays 5 seconds, or until a key; headless, --screenshot writes the last one.",
+     "A name is a show and its seed, such as " + sample_pictures() +
+         ". In a window each picture stays 5 seconds, or until a key; headless, --screenshot writes the last one.",
      true, mode::displays | mode::pictures,
      [](const std::vector<std::string>& v, Options& o) {
          std::string why;
