@@ -175,7 +175,10 @@ const std::vector<OptionRow> table = {
      "The picture fills the window and follows its resizes. Keys never end the program (the daemon has them); "
      "SIGINT or SIGHUP ends it with status 0, as does the window's destruction, and SIGTERM by that signal once "
      "the program has shut down cleanly, which is what the daemon counts as a normal exit. A shutdown not done "
-     "1.5 seconds after the signal (an X server that no longer answers) ends at once by the signal, with one line.",
+     "1.5 seconds after the signal (an X server that no longer answers) ends at once by the signal, with one line. "
+     "Under the real clock the window's place on the screen sets the clock ahead by whole 5-second slices, so that "
+     "modules started together on several monitors draw pictures of their own; the window's title property "
+     "(WM_NAME, not the root window's) names the picture.",
      false, mode::given_window | mode::shows,
      [](const std::vector<std::string>&, Options& o) {
          o.platform.display.kind = DisplayKind::foreign;
