@@ -5,11 +5,11 @@
 //     Load: 1.6%
 //
 // the presents a second and the process's CPU time as a share of the time
-// that passed, both over the last second or a little more.  A display draws
-// the box over the scaled picture in its own image of the window, after the
-// picture, at every present: the screen, which screenshots and captures
-// save, never holds it.  The box keeps one size, so that a shorter text
-// leaves nothing of a longer one behind; it is drawn from the palette's
+// that passed, both over the last second or a little more.  The present loop
+// (present.h) draws the box into a display's own image of the window, over
+// the scaled picture, at every present: the screen, which screenshots and
+// captures save, never holds it.  The box keeps one size, so that a shorter
+// text leaves nothing of a longer one behind; it is drawn in the palette's
 // white (15) on black (0).
 #pragma once
 
