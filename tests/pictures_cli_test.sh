@@ -147,7 +147,7 @@ diff -r full one > /dev/null || fail "the rerun did not complete the gallery"
 echo "an exceeded file-size limit is a write error, not the end of the program"
 echo "an older picture" > keep.png
 status=0
-(ulimit -f 2; "$prog" --headless --turns 1 --screenshot keep.png) 2> limit.err || status=$?
+(ulimit -f 2; "$prog" --headless --clock 1000:2000 --turns 1 --screenshot keep.png) 2> limit.err || status=$?
 [ "$status" = 1 ] || fail "status $status past the file-size limit: $(cat limit.err)"
 grep -q "File too large" limit.err || fail "no reason: $(cat limit.err)"
 [ "$(cat keep.png)" = "an older picture" ] || fail "the older file was destroyed"
