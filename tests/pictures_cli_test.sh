@@ -9,15 +9,7 @@
 #   leaving only complete files; a write error stops it with one line and status 1;
 #   an exceeded file-size limit is a write error; a failed capture exits 1.
 # Usage: pictures_cli_test.sh PATH/TO/fracshow
-set -euo pipefail
-prog=$(realpath "$1")
-py=/usr/bin/python3 # Debian's, with python3-pil (scripts/install-deps test)
-fail() { echo "FAIL: $*" >&2; exit 1; }
-"$py" -c 'from PIL import Image' || fail "Pillow is missing: run scripts/install-deps test"
-
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/headless_lib.sh"
 
 # status_is N command...: runs it, expecting status N and exactly one line on standard error.
 status_is() {
