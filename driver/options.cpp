@@ -221,13 +221,41 @@ const std::vector<OptionRow> table = {
      "Draw these pictures one after another (NAME,NAME,... or the option again), each with its whole budget, as "
      "if the clock had stopped",
      "A name is a show and its seed, such as ofrac-56529, leafauto-00017, zap_auto-01000. In a window each "
-     "picture stays 5 seconds, or until a key; headless, --screenshot writes the last one.",
+     "picture is drawn at the pace of --rate and, once complete, stays --stay seconds, or until a key; headless, "
+     "--screenshot writes the last one.",
      true, mode::displays | mode::pictures,
      [](const std::vector<std::string>& v, Options& o) {
          std::string why;
          for (const std::string& list : v)
              if (!parse_picture_list(list, o.pictures, why))
                  return why;
+         return std::string();
+     }},
+    {"--browse", {}, "", "off",
+     "A picture viewer: -> or Page Down the next picture, <- or Page Up the ones seen before, space pauses and "
+     "resumes, s saves the screen as NAME.png, f toggles full screen, Esc or q quits",
+     "Every picture is then drawn as --picture draws it, with its whole budget; the rotation's take their seeds "
+     "from the clock as they begin, so a picture seen before is drawn again pixel for pixel. A paused picture "
+     "drawn on is drawn again from its start, unseen, to where it stopped, and on at the pace. A finished "
+     "picture stays --stay seconds (space holds it) before the next; after the last of --picture's list the "
+     "program ends. Other keys do nothing.",
+     false, mode::own_window | mode::shows,
+     [](const std::vector<std::string>&, Options& o) {
+         o.browse = true;
+         return std::string();
+     }},
+    {"--stay", {}, "SECONDS", "5",
+     "With --picture or --browse: how long a finished picture stays in the window before the next, or until a "
+     "key",
+     "0 <= SECONDS <= 86400. The time counts from when the picture is complete: at the default --rate a "
+     "picture takes 5 to 10 seconds to draw (100000 iterations of ofrac, 200000 of leafauto and zap_auto, "
+     "more when an ofrac run diverges and starts again), and then stays.",
+     false, mode::windows | mode::shows,
+     [](const std::vector<std::string>& v, Options& o) {
+         const auto s = parse_whole(v.back(), 0, 86400);
+         if (!s)
+             return "expected a whole number of seconds from 0 to 86400" + got(v.back());
+         o.stay_ms = static_cast<int>(*s) * 1000;
          return std::string();
      }},
     {"--record", {}, "DIR", "none", "Save every finished picture as DIR/NNNNNN-NAME.png, NNNNNN the turn",
@@ -617,6 +645,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
         options.platform.display.kind = DisplayKind::none;
         return std::nullopt;
     }
+    if (options.stay_ms && m.run == mode::rotation && !options.browse)
+        return fail("--stay needs --picture or --browse");
+    if (options.browse && options.capture)
+        return fail("--capture and --browse exclude each other (in the viewer s saves NAME.png)");
     if (pc.headless() && !pc.key_after && !options.turns && options.pictures.empty())
         return fail("--headless needs --key-after, --turns or --picture, or it would never end");
     if (pc.headless() && pc.native_size)

@@ -23,6 +23,8 @@ struct Options {
     std::vector<std::string> display_modes; // the options that chose the display (--headless, --root, ...)
     std::vector<Picture> pictures;  // draw these instead of the random rotation
     std::string record;             // save every finished picture into this folder
+    bool browse = false;            // the viewer: keys move between the pictures
+    std::optional<int> stay_ms;     // how long a finished picture stays, when given
 
     // A gallery: render pictures into a folder instead of running the show.
     struct Gallery {

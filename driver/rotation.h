@@ -1,6 +1,7 @@
 // The program proper: start-up, the rotation of shows, shut-down.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,9 @@
 #include "driver/pictures.h"
 
 namespace fracshow {
+
+// In a window a picture drawn by name stays this long, or until a key.
+inline constexpr int picture_stay_ms = 5000;
 
 struct RotationHooks {
     // Called before every turn, before the show is drawn and entered.
@@ -32,16 +36,31 @@ struct RotationHooks {
     // the last.  A key ends the turn's picture and the next one
     // follows; only a closed keyboard ends the rotation early.
     std::vector<Picture> pictures;
-};
 
-// In a window a picture drawn by name stays this long, or until a key.
-inline constexpr int picture_stay_ms = 5000;
+    // The viewer (viewer.h): keys move between the pictures, pause them and
+    // save them, instead of ending the rotation.
+    bool browse = false;
+    // How long a finished picture stays before the next, in a window.
+    int stay_ms = picture_stay_ms;
+    // Viewer: called before a picture is shown, with its place among those
+    // seen (from 1) and their number (with pictures, the list's length).
+    std::function<void(const Picture& picture, std::size_t place, std::size_t count)> viewing;
+    // Viewer: the picture under way is about to be drawn again from its
+    // start to where it stopped; its shows report that part again.
+    std::function<void()> before_replay;
+    // Viewer: the key s saves the screen as the picture called name.
+    std::function<void(const std::string& name)> save;
+};
 
 class Platform;
 
 // Before a picture drawn by name is entered (by the rotation, a gallery):
 // as if the clock had stopped at the picture's seed, on a fresh screen.
 void set_up_picture(Platform& platform, const Picture& picture);
+
+// The show number of a turn of the rotation: drawn with the rotation's
+// weights, and drawn again while it names a show left out of hooks.shows.
+int next_show_number(const RotationHooks& hooks);
 
 // Which show each show number runs.
 const char* show_name(int which);

@@ -61,6 +61,9 @@ public:
     // Names what is shown in a window's title; a window of someone else's
     // keeps its own.
     virtual void set_title(const std::string& /*title*/) {}
+    // A window of our own switches between full screen and the size it had
+    // before; other displays stay as they are.
+    virtual void toggle_fullscreen() {}
 };
 
 using DisplayFactory = std::unique_ptr<Display> (*)(const DisplayConfig& config);
