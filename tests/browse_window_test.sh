@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The viewer (--browse) in the SDL window under a private virtual X server,
+# with real key presses:
+#   pictures  the title names the picture and its place; s saves NAME.png,
+#             the picture as drawn headless, with one line naming the file;
+#             -> the next picture, <- the one before, pixel for pixel; f and
+#             other keys leave the viewer going; Esc ends it with status 0
+#   pause     space holds the picture (the window does not change), space
+#             again draws on to the very picture drawn whole, counted once
+#             on its -v line; q ends with status 0
+#   rotation  the rotation's pictures are catalogue pictures: <- draws the
+#             first again as --picture draws it by name
+#   stay      --stay: a finished picture stays that long, the next follows,
+#             and after the last the program ends with status 0
+# Usage: browse_window_test.sh PATH_TO_FRACSHOW
+set -u
+
+name=browse_window_test
+bin=$(realpath "$1")
+source "$(dirname "$0")/x11_lib.sh"
+
+xvfb 1400x1100
+
+A=ofrac-56529
+B=zap_auto-01000
+L=leafauto-00017
+for p in $A $B $L; do
+    (cd "$tmp" && "$bin" --headless --picture $p --screenshot "$p-whole.png") || fail "cannot draw $p headless"
+done
+
+# window: waits for the program's visible window, its id in $win.
+window() {
+    win=""
+    for _ in $(seq 100); do
+        win=$(xdotool search --onlyvisible --pid "$pid" --name 'fracshow' 2>/dev/null | head -n 1)
+        [ -n "$win" ] && return 0
+        kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
+        sleep 0.1
+    done
+    fail "no window titled fracshow"
+}
+
+# keys KEY...: typed into the window, as a user would (XTEST, with focus).
+keys() {
+    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win" || fail "cannot focus the window"
+    xdotool key --delay 50 "$@" || fail "xdotool key $*"
+}
+
+# title_is REGEX: within 10 s the window's title matches; it is left in $title.
+title_is() {
+    for _ in $(seq 100); do
+        title=$(xdotool getwindowname "$win" 2>/dev/null)
+        [[ "$title" =~ $1 ]] && return 0
+        sleep 0.1
+    done
+    fail "the title is '$title', expected /$1/"
+}
+
+# showing PICTURE WHAT: the 640 x 480 window shows the picture drawn whole.
+showing() {
+    cp "$tmp/$1-whole.png" "$tmp/mem.png"
+    shows "$win" 640 480 "$2"
+}
+
+# --- pictures ----------------------------------------------------------------
+start --browse --picture $A,$B --scale 1 --rate 1000000 --stay 600 -v
+window
+title_is "^$A \(1 of 2\) - fracshow$"
+showing $A "the first picture"
+keys s
+file_appears "$tmp/$A.png" || fail "s saved no $A.png"
+"$py" - "$tmp/$A.png" "$tmp/$A-whole.png" <<'PY' || fail "$A.png is not the picture"
+import sys
+from PIL import Image
+saved, whole = Image.open(sys.argv[1]), Image.open(sys.argv[2])
+assert saved.mode == "P" and saved.size == (640, 480), (saved.mode, saved.size)
+assert saved.tobytes() == whole.tobytes(), "other pixels"
+assert saved.info.get("Title") == "ofrac-56529", saved.info
+PY
+grep -qx "fracshow: saved $A.png" "$tmp/err" || fail "no line names the saved file"
+keys Right
+title_is "^$B \(2 of 2\) - fracshow$"
+showing $B "-> the next picture"
+keys x
+sleep 0.5
+title_is "^$B \(2 of 2\) - fracshow$"
+keys Left
+title_is "^$A \(1 of 2\) - fracshow$"
+showing $A "<- the first picture again"
+keys Prior # nothing before the first
+keys Next
+title_is "^$B \(2 of 2\) - fracshow$"
+keys Prior
+title_is "^$A \(1 of 2\) - fracshow$"
+# Full screen is the window manager's to give: f asks for it, f again gives
+# it back.  (There is no window manager here to grant it, so the window's
+# pixels are not compared after this.)
+"$py" - "$win" >"$tmp/wm.log" <<'PY' &
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(Event)]
+d = x.XOpenDisplay(None)
+state = x.XInternAtom(d, b"_NET_WM_STATE", 0)
+full = x.XInternAtom(d, b"_NET_WM_STATE_FULLSCREEN", 0)
+x.XSelectInput(d, x.XDefaultRootWindow(d), 1 << 19)  # SubstructureNotifyMask: what a window manager hears
+x.XSync(d, 0)
+print("ready", flush=True)
+e = Event()
+while True:
+    x.XNextEvent(d, ctypes.byref(e))
+    c = e.xclient
+    if c.type == 33 and c.window == int(sys.argv[1]) and c.message_type == state and full in (c.l[1], c.l[2]):
+        print("add" if c.l[0] == 1 else "remove" if c.l[0] == 0 else "toggle", flush=True)
+PY
+track $!
+file_appears "$tmp/wm.log" 50 || fail "the window manager's stand-in did not start"
+keys f
+for _ in $(seq 50); do grep -q add "$tmp/wm.log" && break; sleep 0.1; done
+grep -q add "$tmp/wm.log" || fail "f asked for no full screen"
+keys f
+for _ in $(seq 50); do grep -q remove "$tmp/wm.log" && break; sleep 0.1; done
+grep -q remove "$tmp/wm.log" || fail "f again did not give full screen back"
+title_is "^$A \(1 of 2\) - fracshow$"
+keys Escape
+ends_with 0 50 "Esc"
+
+# --- pause -------------------------------------------------------------------
+# 200000 iterations at 50000 a second: 4 s to draw.
+start --browse --picture $L --scale 1 --rate 50000 --stay 600 -v
+window
+title_is "^$L \(1 of 1\) - fracshow$"
+sleep 1
+keys space
+sleep 0.3
+grab "$win" "$tmp/held1.png" || fail "cannot grab the window"
+sleep 1.5
+grab "$win" "$tmp/held2.png" || fail "cannot grab the window"
+"$py" - "$tmp/held1.png" "$tmp/held2.png" "$tmp/$L-whole.png" <<'PY' || fail "the window changed while the picture was held"
+import sys
+from PIL import Image
+a, b = (Image.open(f).convert("RGB") for f in sys.argv[1:3])
+assert a.tobytes() == b.tobytes(), "the held window changed"
+whole = Image.open(sys.argv[3]).convert("RGB")
+assert a.tobytes() != whole.tobytes(), "the picture was finished before the hold: nothing to test"
+PY
+keys space
+sleep 0.3
+grab "$win" "$tmp/resumed.png" || fail "cannot grab the window"
+"$py" - "$tmp/held2.png" "$tmp/resumed.png" <<'PY' || fail "space again did not draw on from the held picture"
+import sys
+from PIL import Image
+held, resumed = (Image.open(f).convert("L").tobytes() for f in sys.argv[1:3])
+lost = sum(1 for h, r in zip(held, resumed) if h and not r)
+assert lost == 0, f"{lost} pixels of the held picture went dark: it started again"
+assert held != resumed, "nothing was drawn after the hold"
+PY
+showing $L "space again: drawn on to the picture drawn whole"
+grep -q "^turn 1 which 5 leafauto -> 0 runs 1 iterations 199999$" "$tmp/err" || fail "the -v line does not count the picture once"
+keys q
+ends_with 0 50 "q"
+
+# --- rotation ----------------------------------------------------------------
+start --browse --scale 1 --rate 1000000 --stay 600
+window
+title_is '^((ofrac|leafauto|zap_auto)-[0-9]{5}) \(1 of 1\) - fracshow$'
+first=${BASH_REMATCH[1]}
+keys Right
+title_is '\(2 of 2\) - fracshow$'
+keys Left
+title_is "^$first \(1 of 2\) - fracshow$"
+(cd "$tmp" && "$bin" --headless --picture $first --screenshot "$first-whole.png") || fail "cannot draw $first headless"
+showing $first "<- in the rotation: the first picture, as drawn by name"
+keys q
+ends_with 0 50 "q in the rotation"
+
+# --- stay --------------------------------------------------------------------
+start --browse --picture $A,$B --scale 1 --rate 1000000 --stay 1
+window
+title_is "^$A \(1 of 2\) - fracshow$"
+title_is "^$B \(2 of 2\) - fracshow$"
+ends_with 0 60 "after the last picture's stay"
+echo "ok"
