@@ -12,7 +12,6 @@
 #include "driver/rotation.h"
 #include "driver/title_report.h"
 #include "driver/turn_report.h"
-#include "driver/viewer.h"
 #include "files/file_service.h"
 #include "files/image_format.h"
 #if FRACSHOW_GALLERY

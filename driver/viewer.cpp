@@ -1,4 +1,5 @@
-#include "driver/viewer.h"
+// The picture viewer over the rotation; rotation.h says what each key does.
+#include "driver/rotation.h"
 
 #include <cstring>
 #include <optional>

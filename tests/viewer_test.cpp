@@ -12,7 +12,7 @@
 
 #include "driver/pictures.h"
 #include "driver/rotation.h"
-#include "driver/viewer.h"
+#include "driver/rotation.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
