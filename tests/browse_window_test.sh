@@ -9,7 +9,7 @@
 #             again draws on to the very picture drawn whole, counted once
 #             on its -v line; q ends with status 0
 #   rotation  the rotation's pictures are catalogue pictures: <- draws the
-#             first again as --picture draws it by name
+#             first again as --picture draws it by name (saved with s)
 #   stay      --stay: a finished picture stays that long, the next follows,
 #             and after the last the program ends with status 0
 # Usage: browse_window_test.sh PATH_TO_FRACSHOW
@@ -126,7 +126,8 @@ while True:
     if c.type == 33 and c.window == int(sys.argv[1]) and c.message_type == state and full in (c.l[1], c.l[2]):
         print("add" if c.l[0] == 1 else "remove" if c.l[0] == 0 else "toggle", flush=True)
 PY
-track $!
+wm=$!
+track $wm
 file_appears "$tmp/wm.log" 50 || fail "the window manager's stand-in did not start"
 keys f
 for _ in $(seq 50); do grep -q add "$tmp/wm.log" && break; sleep 0.1; done
@@ -134,6 +135,7 @@ grep -q add "$tmp/wm.log" || fail "f asked for no full screen"
 keys f
 for _ in $(seq 50); do grep -q remove "$tmp/wm.log" && break; sleep 0.1; done
 grep -q remove "$tmp/wm.log" || fail "f again did not give full screen back"
+kill $wm
 title_is "^$A \(1 of 2\) - fracshow$"
 keys Escape
 ends_with 0 50 "Esc"
@@ -174,7 +176,8 @@ keys q
 ends_with 0 50 "q"
 
 # --- rotation ----------------------------------------------------------------
-start --browse --scale 1 --rate 1000000 --stay 600
+# Its pictures may be plain ones: the saved file is compared, not the window.
+start --browse --scale 1 --rate 1000000 --stay 600 -v
 window
 title_is '^((ofrac|leafauto|zap_auto)-[0-9]{5}) \(1 of 1\) - fracshow$'
 first=${BASH_REMATCH[1]}
@@ -182,8 +185,17 @@ keys Right
 title_is '\(2 of 2\) - fracshow$'
 keys Left
 title_is "^$first \(1 of 2\) - fracshow$"
+for _ in $(seq 100); do grep -q '^turn 3 .* -> 0 ' "$tmp/err" && break; sleep 0.1; done
+grep -q '^turn 3 .* -> 0 ' "$tmp/err" || fail "the first picture seen again was not finished"
+keys s
+file_appears "$tmp/$first.png" || fail "s saved no $first.png"
 (cd "$tmp" && "$bin" --headless --picture $first --screenshot "$first-whole.png") || fail "cannot draw $first headless"
-showing $first "<- in the rotation: the first picture, as drawn by name"
+"$py" - "$tmp/$first.png" "$tmp/$first-whole.png" <<'PY' || fail "<- in the rotation: $first is not the picture drawn by name"
+import sys
+from PIL import Image
+saved, whole = Image.open(sys.argv[1]), Image.open(sys.argv[2])
+assert saved.size == whole.size and saved.tobytes() == whole.tobytes(), "other pixels"
+PY
 keys q
 ends_with 0 50 "q in the rotation"
 
