@@ -1,7 +1,6 @@
 // The picture viewer over the rotation; rotation.h says what each key does.
 #include "driver/rotation.h"
 
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "shows/conventions.h"
+#include "shows/table.h"
 
 namespace fracshow {
 
@@ -79,14 +79,8 @@ namespace {
 // How a picture is left.
 enum class Leave { next, previous, quit };
 
-// The catalogue's show that show number which runs.
-int catalogue_show_of(int which)
-{
-    for (int s = 0; s < catalogue_shows; ++s)
-        if (std::strcmp(catalogue_show_name(s), show_name(which)) == 0)
-            return s;
-    return 0;
-}
+// The row of the show table that show number which runs.
+int row_of(int which) { return numbered_rows[static_cast<std::size_t>(which)]; }
 
 class Viewer {
 public:
@@ -119,7 +113,7 @@ private:
     {
         platform_.thaw_clock();
         const int which = next_show_number(hooks_);
-        return Picture{catalogue_show_of(which), static_cast<std::uint16_t>(time(nullptr) & 0xFFFF)};
+        return Picture{row_of(which), static_cast<std::uint16_t>(time(nullptr) & 0xFFFF)};
     }
 
     // Turn turn: shows the picture shown until it is left; nothing when
@@ -127,7 +121,8 @@ private:
     std::optional<Leave> show_picture(long turn)
     {
         const Picture p = history_.shown();
-        const int which = catalogue_which(p.show);
+        const ShowInfo& show = show_table[static_cast<std::size_t>(p.show)];
+        const int which = show.numbers[0];
         if (hooks_.before_turn)
             hooks_.before_turn();
         if (hooks_.viewing)
@@ -136,7 +131,7 @@ private:
         if (hooks_.before_show)
             hooks_.before_show(turn, which);
         char bd = 0;
-        std::optional<Leave> leave = draw(p, bd);
+        std::optional<Leave> leave = draw(p, show.run, bd);
         if (hooks_.after_turn && hooks_.after_turn(turn, which, bd))
             return std::nullopt;
         if (!leave)
@@ -146,11 +141,10 @@ private:
         return leave;
     }
 
-    // Draws p until it is finished (nothing) or left by a key; bd is the
-    // show's last stop code.
-    std::optional<Leave> draw(const Picture& p, char& bd)
+    // Draws p with its show until it is finished (nothing) or left by a
+    // key; bd is the show's last stop code.
+    std::optional<Leave> draw(const Picture& p, char (*show)(char), char& bd)
     {
-        char (*show)(char) = catalogue_show(p.show);
         std::int64_t start = platform_.polls();
         for (;;) {
             bd = show(bd);

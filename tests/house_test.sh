@@ -5,7 +5,10 @@
 #     (cmake/rooms.cmake), needs neither SDL2 nor X11;
 #   - the SDL window sees X11 only through the X11 part of the display
 #     room: no X11 header is among what its compiler read;
-#   - no folder outside tests/ holds more than 15 source files.
+#   - no folder outside tests/ holds more than 15 source files;
+#   - outside shows/ and tests/ no file but the prose (*.md) spells a show's
+#     name: everything else reads the show table (the names come from it,
+#     through fracshow_docs).
 #   house_test.sh BUILD_DIR/fracshow
 set -u
 build=$(dirname "$1")
@@ -43,5 +46,13 @@ while read -r count dir; do
   fi
 done < <(cd "$src" && git ls-files -- ':!tests/' | grep -E '\.(cpp|h|c|js|sh)$' | xargs -n1 dirname | sort | uniq -c)
 
-[ $fail -eq 0 ] && echo "house: $checked rooms link apart; the SDL window includes no X11; no folder over 15 source files"
+shows=$("$build/fracshow_docs" shows | paste -sd'|')
+[ -n "$shows" ] || { echo "FAIL: fracshow_docs names no show"; fail=1; }
+named=$(cd "$src" && git grep -lwE "$shows" -- ':!shows/' ':!tests/' ':!*.md')
+if [ -n "$named" ]; then
+  echo "FAIL: files outside shows/ and tests/ that name a show instead of reading the table:" $named
+  fail=1
+fi
+
+[ $fail -eq 0 ] && echo "house: $checked rooms link apart; the SDL window includes no X11; no folder over 15 source files; the shows named only in shows/ and tests/"
 exit $fail

@@ -16,7 +16,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "shows/report.h"
+#include "shows/table.h"
 #include "tests/headless.h"
 
 namespace fracshow {
@@ -89,7 +89,7 @@ std::string drawn(const Picture& p, std::optional<std::int64_t> polls = {})
     int d = 0, m = 2;
     initgraph(&d, &m, "");
     set_up_picture(platform, p);
-    catalogue_show(p.show)(0);
+    show_table[static_cast<std::size_t>(p.show)].run(0);
     return screen_hash(platform.screen());
 }
 
