@@ -37,6 +37,20 @@ std::string sample_pictures()
     return out;
 }
 
+// How long each show's picture takes to draw at the window's default pace,
+// for each show its name, its iterations and the seconds they take.
+std::string drawing_times()
+{
+    std::string out;
+    for (const ShowInfo& s : show_table) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%s%s %ld iterations, %g s", out.empty() ? "" : "; ", s.name,
+                      static_cast<long>(s.numits), s.numits / PlatformConfig{}.rate);
+        out += line;
+    }
+    return out;
+}
+
 // The values below are the last one given; repeatable options take them all.
 const std::vector<OptionRow> table = {
     {"--headless", {}, "", "a window",
@@ -263,8 +277,8 @@ const std::vector<OptionRow> table = {
      "With --picture or --browse: how long a finished picture stays in the window before the next, or until a "
      "key",
      "0 <= SECONDS <= 86400. The time counts from when the picture is complete: at the default --rate a "
-     "picture takes 5 to 10 seconds to draw (100000 iterations of ofrac, 200000 of leafauto and zap_auto, "
-     "more when an ofrac run diverges and starts again), and then stays.",
+     "picture takes its budget's time to draw (" + drawing_times() +
+         "; more when a run diverges and starts again), and then stays.",
      false, mode::windows | mode::shows,
      [](const std::vector<std::string>& v, Options& o) {
          const auto s = parse_whole(v.back(), 0, 86400);

@@ -28,24 +28,6 @@ for p in $A $B $L; do
     (cd "$tmp" && "$bin" --headless --picture $p --screenshot "$p-whole.png") || fail "cannot draw $p headless"
 done
 
-# window: waits for the program's visible window, its id in $win.
-window() {
-    win=""
-    for _ in $(seq 100); do
-        win=$(xdotool search --onlyvisible --pid "$pid" --name 'fracshow' 2>/dev/null | head -n 1)
-        [ -n "$win" ] && return 0
-        kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
-        sleep 0.1
-    done
-    fail "no window titled fracshow"
-}
-
-# keys KEY...: typed into the window, as a user would (XTEST, with focus).
-keys() {
-    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win" || fail "cannot focus the window"
-    xdotool key --delay 50 "$@" || fail "xdotool key $*"
-}
-
 # title_is REGEX: within 10 s the window's title matches; it is left in $title.
 title_is() {
     for _ in $(seq 100); do
@@ -64,7 +46,7 @@ showing() {
 
 # --- pictures ----------------------------------------------------------------
 start --browse --picture $A,$B --scale 1 --rate 1000000 --stay 600 -v
-window
+own_window
 title_is "^$A \(1 of 2\) - fracshow$"
 showing $A "the first picture"
 keys s
@@ -143,7 +125,7 @@ ends_with 0 50 "Esc"
 # --- pause -------------------------------------------------------------------
 # 200000 iterations at 50000 a second: 4 s to draw.
 start --browse --picture $L --scale 1 --rate 50000 --stay 600 -v
-window
+own_window
 title_is "^$L \(1 of 1\) - fracshow$"
 sleep 1
 keys space
@@ -178,7 +160,7 @@ ends_with 0 50 "q"
 # --- rotation ----------------------------------------------------------------
 # Its pictures may be plain ones: the saved file is compared, not the window.
 start --browse --scale 1 --rate 1000000 --stay 600 -v
-window
+own_window
 title_is '^((ofrac|leafauto|zap_auto)-[0-9]{5}) \(1 of 1\) - fracshow$'
 first=${BASH_REMATCH[1]}
 keys Right
@@ -201,7 +183,7 @@ ends_with 0 50 "q in the rotation"
 
 # --- stay --------------------------------------------------------------------
 start --browse --picture $A,$B --scale 1 --rate 1000000 --stay 1
-window
+own_window
 title_is "^$A \(1 of 2\) - fracshow$"
 title_is "^$B \(2 of 2\) - fracshow$"
 ends_with 0 60 "after the last picture's stay"

@@ -74,6 +74,24 @@ ends_with() {
     [ "$status" -eq "$want" ] || fail "$what: exit status $status, expected $want"
 }
 
+# own_window: waits for the program's own visible window, its id in $win.
+own_window() {
+    win=""
+    for _ in $(seq 100); do
+        win=$(xdotool search --onlyvisible --pid "$pid" --name 'fracshow' 2>/dev/null | head -n 1)
+        [ -n "$win" ] && return 0
+        kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
+        sleep 0.1
+    done
+    fail "no window titled fracshow"
+}
+
+# keys KEY...: typed into $win, as a user would (XTEST, with focus).
+keys() {
+    xdotool windowfocus --sync "$win" || fail "cannot focus the window"
+    xdotool key --delay 20 "$@" || fail "xdotool key $*"
+}
+
 # file_appears FILE [TENTHS]: true once FILE is written (not empty), within
 # TENTHS tenths of a second (100 unless given); false after that.
 file_appears() {
