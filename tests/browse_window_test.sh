@@ -77,37 +77,7 @@ title_is "^$A \(1 of 2\) - fracshow$"
 # Full screen is the window manager's to give: f asks for it, f again gives
 # it back.  (There is no window manager here to grant it, so the window's
 # pixels are not compared after this.)
-"$py" - "$win" >"$tmp/wm.log" <<'PY' &
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(Event)]
-d = x.XOpenDisplay(None)
-state = x.XInternAtom(d, b"_NET_WM_STATE", 0)
-full = x.XInternAtom(d, b"_NET_WM_STATE_FULLSCREEN", 0)
-x.XSelectInput(d, x.XDefaultRootWindow(d), 1 << 19)  # SubstructureNotifyMask: what a window manager hears
-x.XSync(d, 0)
-print("ready", flush=True)
-e = Event()
-while True:
-    x.XNextEvent(d, ctypes.byref(e))
-    c = e.xclient
-    if c.type == 33 and c.window == int(sys.argv[1]) and c.message_type == state and full in (c.l[1], c.l[2]):
-        print("add" if c.l[0] == 1 else "remove" if c.l[0] == 0 else "toggle", flush=True)
-PY
+"$py" "$tmp/xwin.py" fullscreen-requests "$win" >"$tmp/wm.log" &
 wm=$!
 track $wm
 file_appears "$tmp/wm.log" 50 || fail "the window manager's stand-in did not start"

@@ -28,37 +28,6 @@ source "$(dirname "$0")/x11_lib.sh"
 # 1400 x 1100 fits 1280 x 960 but not 1920 x 1440: the fitting factor is 2.
 xvfb 1400x1100
 
-# Asks the window to close as a window manager does: WM_DELETE_WINDOW.
-close_request() {
-    "$py" - "$win" <<'EOF' || fail "cannot send WM_DELETE_WINDOW"
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
-d = x.XOpenDisplay(None)
-if not d:
-    sys.exit("no display")
-e = Event()
-e.xclient.type = 33  # ClientMessage
-e.xclient.window = int(sys.argv[1])
-e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-e.xclient.format = 32
-e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(d, e.xclient.window, 0, 0, ctypes.byref(e))
-x.XFlush(d)
-x.XCloseDisplay(d)
-EOF
-}
-
 # --- picture: the held window equals the screenshot, scaled by 2 to fit the
 # desktop; resized, by 1 in the middle of the window
 start --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
