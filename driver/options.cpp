@@ -260,7 +260,7 @@ const std::vector<OptionRow> table = {
          }
          return std::string();
      }},
-    {"--jobs", {}, "N", "one per core", "Gallery: pictures rendered side by side, in worker processes",
+    {"--jobs", {}, "N", "one per CPU it may run on", "Gallery: pictures rendered side by side, in worker processes",
      "1 <= N <= 1024.", false,
      [](const std::vector<std::string>& v, Options& o) {
          const auto n = parse_whole(v.back(), 1, 1024);
