@@ -1,5 +1,7 @@
 #include "driver/option_docs.h"
 
+#include <algorithm>
+
 #include "driver/options.h"
 
 namespace fracshow {
@@ -73,6 +75,38 @@ std::string man_options()
             out += roff(sentence(row.details)) + "\n";
         if (!row.default_text.empty())
             out += "Default: " + roff(sentence(row.default_text)) + "\n";
+    }
+    return out;
+}
+
+std::string wrap_text(const std::string& text, std::size_t width)
+{
+    std::string out;
+    std::size_t line = 0; // characters on the line being filled
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '\n') {
+            out += '\n';
+            line = 0;
+            ++at;
+            continue;
+        }
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+        const std::size_t word = end - at;
+        if (line > 0 && line + 1 + word > width) {
+            out += '\n';
+            line = 0;
+        } else if (line > 0) {
+            out += ' ';
+            ++line;
+        }
+        out.append(text, at, word);
+        line += word;
+        at = end;
     }
     return out;
 }

@@ -1,7 +1,8 @@
-// The option table written out for people: the README's table and the man
-// page's OPTIONS section.
+// The option table written out for people: the README's table, the man
+// page's OPTIONS section, and the wrapping of --help.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace fracshow {
@@ -17,6 +18,11 @@ std::string readme_options();
 
 // The man page's option list, in roff (.TP paragraphs).
 std::string man_options();
+
+// text in lines of at most width characters, broken at spaces, for --help: a
+// word longer than that has a line of its own, and the text's own line ends
+// stay.
+std::string wrap_text(const std::string& text, std::size_t width);
 
 // text with the part between the lines begin and end (both kept) replaced by
 // body; nothing when either line is missing.

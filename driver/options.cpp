@@ -8,8 +8,10 @@
 #include <limits>
 
 #include "display/displays.h"
+#include "driver/option_docs.h"
 #include "driver/rotation.h"
 #include "files/image_format.h"
+#include "system/terminal.h"
 
 namespace fracshow {
 
@@ -311,9 +313,21 @@ std::string cli_names(const OptionRow& row)
     return names + row.name;
 }
 
-// Help that names the single-dash aliases too, which CLI11 does not know.
+// Help that names the single-dash aliases too, which CLI11 does not know,
+// wrapped to width columns: the descriptions fill what the names' column
+// leaves.
 class TableFormatter final : public CLI::Formatter {
 public:
+    std::size_t width = 80;
+
+    std::string make_description(const CLI::App* app) const override
+    {
+        return wrap_text(CLI::Formatter::make_description(app), width);
+    }
+    std::string make_option_desc(const CLI::Option* opt) const override
+    {
+        return wrap_text(opt->get_description(), std::max<std::size_t>(width, column_width_ + 20) - column_width_);
+    }
     std::string make_option_name(const CLI::Option* opt, bool is_positional) const override
     {
         std::string names;
@@ -412,8 +426,9 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     CLI::App app{"fracshow: an endless show of random fractals on a 16-colour screen.\n"
                  "Any key ends it.",
                  "fracshow"};
-    app.formatter(std::make_shared<TableFormatter>());
-    app.get_formatter()->column_width(30);
+    const auto formatter = std::make_shared<TableFormatter>();
+    formatter->column_width(30);
+    app.formatter(formatter);
 
     // What the command line gave, option by option, in table order.
     std::vector<std::vector<std::string>> given(table.size());
@@ -446,6 +461,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
         args.pop_back(); // the program's name
         app.parse(args);
     } catch (const CLI::CallForHelp& e) {
+        formatter->width = static_cast<std::size_t>(output_columns());
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
