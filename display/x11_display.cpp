@@ -7,7 +7,8 @@
 //
 // The picture is kept in an X image of the window's size, shared with the
 // server (MIT-SHM) where it can be, else sent over the connection.  As in the
-// SDL window, a present converts and sends only the boxes that changed.
+// SDL window, a present (present.h) converts and sends only the boxes that
+// changed.
 //
 // A screensaver daemon's window keeps a backing store.  The server then
 // draws a put into the window's own pixmap, adds its box to the window's
@@ -29,16 +30,14 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
-#include "display/changes.h"
-#include "display/scaled_image.h"
+#include "display/present.h"
 #include "display/x11_trap.h"
-#include "platform/palette.h"
 #include "platform/screen.h"
 #include "system/stop_signals.h"
 
@@ -69,8 +68,9 @@ private:
     bool make_image(int w, int h);
     void free_image();
     PixelImage pixels() const;
-    void put(const PixelRect& r);
-    void redraw();
+    // Puts the boxes of the image into the window.
+    void send(const std::vector<PixelRect>& boxes);
+    void redraw() { send(presenter_.redraw(pixels())); }
     bool gone() const { return x11_trap::window_gone(); }
 
     DisplayConfig config_;
@@ -88,11 +88,7 @@ private:
     XShmSegmentInfo shm_{};
     std::vector<char> own_pixels_; // image_'s memory when not shared
 
-    Placement at_;
-    std::array<std::uint32_t, 16> pixel_{};
-    bool redraw_needed_ = true;
-    ChangeDetector changes_;
-    std::vector<Box> boxes_;    // the boxes of a present
+    Presenter presenter_;
     bool backing_store_ = false; // the server keeps one for the window
 };
 
@@ -176,9 +172,7 @@ void X11Foreign::resize_screen(int width, int height)
 {
     W = width;
     H = height;
-    changes_.reset(W, H);
-    at_ = Placement::centred(W, H, window_w_, window_h_);
-    redraw_needed_ = true;
+    presenter_.reset(W, H);
 }
 
 bool X11Foreign::open(int width, int height, std::string& why)
@@ -190,22 +184,22 @@ bool X11Foreign::open(int width, int height, std::string& why)
     // Any other window that cannot be drawn in fails here, with one line
     // rather than Xlib's report of the error.
     x11_trap::catch_begin();
-    bool allocated = true;
-    for (int i = 0; i < 16 && allocated; ++i) {
-        const Rgb c = index_rgb(i);
+    const auto pixel = expand_palette([this](Rgb c) -> std::optional<std::uint32_t> {
         XColor colour{};
         colour.red = static_cast<unsigned short>(c.r * 257);
         colour.green = static_cast<unsigned short>(c.g * 257);
         colour.blue = static_cast<unsigned short>(c.b * 257);
         colour.flags = DoRed | DoGreen | DoBlue;
-        allocated = XAllocColor(x_, colormap_, &colour) != 0;
-        pixel_[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(colour.pixel);
-    }
-    if (x11_trap::catch_end(x_) || !allocated) {
+        if (XAllocColor(x_, colormap_, &colour) == 0)
+            return std::nullopt;
+        return static_cast<std::uint32_t>(colour.pixel);
+    });
+    if (x11_trap::catch_end(x_) || !pixel) {
         why = "cannot allocate the 16 colours in the window's colour map";
         close();
         return false;
     }
+    presenter_.set_palette(*pixel);
     gc_ = XCreateGC(x_, window_, 0, nullptr);
     if (!make_image(window_w_, window_h_)) {
         why = "the window's visual is not one of 8, 16, 24 or 32 bits a pixel";
@@ -218,8 +212,7 @@ bool X11Foreign::open(int width, int height, std::string& why)
         close();
         return false;
     }
-    changes_.reset(W, H);
-    redraw_needed_ = true;
+    presenter_.reset(W, H);
     return true;
 }
 
@@ -271,8 +264,7 @@ bool X11Foreign::make_image(int w, int h)
         free_image();
         return false;
     }
-    at_ = Placement::centred(W, H, w, h);
-    redraw_needed_ = true;
+    presenter_.need_redraw();
     return true;
 }
 
@@ -311,47 +303,27 @@ PixelImage X11Foreign::pixels() const
                       image_->bits_per_pixel / 8};
 }
 
-void X11Foreign::put(const PixelRect& r)
+void X11Foreign::send(const std::vector<PixelRect>& boxes)
 {
-    if (r.w <= 0 || r.h <= 0)
+    if (boxes.empty())
         return;
-    if (shared_)
-        XShmPutImage(x_, window_, gc_, image_, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h), False);
-    else
-        XPutImage(x_, window_, gc_, image_, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
-}
-
-void X11Foreign::redraw()
-{
-    const PixelImage im = pixels();
-    fill_image(im, pixel_[0]);
-    draw_box(im, at_, changes_.shown(), W, Box{0, 0, W, H}, pixel_);
-    put(PixelRect{0, 0, im.width, im.height});
+    for (const PixelRect& r : boxes) {
+        const auto w = static_cast<unsigned>(r.w), h = static_cast<unsigned>(r.h);
+        if (shared_)
+            XShmPutImage(x_, window_, gc_, image_, r.x, r.y, r.x, r.y, w, h, False);
+        else
+            XPutImage(x_, window_, gc_, image_, r.x, r.y, r.x, r.y, w, h);
+    }
     // The server reads a shared image while it handles the request: it must
     // be done before the image is written again.
     XSync(x_, False);
-    redraw_needed_ = false;
 }
 
 void X11Foreign::present(const Screen& screen)
 {
     if (x_ == nullptr || image_ == nullptr || gone())
         return;
-    if (redraw_needed_) {
-        changes_.take_all(screen);
-        redraw();
-        return;
-    }
-    const PixelImage im = pixels();
-    boxes_ = changes_.update(screen, box_cost(at_.factor));
-    if (boxes_.empty())
-        return;
-    if (backing_store_)
-        join_boxes(boxes_, joined_box_cost(at_.factor));
-    draw_changes(im, at_, changes_, pixel_);
-    for (const Box& box : boxes_)
-        put(destination(im, at_, box));
-    XSync(x_, False);
+    send(presenter_.present(screen, pixels(), backing_store_ ? BoxShape::joined : BoxShape::tight));
 }
 
 void X11Foreign::pump(std::deque<int>& /*keys*/, bool& closed)
@@ -370,7 +342,7 @@ void X11Foreign::pump(std::deque<int>& /*keys*/, bool& closed)
             if (image_ != nullptr && !make_image(window_w_, window_h_))
                 x11_trap::mark_gone(); // cannot happen for a visual already in use; ends the run rather than drawing nowhere
             break;
-        case Expose: redraw_needed_ = true; break;
+        case Expose: presenter_.need_redraw(); break;
         case DestroyNotify:
             if (e.xdestroywindow.window == window_)
                 x11_trap::mark_gone();
@@ -382,7 +354,7 @@ void X11Foreign::pump(std::deque<int>& /*keys*/, bool& closed)
         closed = true;
         return;
     }
-    if (redraw_needed_ && image_ != nullptr)
+    if (presenter_.redraw_needed() && image_ != nullptr)
         redraw();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/displays.h"
+#include "driver/message.h"
 #include "driver/options.h"
 #include "driver/pictures.h"
 #include "driver/rotation.h"
@@ -18,6 +19,7 @@
 #endif
 #include "platform/platform.h"
 #include "shows/report.h"
+#include "system/standard_streams.h"
 #include "system/stop_signals.h"
 
 using namespace fracshow;
@@ -30,7 +32,7 @@ bool write_image(Platform& platform, const std::string& path, const std::string&
     const Screen& s = platform.screen();
     const bool ok = write_image(path, screen_image(s, picture_text(name, s.width(), s.height())), why);
     if (!ok)
-        std::fprintf(stderr, "fracshow: cannot write the %s %s: %s\n", what, path.c_str(), why.c_str());
+        complain(std::string("cannot write the ") + what + " " + path + ": " + why);
     return ok;
 }
 
@@ -38,6 +40,10 @@ bool write_image(Platform& platform, const std::string& path, const std::string&
 
 int main(int argc, char** argv)
 {
+    if (!open_standard_streams()) {
+        std::fprintf(stderr, "fracshow: a standard descriptor is closed, and /dev/null cannot stand in for it\n");
+        return 1;
+    }
     Options options;
     if (const auto status = parse_options(argc, argv, options))
         return *status;
@@ -48,7 +54,7 @@ int main(int argc, char** argv)
 
     std::string why;
     if (!options.record.empty() && !prepare_folder(options.record, why)) {
-        std::fprintf(stderr, "fracshow: cannot record into %s: %s\n", options.record.c_str(), why.c_str());
+        complain("cannot record into " + options.record + ": " + why);
         return 1;
     }
 
@@ -63,6 +69,7 @@ int main(int argc, char** argv)
     TitleReport title(platform);
 
     bool saves_ok = true;
+    bool lines_ok = true; // every -v line was written
     RotationHooks hooks;
     hooks.capture = options.capture;
     hooks.pictures = options.pictures;
@@ -74,7 +81,7 @@ int main(int argc, char** argv)
     hooks.after_turn = [&](long turn, int which, char bd) {
         const ShowStats s = tally.take();
         if (options.verbose)
-            report_turn(stderr, turn, which, bd, s);
+            lines_ok = report_turn(stderr, turn, which, bd, s) && lines_ok;
         if (!options.record.empty()) {
             char number[16];
             std::snprintf(number, sizeof number, "%06ld", turn);
@@ -99,10 +106,11 @@ int main(int argc, char** argv)
         const char* hint = options.platform.display.kind == DisplayKind::window
                                ? " (without a display, run it headless: fracshow --headless --turns 5 --screenshot out.png)"
                                : "";
-        std::fprintf(stderr, "fracshow: cannot open the graphics screen: %s%s\n", platform.open_failure().c_str(), hint);
+        complain("cannot open the graphics screen: " + platform.open_failure() + hint);
         return 1;
     }
-    if (!saves_ok)
+    // A -v line that could not be written cannot be reported where it failed.
+    if (!saves_ok || !lines_ok)
         return 1;
     end_as_terminated();
     // Stopped early by SIGINT or SIGHUP, as a gallery ends then.

@@ -14,7 +14,8 @@
 // by the next run (remove_stale_temporaries).  Replacing a file keeps
 // its permission bits (not set-user-id and the like, which a write in place
 // would clear too), and needs the permission to write it: a read-only file
-// stays as it is.  A write error of any kind (a full disk, an exceeded
+// stays as it is, except for root, who may write any file (as cp and a
+// shell's redirection do).  A write error of any kind (a full disk, an exceeded
 // file-size limit: SIGXFSZ is ignored) leaves the old file untouched and
 // removes the temporary one.
 #pragma once

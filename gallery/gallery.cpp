@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "driver/message.h"
 #include "driver/rotation.h"
 #include "files/file_service.h"
 #include "files/image_format.h"
@@ -90,7 +91,7 @@ bool render_picture(Platform& platform, const Picture& p, const std::string& dir
                     std::string& why)
 {
     set_up_picture(platform, p);
-    catalogue_show(p.show)(0);
+    show_table[static_cast<std::size_t>(p.show)].run(0);
     const Screen& screen = platform.screen();
     const std::string path = file_of(dir, p);
     const Image image = screen_image(screen, picture_text(picture_name(p), screen.width(), screen.height()));
@@ -115,12 +116,12 @@ int run_gallery(const Options& options)
     catch_stop_signals();
     std::string why;
     if (!prepare_folder(dir, why)) {
-        std::fprintf(stderr, "fracshow: cannot make a gallery in %s: %s\n", dir.c_str(), why.c_str());
+        complain("cannot make a gallery in " + dir + ": " + why);
         return 1;
     }
     const std::string page = gallery_page(options.gallery.pictures, config.width, config.height);
     if (!write_whole_file(dir + "/index.html", page.data(), page.size(), why)) {
-        std::fprintf(stderr, "fracshow: cannot write %s/index.html: %s\n", dir.c_str(), why.c_str());
+        complain("cannot write " + dir + "/index.html: " + why);
         return 1;
     }
 
@@ -160,7 +161,7 @@ int run_gallery(const Options& options)
     progress.finish(outcome.done);
 
     if (outcome.failed) {
-        std::fprintf(stderr, "fracshow: %s\n", outcome.why.c_str());
+        complain(outcome.why);
         return 1;
     }
     if (stop_requested()) {

@@ -11,7 +11,8 @@
 #   root     --root without XSCREENSAVER_WINDOW draws on the root window
 #   stopping keys never end it; SIGINT and SIGHUP end it at once with
 #            status 0, SIGTERM by that signal, quietly, shared memory freed;
-#            the window destroyed ends it with status 0, quietly
+#            the window destroyed ends it with status 0, quietly; with its
+#            standard error closed it ends as it would with it open
 #   frozen   with the X server stopped, a stop signal still ends it within
 #            2 seconds, by that signal and with one line, leaving no file
 #            but whole ones; once the server goes on, no shared memory is left
@@ -172,6 +173,19 @@ screenshot_of "$tmp/mem.png"
 shows root 1400 1100 "root"
 kill -INT "$pid"
 ends_with 0 10 "root: SIGINT"
+
+# --- stopping: with standard error closed, the -v lines go nowhere, not into the X
+# connection that would otherwise take descriptor 2 (the program then stalled
+# for good, deaf to SIGTERM)
+make 300 200
+for mode in "-window-id $wid" --root; do
+    # shellcheck disable=SC2086
+    (cd "$tmp" && exec "$bin" $mode --clock 1000:100 --turns 2 -v 2>&-) &
+    pid=$!
+    track "$pid"
+    ends_with 0 100 "stopping: $mode with standard error closed"
+done
+kill "$helper"
 
 # --- frozen: the server stops (SIGSTOP) while the program draws and records
 for sig in TERM:143 INT:130; do

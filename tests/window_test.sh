@@ -10,7 +10,8 @@
 #            for --capture)
 #   ending   a key, a close request from the window manager, or the window
 #            destroyed (xdotool windowclose), ends an endless rotation with
-#            status 0, quietly; --scale sets the window size
+#            status 0, quietly; --scale sets the window size; with its
+#            standard error closed it ends as it would with it open
 #   size     --size WxH and --size window (the desktop at full screen)
 #   pictures --picture: the title names the picture; a key during the
 #            5 seconds a picture stays goes on to the next; a close ends them
@@ -151,6 +152,14 @@ for when in drawing holding; do
     ends_with 0 30 "ending: the window destroyed while $when"
     [ -s "$tmp/err" ] && fail "ending: the window destroyed while $when: $(head -n 3 "$tmp/err")"
 done
+
+# --- ending: with standard error closed, the -v lines go nowhere, not into the X
+# connection that would otherwise take descriptor 2 (the program then stalled
+# for good, deaf to SIGTERM)
+(cd "$tmp" && exec "$bin" --clock 1000:100 --turns 2 -v 2>&-) &
+pid=$!
+track "$pid"
+ends_with 0 100 "ending: standard error closed"
 
 # --- pictures: the title follows the pictures; a key cuts the first one's stay
 # of 5 seconds short, a close request ends them during the second one's
