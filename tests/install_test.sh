@@ -55,10 +55,11 @@ done
 for section in SHOWS KEYS MODES "EXIT STATUS" ENVIRONMENT; do
     grep -q "^$section" "$tmp/man.txt" || fail "man: no $section section"
 done
-# Every variable the program reads is in ENVIRONMENT.
+# Every variable the program's own code reads is in ENVIRONMENT (not the
+# libraries' sources that the web build unpacks into web/deps).
 src=$(dirname "$(realpath "$0")")/..
 sed -n '/^ENVIRONMENT/,/^[A-Z]/p' "$tmp/man.txt" >"$tmp/environment"
-read_vars=$(grep -rhoE 'getenv\("[A-Z_]+"\)' --include='*.cpp' --include='*.h' --exclude-dir=tests --exclude-dir='build*' "$src" |
+read_vars=$(grep -rhoE 'getenv\("[A-Z_]+"\)' --include='*.cpp' --include='*.h' --exclude-dir=tests --exclude-dir='build*' --exclude-dir=deps --exclude-dir=node_modules "$src" |
     sed 's/.*("\(.*\)")/\1/' | sort -u)
 echo "$read_vars" | grep -qx DISPLAY || fail "man: cannot find the variables the program reads in $src"
 for name in $read_vars; do
