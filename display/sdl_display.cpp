@@ -82,7 +82,11 @@ PressedKey key_press(SDL_Keycode key, Uint16 mod)
 
 class SdlDisplay final : public Display {
 public:
-    explicit SdlDisplay(const DisplayConfig& config) : config_(config) {}
+    explicit SdlDisplay(const DisplayConfig& config) : config_(config)
+    {
+        if (config_.show_fps)
+            presenter_.show_frame_rate();
+    }
     ~SdlDisplay() override { close(); }
 
     bool open(int width, int height, std::string& why) override;

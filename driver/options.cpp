@@ -177,16 +177,20 @@ const std::vector<OptionRow> table = {
      "The picture fills the window and follows its resizes. Keys never end the program (the daemon has them); "
      "SIGINT or SIGHUP ends it with status 0, as does the window's destruction, and SIGTERM by that signal once "
      "the program has shut down cleanly, which is what the daemon counts as a normal exit. A shutdown not done "
-     "1.5 seconds after the signal (an X server that no longer answers) ends at once by the signal, with one line.",
+     "1.5 seconds after the signal (an X server that no longer answers) ends at once by the signal, with one line. "
+     "Under the real clock the window's place on the screen sets the clock ahead by whole 5-second slices, so that "
+     "modules started together on several monitors draw pictures of their own; the window's title property "
+     "(WM_NAME, not the root window's) names the picture.",
      false, mode::given_window | mode::shows,
      [](const std::vector<std::string>&, Options& o) {
          o.platform.display.kind = DisplayKind::foreign;
-         o.platform.display.window_id.reset();
          o.display_modes.push_back("--root");
          return std::string();
      }},
     {"--window-id", {"-window-id"}, "ID", "none", "Draw in the window ID (hex 0x... or decimal), as --root does",
-     "This is how a settings dialog shows its small preview.", false, mode::given_window | mode::shows,
+     "This is how a settings dialog shows its small preview: it appends --window-id to the module's command, and "
+     "with --root too the id wins.",
+     false, mode::given_window | mode::shows,
      [](const std::vector<std::string>& v, Options& o) {
          const auto id = parse_window_id(v.back());
          if (!id)
@@ -194,6 +198,16 @@ const std::vector<OptionRow> table = {
          o.platform.display.kind = DisplayKind::foreign;
          o.platform.display.window_id = *id;
          o.display_modes.push_back("--window-id");
+         return std::string();
+     }},
+    {"--fps", {"-fps"}, "", "off",
+     "Window only: the frame rate and the load in the window's bottom left corner, as the screensaver daemon's "
+     "modules show them",
+     "The load is the share of one core the program took over the last second. Drawn on the window over the "
+     "picture, never into the screen that --screenshot, --record and captures save.",
+     false, mode::windows | mode::shows,
+     [](const std::vector<std::string>&, Options& o) {
+         o.platform.display.show_fps = true;
          return std::string();
      }},
     {"--hold", {}, "", "off", "Window only: keep the last picture on the screen until a key or close", "", false, mode::windows | mode::shows,
@@ -600,6 +614,12 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
             return fail(row.name + ": " + error);
     }
 
+    // A settings dialog runs a module's command, --root included, with
+    // --window-id appended for its preview: the id wins, as it does for
+    // every module of the screensaver daemon.
+    auto& modes = options.display_modes;
+    if (std::find(modes.begin(), modes.end(), "--window-id") != modes.end())
+        std::erase(modes, std::string("--root"));
     if (options.display_modes.size() > 1)
         return fail(options.display_modes[0] + " and " + options.display_modes[1] + " exclude each other");
     const RunMode m = run_mode(options);

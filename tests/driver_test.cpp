@@ -240,6 +240,46 @@ TEST(CommandLine, RefusesBadOptionsWithOneLineAndRunsNothing)
     }
 }
 
+// The settings dialog of the screensaver daemon appends --window-id to the
+// module's command line, which names --root: the id wins, in either order and
+// spelling; the other modes still exclude each other and --window-id.
+TEST(CommandLine, AWindowIdWinsOverRoot)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::uint64_t> window; // the window drawn in; nothing when refused
+    };
+    const std::vector<Case> cases = {
+        {{"--root", "--window-id", "0x2a00007"}, 0x2a00007},
+        {{"-root", "-window-id", "44040199"}, 44040199},
+        {{"--window-id", "0x2a00007", "--root"}, 0x2a00007},
+        {{"--root", "--rate", "5000", "--window-id", "0x10", "--size", "window"}, 0x10},
+        {{"--root", "--window-id", "0x10", "--window"}, {}},
+        {{"--root", "--window-id", "0x10", "--headless", "--turns", "1"}, {}},
+        {{"--root", "--window-id", "0x10", "--fullscreen"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"fracshow"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(joined(words));
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        Options options;
+        testing::internal::CaptureStderr();
+        const std::optional<int> status = parse_options(static_cast<int>(argv.size()), argv.data(), options);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (!c.window) {
+            EXPECT_EQ(status, 2);
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            continue;
+        }
+        EXPECT_EQ(status, std::nullopt) << err;
+        EXPECT_EQ(options.platform.display.kind, DisplayKind::foreign);
+        EXPECT_EQ(options.platform.display.window_id, c.window);
+    }
+}
+
 // Command lines that used to run with an option taken wrongly: an option's
 // value swallowed the next option, a flag took any =VALUE as on, a one-dash
 // word was read as -h, an option did nothing in the mode given.  Each is

@@ -9,6 +9,8 @@
 #   config   the daemon's XML is well formed, every option in it is one of
 #            the program's, with values the program takes, and it offers
 #            every show of the show table alone
+#   dialog   an install under another prefix than /usr says, in one line,
+#            that the settings dialog reads configs only from /usr/share/...
 # Usage: install_test.sh PATH_TO_FRACSHOW (in its build directory)
 set -u
 
@@ -118,5 +120,12 @@ while read -r kind args; do
             fail "config: fracshow refuses --root $args: status $status, $(cat "$tmp/run.err")"
     fi
 done <"$tmp/args"
+
+# --- dialog: an install outside /usr says, in one line, where the settings dialog looks
+grep -q "settings dialog" "$tmp/install.log" && fail "dialog: an install into /usr says where the dialog looks"
+DESTDIR=$tmp/local cmake --install "$build" --prefix /usr/local >"$tmp/local.log" 2>&1 || fail "cmake --install --prefix /usr/local"
+[ "$(grep -c "settings dialog" "$tmp/local.log")" -eq 1 ] &&
+    grep -q "ln -s /usr/local/share/xscreensaver/config/fracshow.xml /usr/share/xscreensaver/config/" "$tmp/local.log" ||
+    fail "dialog: the install into /usr/local does not say once where the dialog looks: $(tail -n 3 "$tmp/local.log")"
 
 echo "install_test: ok"
