@@ -13,8 +13,10 @@
 
 #include "display/displays.h"
 #include "driver/message.h"
+#include "driver/option_docs.h"
 #include "driver/rotation.h"
 #include "files/image_format.h"
+#include "system/terminal.h"
 
 namespace fracshow {
 
@@ -34,6 +36,20 @@ std::string sample_pictures()
     std::string out;
     for (const ShowInfo& s : show_table)
         out += (out.empty() ? "" : ", ") + picture_name(sample_picture(s));
+    return out;
+}
+
+// How long each show's picture takes to draw at the window's default pace,
+// for each show its name, its iterations and the seconds they take.
+std::string drawing_times()
+{
+    std::string out;
+    for (const ShowInfo& s : show_table) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%s%s %ld iterations, %g s", out.empty() ? "" : "; ", s.name,
+                      static_cast<long>(s.numits), s.numits / PlatformConfig{}.rate);
+        out += line;
+    }
     return out;
 }
 
@@ -236,13 +252,41 @@ const std::vector<OptionRow> table = {
      "Draw these pictures one after another (NAME,NAME,... or the option again), each with its whole budget, as "
      "if the clock had stopped",
      "A name is a show and its seed, such as " + sample_pictures() +
-         ". In a window each picture stays 5 seconds, or until a key; headless, --screenshot writes the last one.",
+         ". In a window each picture is drawn at the pace of --rate and, once complete, stays --stay seconds, or "
+         "until a key; headless, --screenshot writes the last one.",
      true, mode::displays | mode::pictures,
      [](const std::vector<std::string>& v, Options& o) {
          std::string why;
          for (const std::string& list : v)
              if (!parse_picture_list(list, o.pictures, why))
                  return why;
+         return std::string();
+     }},
+    {"--browse", {}, "", "off",
+     "A picture viewer: -> or Page Down the next picture, <- or Page Up the ones seen before, space pauses and "
+     "resumes, s saves the screen as NAME.png, f toggles full screen, Esc or q quits",
+     "Every picture is then drawn as --picture draws it, with its whole budget; the rotation's take their seeds "
+     "from the clock as they begin, so a picture seen before is drawn again pixel for pixel. A paused picture "
+     "drawn on is drawn again from its start, unseen, to where it stopped, and on at the pace. A finished "
+     "picture stays --stay seconds (space holds it) before the next; after the last of --picture's list the "
+     "program ends. Other keys do nothing.",
+     false, mode::own_window | mode::shows,
+     [](const std::vector<std::string>&, Options& o) {
+         o.browse = true;
+         return std::string();
+     }},
+    {"--stay", {}, "SECONDS", "5",
+     "With --picture or --browse: how long a finished picture stays in the window before the next, or until a "
+     "key",
+     "0 <= SECONDS <= 86400. The time counts from when the picture is complete: at the default --rate a "
+     "picture takes its budget's time to draw (" + drawing_times() +
+         "; more when a run diverges and starts again), and then stays.",
+     false, mode::windows | mode::shows,
+     [](const std::vector<std::string>& v, Options& o) {
+         const auto s = parse_whole(v.back(), 0, 86400);
+         if (!s)
+             return "expected a whole number of seconds from 0 to 86400" + got(v.back());
+         o.stay_ms = static_cast<int>(*s) * 1000;
          return std::string();
      }},
     {"--record", {}, "DIR", "none", "Save every finished picture as DIR/NNNNNN-NAME.png, NNNNNN the turn",
@@ -280,7 +324,7 @@ const std::vector<OptionRow> table = {
          }
          return std::string();
      }},
-    {"--jobs", {}, "N", "one per core", "Gallery: pictures rendered side by side, in worker processes",
+    {"--jobs", {}, "N", "one per CPU it may run on", "Gallery: pictures rendered side by side, in worker processes",
      "1 <= N <= 1024.", false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          const auto n = parse_whole(v.back(), 1, 1024);
@@ -329,9 +373,25 @@ std::string cli_names(const OptionRow& row)
     return names + row.name;
 }
 
-// Help that names the single-dash aliases too, which CLI11 does not know.
+// Help that names the single-dash aliases too, which CLI11 does not know,
+// wrapped to width columns: the descriptions fill what the names' column
+// leaves.
 class TableFormatter final : public CLI::Formatter {
 public:
+    std::size_t width = 80;
+
+    std::string make_description(const CLI::App* app) const override
+    {
+        return wrap_text(CLI::Formatter::make_description(app), width);
+    }
+    std::string make_option_desc(const CLI::Option* opt) const override
+    {
+        return wrap_text(opt->get_description(), std::max<std::size_t>(width, column_width_ + 20) - column_width_);
+    }
+    std::string make_footer(const CLI::App* app) const override
+    {
+        return wrap_text(CLI::Formatter::make_footer(app), width);
+    }
     std::string make_option_name(const CLI::Option* opt, bool is_positional) const override
     {
         std::string names;
@@ -460,27 +520,6 @@ std::string out_of_mode(const OptionRow& row, const RunMode& m)
     return std::string();
 }
 
-// text broken into lines of at most width characters at its spaces, each
-// line ended.
-std::string wrapped(const std::string& text, std::size_t width)
-{
-    std::string out, line;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        auto to = text.find(' ', from);
-        if (to == std::string::npos)
-            to = text.size();
-        const std::string word = text.substr(from, to - from);
-        if (!line.empty() && line.size() + 1 + word.size() > width) {
-            out += line + "\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        from = to + 1;
-    }
-    return out + line + "\n";
-}
-
 // After the help or the version is printed: its status, or 1 with a message
 // when it could not be written (a full disk, a closed pipe).
 int printed(int status, const char* what)
@@ -558,9 +597,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     CLI::App app{"fracshow: an endless show of random fractals on a 16-colour screen.\n"
                  "Any key ends it.",
                  "fracshow"};
-    app.formatter(std::make_shared<TableFormatter>());
-    app.get_formatter()->column_width(30);
-    app.footer(wrapped(option_notes, 79));
+    const auto formatter = std::make_shared<TableFormatter>();
+    formatter->column_width(30);
+    app.formatter(formatter);
+    app.footer(option_notes);
 
     // What the command line gave, option by option, in table order.
     std::vector<std::vector<std::string>> given(table.size());
@@ -594,6 +634,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
         std::reverse(args.begin(), args.end()); // CLI11 takes the words last first
         app.parse(args);
     } catch (const CLI::CallForHelp& e) {
+        formatter->width = static_cast<std::size_t>(output_columns());
         return printed(app.exit(e), "help");
     } catch (const CLI::CallForAllHelp& e) {
         return printed(app.exit(e), "help");
@@ -638,6 +679,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
         options.platform.display.kind = DisplayKind::none;
         return std::nullopt;
     }
+    if (options.stay_ms && m.run == mode::rotation && !options.browse)
+        return fail("--stay needs --picture or --browse");
+    if (options.browse && options.capture)
+        return fail("--capture and --browse exclude each other (in the viewer s saves NAME.png)");
     if (pc.headless() && !pc.key_after && !options.turns && options.pictures.empty())
         return fail("--headless needs --key-after, --turns or --picture, or it would never end");
     if (pc.headless() && pc.native_size)

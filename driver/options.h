@@ -23,12 +23,14 @@ struct Options {
     std::vector<std::string> display_modes; // the options that chose the display (--headless, --root, ...)
     std::vector<Picture> pictures;  // draw these instead of the random rotation
     std::string record;             // save every finished picture into this folder
+    bool browse = false;            // the viewer: keys move between the pictures
+    std::optional<int> stay_ms;     // how long a finished picture stays, when given
 
     // A gallery: render pictures into a folder instead of running the show.
     struct Gallery {
         std::string dir;               // empty: no gallery
         std::vector<Picture> pictures; // the whole selection, before sharding; empty: 100 at random
-        int jobs = 0;                  // worker processes; 0 one per core
+        int jobs = 0;                  // worker processes; 0 one per CPU the process may run on
         int shard = 1, shards = 1;     // render only part shard of shards
     } gallery;
 };

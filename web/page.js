@@ -141,7 +141,8 @@
     if (['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock'].includes(e.key)) return;
     if (browserKey(e)) return;
     e.preventDefault();
-    display.keys.push({ key: e.key, ctrl: false, alt: false });
+    // Ctrl and Alt never come here: their combinations are the browser's.
+    display.keys.push({ key: e.key, ctrl: false, alt: false, shift: e.shiftKey });
     // The program pauses between slices of work; a key ends the pause.
     if (display.wake) display.wake();
   });
