@@ -45,6 +45,8 @@ EM_JS(void, page_canvas_native, (int* w, int* h), {
     HEAP32[h >> 2] = size[1];
 });
 
+EM_JS(void, page_canvas_fullscreen, (), { Module.fracshowCanvas.fullscreen(); });
+
 EM_JS(void, page_canvas_title, (const char* title), { Module.fracshowCanvas.title(UTF8ToString(title)); });
 
 EM_JS(void, page_canvas_put, (const std::uint8_t* rgba, int w, int h, int x, int y, int bw, int bh), {
@@ -165,6 +167,9 @@ public:
 
     // The page's title, and its link to the running picture.
     void set_title(const std::string& title) override { page_canvas_title(title.c_str()); }
+
+    // The viewer's f: the page's full screen, as its button gives it.
+    void toggle_fullscreen() override { page_canvas_fullscreen(); }
 
     // Each frame of a changing canvas costs the page's renderer about half a
     // millisecond (the canvas copied for the compositor, its messages), and

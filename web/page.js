@@ -8,12 +8,13 @@
 
   // The URL parameters and the options they stand for.  The program checks
   // their values with its option table, as on its command line; only show
-  // may be given more than once.
+  // may be given more than once, and browse, a flag, takes no value.
   const urlOptions = {
     'clock': '--clock', 'key-after': '--key-after', 'turns': '--turns', 'picture': '--picture',
-    'rate': '--rate', 'show': '--show', 'size': '--size',
+    'rate': '--rate', 'show': '--show', 'size': '--size', 'browse': '--browse', 'stay': '--stay',
   };
   const repeatable = new Set(['show']);
+  const flags = new Set(['browse']);
 
   // Turns the query string into command-line words, each value joined to its
   // option ("--rate=max"), so that no value reads as an option.  A problem
@@ -26,7 +27,10 @@
     for (const [key, value] of new URLSearchParams(search)) {
       if (!(key in urlOptions)) problems.push(`unknown parameter '${key}'`);
       else if (seen.has(key) && !repeatable.has(key)) problems.push(`'${key}' given twice`);
-      else if (value === '' || value.includes('\n')) problems.push(`'${key}' needs a value`);
+      else if (flags.has(key)) {
+        if (value === '') words.push(urlOptions[key]);
+        else problems.push(`'${key}' takes no value`);
+      } else if (value === '' || value.includes('\n')) problems.push(`'${key}' needs a value`);
       else words.push(urlOptions[key] + '=' + value);
       seen.add(key);
     }
@@ -94,20 +98,25 @@
       image = null;
       fit();
     },
-    // "fracshow: NAME" while picture NAME is drawn: the page's title, and a
-    // link that draws that picture again.  A picture's framing depends on the
+    // "fracshow: NAME" while picture NAME is drawn ("NAME (3 of 7) -
+    // fracshow" in the viewer): the page's title, and a link that draws that
+    // picture again.  A picture's framing depends on the
     // screen's size, so the link names the size too when it is not the
     // default (the size size=window gave, which another window would not).
     title(text) {
       document.title = text;
       const link = el('link');
-      const name = text.replace(/^fracshow: /, '');
+      const named = /^fracshow: (\S+)$/.exec(text) || /^(\S+) \(.*\) - fracshow$/.exec(text);
+      const name = named ? named[1] : '';
       link.textContent = name;
       const size = canvas.width === 640 && canvas.height === 480 ? '' : `&size=${canvas.width}x${canvas.height}`;
       link.href = '?picture=' + encodeURIComponent(name) + size;
-      link.hidden = name === text;
-      page.name = name === text ? '' : name;
+      link.hidden = !named;
+      page.name = name;
     },
+    // The viewer's f and s: full screen, and a download of the saved screen.
+    fullscreen: () => fullscreen(),
+    download: (path, name) => download(takeFile(path), name, 'image/png'),
     put(heap, ptr, w, h, x, y, bw, bh) {
       if (image === null || image.data.buffer !== heap.buffer || image.ptr !== ptr) {
         image = new ImageData(new Uint8ClampedArray(heap.buffer, ptr, w * h * 4), w, h);
@@ -180,10 +189,15 @@
     Module.HEAPU8.set(text, name);
     const saved = Module._fracshow_page_save(name);
     Module._free(name);
-    if (!saved) return;
+    if (saved) download(takeFile(path), (page.name || 'fracshow') + '.' + ext, type);
+  }
+
+  // The bytes of the file at path in the program's memory file system, which
+  // then no longer holds it.
+  function takeFile(path) {
     const bytes = Module.FS.readFile(path);
     Module.FS.unlink(path);
-    download(bytes, (page.name || 'fracshow') + '.' + ext, type);
+    return bytes;
   }
 
   const query = queryWords(location.search);
@@ -202,7 +216,9 @@
     page.lines = [];
     display.keys.length = 0;
     el('again').hidden = true;
-    say('Any key ends the show.');
+    say(query.words.includes('--browse')
+      ? '→ next, ← previous, space pauses, s saves, f full screen, Esc or q ends.'
+      : 'Any key ends the show.');
     const refused = [];
     page.printErr = (line) => refused.push(line);
     Module.ccall('fracshow_page_run', 'number', ['string'], [query.words.join('\n')], { async: true }).then((code) => {

@@ -8,6 +8,8 @@
 //     the stage in device pixels (the whole screen, from the next picture
 //     on, in full screen); a screen larger than the first memory
 //     grows it, and the canvas and the saved files follow;
+//   - browse is the window's viewer: its keys move between the pictures,
+//     save one and switch full screen;
 //   - a bad parameter shows its one-line message, and nothing runs.
 //
 //   node page_controls_test.js NATIVE_BINARY WEB_BUILD_DIR
@@ -181,6 +183,42 @@ async function grownMemory(browser, base) {
   await page.close();
 }
 
+// browse: the window's viewer on the page.  The keys move between the
+// pictures by name (the title names the place), s downloads the screen as
+// NAME.png, f switches full screen, q ends it.
+async function browse(browser, base) {
+  const list = [`${first}-01005`, `${second}-01015`, `${third}-00042`];
+  const want = nativeRun(['--picture', list[0]], 'browse-first.png');
+  const page = await open(browser, base, `?browse&picture=${list.join(',')}&rate=max&stay=60`);
+  const title = (text) => until(page, (t) => document.title === t, `the title "${text}"`, 30000, text);
+  const turns = (n) => until(page, (k) => window.fracshowPage.lines.filter((l) => l.startsWith('turn ')).length === k,
+                             `${n} pictures drawn`, 30000, n);
+  await title(`${list[0]} (1 of 3) - fracshow`);
+  await turns(1);
+  check(await pageLines(page) === want.lines && await canvasShows(page, want.png),
+        `browse&picture=...: the first picture is the native ${list[0]}, "${list[0]} (1 of 3) - fracshow"`);
+  await page.keyboard.press('ArrowRight');
+  await title(`${list[1]} (2 of 3) - fracshow`);
+  await turns(2);
+  await page.keyboard.press('ArrowLeft');
+  await title(`${list[0]} (1 of 3) - fracshow`);
+  await turns(3);
+  check(await canvasShows(page, want.png) && await state(page) === 'running',
+        '→ goes on to the second picture and ← back to the first, drawn again as it was');
+  await page.keyboard.press('s');
+  const png = await downloaded(`${list[0]}.png`);
+  check(png !== null && png.equals(fs.readFileSync(want.png)), `s downloads ${list[0]}.png, the native picture byte for byte`);
+  await page.keyboard.press('f');
+  await until(page, () => document.fullscreenElement !== null, 'full screen by f', 5000);
+  await page.keyboard.press('f');
+  await until(page, () => document.fullscreenElement === null, 'the end of full screen by f', 5000);
+  check(await state(page) === 'running', 'f puts the stage in full screen and takes it out, the viewer running');
+  await page.keyboard.press('q');
+  await until(page, () => window.fracshowPage.state === 'ended', 'the end of the viewer by q', 5000);
+  check(true, 'q ends the viewer');
+  await page.close();
+}
+
 // Each refused link: the message on the page, in the parameters' terms.
 async function refused(browser, base) {
   const cases = [
@@ -199,6 +237,9 @@ async function refused(browser, base) {
     ['?size=big', /^size: .*got 'big'$/],
     [`?show=${first}&picture=${first}-01005`, /^show has no effect with picture$/],
     ['?picture=nothing-1', /^picture: /],
+    ['?browse=yes', /^'browse' takes no value$/],
+    ['?stay=3', /^stay needs picture or browse$/],
+    ['?browse&stay=-1', /^stay: .*got '-1'$/],
   ];
   for (const [query, message] of cases) {
     const page = await open(browser, base, query);
@@ -216,4 +257,4 @@ async function refused(browser, base) {
   }
 }
 
-runTests(webDir, [fullScreen, browserKeys, drawnAsNative, rate, windowSize, grownMemory, refused]);
+runTests(webDir, [fullScreen, browserKeys, drawnAsNative, rate, windowSize, grownMemory, browse, refused]);

@@ -24,10 +24,11 @@ function check(ok, what) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function until(page, test, what, timeoutMs = 20000) {
+// Waits until test, evaluated in the page with arg, gives a true value.
+async function until(page, test, what, timeoutMs = 20000, arg = undefined) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    const value = await page.evaluate(test);
+    const value = await page.evaluate(test, arg);
     if (value) return value;
     if (Date.now() > end) throw new Error('timed out waiting for ' + what);
     await sleep(50);
