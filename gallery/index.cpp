@@ -202,6 +202,19 @@ std::optional<GalleryEntry> entry_of(const IndexRequest& r, const Picture& p, co
     return e;
 }
 
+// Writes text as the file path unless the file holds it already: a rerun
+// that changes nothing leaves the pages as they are.
+bool write_if_changed(const std::string& path, const std::string& text, std::string& why)
+{
+    std::vector<std::uint8_t> old;
+    if (read_whole_file(path, old) && old.size() == text.size() && std::equal(old.begin(), old.end(), text.begin()))
+        return true;
+    if (write_whole_file(path, text.data(), text.size(), why))
+        return true;
+    why = "cannot write " + path + ": " + why;
+    return false;
+}
+
 } // namespace
 
 double GalleryEntry::ink() const
@@ -434,20 +447,13 @@ bool write_gallery_index(const IndexRequest& r, std::string& why)
         return catalogue_index(a.picture) < catalogue_index(b.picture);
     });
     const std::string manifest = gallery_manifest(lines);
-    const std::string manifest_path = r.dir + "/" + manifest_name;
-    if (!write_whole_file(manifest_path, manifest.data(), manifest.size(), why)) {
-        why = "cannot write " + manifest_path + ": " + why;
+    if (!write_if_changed(r.dir + "/" + manifest_name, manifest, why))
         return false;
-    }
 
     const std::vector<GalleryPage> pages = gallery_pages(entries);
-    for (const GalleryPage& page : pages) {
-        const std::string path = r.dir + "/" + page.file;
-        if (!write_whole_file(path, page.html.data(), page.html.size(), why)) {
-            why = "cannot write " + path + ": " + why;
+    for (const GalleryPage& page : pages)
+        if (!write_if_changed(r.dir + "/" + page.file, page.html, why))
             return false;
-        }
-    }
     for (const std::string& name : folder_names(r.dir))
         if (is_gallery_page(name) &&
             std::none_of(pages.begin(), pages.end(), [&](const GalleryPage& p) { return p.file == name; }) &&
