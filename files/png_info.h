@@ -18,7 +18,7 @@ namespace fracshow {
 
 struct PngInfo {
     int width = 0, height = 0;
-    ImageText text;        // from the text chunks before the image data (Title, Software, Comment)
+    ImageText text;        // from the text chunks before the image data (Title, Software, Comment, Description)
     std::size_t bytes = 0; // the file's size
 };
 

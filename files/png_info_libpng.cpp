@@ -73,6 +73,7 @@ void read_text(png_structp png, png_infop info, ImageText& out)
         std::string* field = key == "Title"      ? &out.name
                              : key == "Software" ? &out.program
                              : key == "Comment"  ? &out.command
+                             : key == "Description" ? &out.description
                                                  : nullptr;
         if (field != nullptr && field->empty())
             *field = text[i].text;

@@ -10,7 +10,9 @@
 #include "files/image_format.h"
 #include "files/png_info.h"
 #include "gallery/index.h"
+#include "platform/palette.h"
 #include "platform/platform.h"
+#include "platform/screen.h"
 #include "system/progress.h"
 #include "system/stop_signals.h"
 #include "system/workers.h"
@@ -71,15 +73,12 @@ bool picture_file_complete(const std::string& path, const Picture& p, int width,
     return info->text.name == want.name && info->text.command == want.command;
 }
 
-bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
-                    std::string& why)
+namespace {
+
+// Gives bytes as the file path to commits.
+bool give_file(const std::string& path, const std::vector<std::uint8_t>& bytes, BackgroundCommits& commits,
+               std::string& why)
 {
-    set_up_picture(platform, p);
-    catalogue_show(p.show)(0);
-    const Screen& screen = platform.screen();
-    const std::string path = file_of(dir, p);
-    const Image image = screen_image(screen, picture_text(picture_name(p), screen.width(), screen.height()));
-    const std::vector<std::uint8_t> bytes = image_format_of(path)->encode(image, why);
     auto file = std::make_unique<SafeFile>();
     if (bytes.empty() || !file->open(path, why)) {
         why = "cannot write " + path + ": " + why;
@@ -93,13 +92,40 @@ bool render_picture(Platform& platform, const Picture& p, const std::string& dir
     return true;
 }
 
+} // namespace
+
+bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
+                    std::string& why)
+{
+    set_up_picture(platform, p);
+    catalogue_show(p.show)(0);
+    const Screen& screen = platform.screen();
+    const std::string path = file_of(dir, p);
+    const Image image = screen_image(screen, picture_text(picture_name(p), screen.width(), screen.height()));
+    const std::vector<std::uint8_t> bytes = image_format_of(path)->encode(image, why);
+    if (!give_file(path, bytes, commits, why))
+        return false;
+    // The thumbnail after the picture, which it describes: a picture cut
+    // off from its thumbnail gets one from the index.
+    GalleryEntry e;
+    e.picture = p;
+    e.width = screen.width();
+    e.height = screen.height();
+    e.bytes = bytes.size();
+    e.lit = lit_pixels(screen.data(), static_cast<std::size_t>(e.width) * static_cast<std::size_t>(e.height));
+    std::array<Rgb, 16> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = vga_rgb(image.palette[i]);
+    return give_file(thumbnail_path(dir, p), thumbnail_file(e, screen.data(), colours, why), commits, why);
+}
+
 int run_gallery(const Options& options)
 {
     const std::string& dir = options.gallery.dir;
     const PlatformConfig& config = options.platform;
     catch_stop_signals();
     std::string why;
-    if (!prepare_folder(dir, why)) {
+    if (!prepare_folder(dir, why) || !prepare_folder(dir + "/thumbs", why)) {
         complain("cannot make a gallery in " + dir + ": " + why);
         return 1;
     }

@@ -35,7 +35,8 @@ std::vector<Picture> without_repeats(const std::vector<Picture>& pictures);
 bool picture_file_complete(const std::string& path, const Picture& p, int width, int height);
 
 // Draws p on platform (installed, its shows started) and gives its file,
-// DIR/NAME.png, to commits.  False, with the reason, when it cannot be
+// DIR/NAME.png, and then its thumbnail, DIR/thumbs/NAME.png (the folder
+// must be there), to commits.  False, with the reason, when it cannot be
 // written, or when a file given to commits before could not.
 bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
                     std::string& why);

@@ -21,7 +21,6 @@ constexpr const char* manifest_name = "gallery.tsv";
 constexpr const char* manifest_header = "name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept\n";
 
 std::string file_of(const std::string& dir, const Picture& p) { return dir + "/" + picture_name(p) + ".png"; }
-std::string thumb_of(const std::string& dir, const Picture& p) { return dir + "/thumbs/" + picture_name(p) + ".png"; }
 
 std::size_t catalogue_index(const Picture& p) { return static_cast<std::size_t>(p.show) * 65536 + p.seed; }
 
@@ -147,32 +146,40 @@ std::string page_html(const std::vector<PageSet>& sets, std::size_t which, std::
     return html;
 }
 
-bool write_thumbnail(const std::string& dir, const GalleryEntry& e, const PngPicture& picture, std::string& why)
+// What a thumbnail's text says of the picture file it was made from.
+std::string thumbnail_description(const GalleryEntry& e)
 {
-    const ThumbSize t = thumbnail_size(e.width, e.height);
-    const std::vector<std::uint8_t> rgb = thumbnail(picture.pixels.data(), e.width, e.height, picture.colours, t);
-    Image image;
-    image.width = t.width;
-    image.height = t.height;
-    image.kind = PixelKind::rgb;
-    image.pixels = rgb.data();
-    // Its name and program; no command, which draws the picture, not this.
-    image.text = picture_text(picture_name(e.picture), e.width, e.height);
-    image.text.command.clear();
-    const std::string path = thumb_of(dir, e.picture);
-    if (!write_image(path, image, why)) {
-        why = "cannot write " + path + ": " + why;
-        return false;
-    }
-    return true;
+    return "of " + std::to_string(e.width) + "x" + std::to_string(e.height) + ", " + std::to_string(e.bytes) +
+           " bytes, " + std::to_string(e.lit) + " lit";
 }
 
-// The index's part of one picture, its thumbnail written unless known (its
-// manifest line, if any) and the thumbnail there agree with its file.
-// Nothing when its file is not complete, or its thumbnail cannot be
-// written (why says so then).
-std::optional<GalleryEntry> entry_of(const IndexRequest& r, const Picture& p, const GalleryEntry* known,
-                                     std::string& why)
+// The lit pixels that a thumbnail's description gives when it describes
+// the file of e (its size and bytes); nothing otherwise.
+std::optional<std::uint64_t> described_lit(const std::string& description, const GalleryEntry& e)
+{
+    GalleryEntry none = e;
+    none.lit = 0;
+    std::string prefix = thumbnail_description(none);
+    prefix.resize(prefix.size() - std::string("0 lit").size());
+    const std::string suffix = " lit";
+    if (description.size() <= prefix.size() + suffix.size() || description.compare(0, prefix.size(), prefix) != 0 ||
+        description.compare(description.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return std::nullopt;
+    std::uint64_t lit = 0;
+    for (std::size_t i = prefix.size(); i < description.size() - suffix.size(); ++i) {
+        if (description[i] < '0' || description[i] > '9' || lit > std::uint64_t{1} << 40)
+            return std::nullopt;
+        lit = lit * 10 + static_cast<std::uint64_t>(description[i] - '0');
+    }
+    if (lit > static_cast<std::uint64_t>(e.width) * static_cast<std::uint64_t>(e.height))
+        return std::nullopt;
+    return lit;
+}
+
+// The index's part of one picture: nothing when its file is not complete.
+// Its thumbnail is written unless the one there describes the file; why
+// says why it could not be, if so.
+std::optional<GalleryEntry> entry_of(const IndexRequest& r, const Picture& p, std::string& why)
 {
     const std::string path = file_of(r.dir, p);
     const std::optional<PngInfo> info = read_png_info(path);
@@ -185,20 +192,22 @@ std::optional<GalleryEntry> entry_of(const IndexRequest& r, const Picture& p, co
     e.density = density_of(info->text.command);
     e.bytes = info->bytes;
     const ThumbSize t = thumbnail_size(e.width, e.height);
-    if (known != nullptr && known->kept && known->width == e.width && known->height == e.height &&
-        known->bytes == e.bytes && known->density == e.density) {
-        const std::optional<PngInfo> thumb = read_png_info(thumb_of(r.dir, p));
-        if (thumb && thumb->width == t.width && thumb->height == t.height) {
-            e.lit = known->lit;
+    const std::optional<PngInfo> thumb = read_png_info(thumbnail_path(r.dir, p));
+    if (thumb && thumb->width == t.width && thumb->height == t.height && thumb->text.name == info->text.name)
+        if (const std::optional<std::uint64_t> lit = described_lit(thumb->text.description, e)) {
+            e.lit = *lit;
             return e;
         }
-    }
     const std::optional<PngPicture> picture = read_png_picture(path);
     if (!picture || picture->info.width != e.width || picture->info.height != e.height)
         return std::nullopt;
     e.lit = lit_pixels(picture->pixels.data(), picture->pixels.size());
-    if (!write_thumbnail(r.dir, e, *picture, why))
+    const std::vector<std::uint8_t> bytes = thumbnail_file(e, picture->pixels.data(), picture->colours, why);
+    const std::string thumb_path = thumbnail_path(r.dir, p);
+    if (bytes.empty() || !write_whole_file(thumb_path, bytes.data(), bytes.size(), why)) {
+        why = "cannot write " + thumb_path + ": " + why;
         return std::nullopt;
+    }
     return e;
 }
 
@@ -260,6 +269,29 @@ std::vector<std::uint8_t> thumbnail(const std::uint8_t* pixels, int width, int h
         out[i] = static_cast<std::uint8_t>(n > 0 ? (sums[i] + n / 2) / n : 0);
     }
     return out;
+}
+
+std::string thumbnail_path(const std::string& dir, const Picture& p)
+{
+    return dir + "/thumbs/" + picture_name(p) + ".png";
+}
+
+std::vector<std::uint8_t> thumbnail_file(const GalleryEntry& e, const std::uint8_t* pixels,
+                                         const std::array<Rgb, 16>& colours, std::string& why)
+{
+    const ThumbSize t = thumbnail_size(e.width, e.height);
+    const std::vector<std::uint8_t> rgb = thumbnail(pixels, e.width, e.height, colours, t);
+    Image image;
+    image.width = t.width;
+    image.height = t.height;
+    image.kind = PixelKind::rgb;
+    image.pixels = rgb.data();
+    // Its name and program, and what it was made of; no command, which
+    // draws the picture, not this.
+    image.text = picture_text(picture_name(e.picture), e.width, e.height);
+    image.text.command.clear();
+    image.text.description = thumbnail_description(e);
+    return image_format_of(".png")->encode(image, why);
 }
 
 std::uint64_t lit_pixels(const std::uint8_t* pixels, std::size_t n)
@@ -385,7 +417,7 @@ bool write_gallery_index(const IndexRequest& r, std::string& why)
     std::sort(pictures.begin(), pictures.end(),
               [](const Picture& a, const Picture& b) { return catalogue_index(a) < catalogue_index(b); });
 
-    // What the last index said, to spare reading the files it describes.
+    // The pictures that --best removed before.
     std::map<std::size_t, GalleryEntry> known;
     std::vector<std::uint8_t> old;
     if (read_whole_file(r.dir + "/" + manifest_name, old))
@@ -400,9 +432,8 @@ bool write_gallery_index(const IndexRequest& r, std::string& why)
     std::mutex failure;
     std::string first_why;
     on_threads(pictures.size(), r.jobs, [&](std::size_t i) {
-        const auto k = known.find(catalogue_index(pictures[i]));
         std::string reason;
-        found[i] = entry_of(r, pictures[i], k != known.end() ? &k->second : nullptr, reason);
+        found[i] = entry_of(r, pictures[i], reason);
         if (!reason.empty()) {
             const std::lock_guard lock(failure);
             if (first_why.empty())
@@ -429,7 +460,7 @@ bool write_gallery_index(const IndexRequest& r, std::string& why)
             GalleryEntry& e = entries[order[k]];
             e.kept = false;
             std::string reason;
-            if (!remove_file(file_of(r.dir, e.picture), reason) || !remove_file(thumb_of(r.dir, e.picture), reason)) {
+            if (!remove_file(file_of(r.dir, e.picture), reason) || !remove_file(thumbnail_path(r.dir, e.picture), reason)) {
                 why = "cannot remove " + file_of(r.dir, e.picture) + ": " + reason;
                 return false;
             }

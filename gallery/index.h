@@ -58,6 +58,16 @@ std::vector<std::uint8_t> thumbnail(const std::uint8_t* pixels, int width, int h
 // The pixels of n that are not colour 0.
 std::uint64_t lit_pixels(const std::uint8_t* pixels, std::size_t n);
 
+// DIR/thumbs/NAME.png.
+std::string thumbnail_path(const std::string& dir, const Picture& p);
+// The thumbnail file of e made of its picture's pixels (colour indices
+// showing colours): an RGB PNG whose text names the picture and describes
+// the file it was made from, "of 640x480, 16037 bytes, 46951 lit", so that
+// an index learns a picture's ink from its thumbnail's text alone.  Empty,
+// with the reason, on failure.
+std::vector<std::uint8_t> thumbnail_file(const GalleryEntry& e, const std::uint8_t* pixels,
+                                         const std::array<Rgb, 16>& colours, std::string& why);
+
 // Pictures on one page at most.
 inline constexpr std::size_t gallery_page_size = 500;
 
@@ -97,11 +107,12 @@ struct IndexRequest {
 
 // Writes the thumbnails, the manifest and the pages of the pictures of
 // request whose files are complete, in that order, and removes pages of an
-// earlier index that are no longer written.  A picture whose manifest line
-// and thumbnail agree with its file (the same size and bytes) is not read
-// again.  The manifest also keeps the lines of pictures removed earlier by
-// --best that have no file now.  False, with the reason, when a file cannot
-// be written or removed.
+// earlier index that are no longer written.  A picture whose thumbnail
+// describes its file (the same size and bytes) is not read again: a
+// gallery's workers write the thumbnails as they render.  The manifest also
+// keeps the lines of pictures removed earlier by --best that have no file
+// now.  A page or manifest that would not change is not written again.
+// False, with the reason, when a file cannot be written or removed.
 bool write_gallery_index(const IndexRequest& request, std::string& why);
 
 // The pictures named by the files DIR/NAME.png, NAME a picture's name as

@@ -69,6 +69,13 @@ touch -d 2000-01-01 g/thumbs/*.png
 "$prog" --gallery g --pictures 40 --jobs 3
 diff -r before g > /dev/null || fail "the rerun made another index: $(diff -r before g | head -n 5)"
 [ -z "$(find g/thumbs -name '*.png' -newermt 2000-01-02)" ] || fail "the rerun wrote the thumbnails again"
+# A thumbnail of another picture, one missing, one cut short: each is made again from its picture.
+mapfile -t names < <(tail -n +2 g/gallery.tsv | cut -f 1)
+cp "g/thumbs/${names[1]}.png" "g/thumbs/${names[0]}.png"
+rm "g/thumbs/${names[1]}.png"
+head -c 100 "before/thumbs/${names[2]}.png" > "g/thumbs/${names[2]}.png"
+"$prog" --gallery g --pictures 40 --jobs 3
+diff -r before g > /dev/null || fail "the thumbnails were not made again: $(diff -r before g | head -n 5)"
 
 echo "--best keeps the files of the pictures with the most ink, and the lines of all"
 "$prog" --gallery best --pictures 40 --best 12 --jobs 3

@@ -138,7 +138,7 @@ status=0
 (ulimit -f 24; "$prog" --gallery full --pictures 24 --jobs 3) 2> full.err || status=$?
 [ "$status" = 1 ] || fail "status $status with the disk full: $(cat full.err)"
 [ "$(wc -l < full.err)" = 1 ] && grep -q "File too large" full.err || fail "expected one line: $(cat full.err)"
-[ -z "$(ls -A full | grep -v -e '\.png$' -e '^index.html$')" ] || fail "files left behind: $(ls -A full)"
+[ -z "$(ls -A full full/thumbs | grep -v -e '\.png$' -e '^thumbs$' -e ':$' -e '^$')" ] || fail "files left behind: $(ls -A full)"
 for f in full/*.png; do
     cmp -s "$f" "one/$(basename "$f")" || fail "$f is not complete"
 done

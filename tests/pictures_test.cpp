@@ -147,6 +147,7 @@ TEST(Pictures, ARerunTakesOnlyTheWholeFileOfThePictureAtItsSize)
     using testing_support::read_text;
     testing_support::ScratchDir dir;
     const fs::path d = dir.path();
+    fs::create_directory(d / "thumbs");
     PlatformConfig c;
     c.display.kind = DisplayKind::none;
     Platform platform(c);
