@@ -147,30 +147,25 @@ std::string page_html(const std::vector<PageSet>& sets, std::size_t which, std::
 }
 
 // What a thumbnail's text says of the picture file it was made from.
-std::string thumbnail_description(const GalleryEntry& e)
+std::string description_start(const GalleryEntry& e)
 {
     return "of " + std::to_string(e.width) + "x" + std::to_string(e.height) + ", " + std::to_string(e.bytes) +
-           " bytes, " + std::to_string(e.lit) + " lit";
+           " bytes, ";
 }
+std::string thumbnail_description(const GalleryEntry& e) { return description_start(e) + std::to_string(e.lit) + " lit"; }
 
 // The lit pixels that a thumbnail's description gives when it describes
 // the file of e (its size and bytes); nothing otherwise.
 std::optional<std::uint64_t> described_lit(const std::string& description, const GalleryEntry& e)
 {
-    GalleryEntry none = e;
-    none.lit = 0;
-    std::string prefix = thumbnail_description(none);
-    prefix.resize(prefix.size() - std::string("0 lit").size());
-    const std::string suffix = " lit";
-    if (description.size() <= prefix.size() + suffix.size() || description.compare(0, prefix.size(), prefix) != 0 ||
-        description.compare(description.size() - suffix.size(), suffix.size(), suffix) != 0)
+    const std::string start = description_start(e), end = " lit";
+    if (description.size() <= start.size() + end.size() || description.compare(0, start.size(), start) != 0 ||
+        description.compare(description.size() - end.size(), end.size(), end) != 0)
         return std::nullopt;
-    std::uint64_t lit = 0;
-    for (std::size_t i = prefix.size(); i < description.size() - suffix.size(); ++i) {
-        if (description[i] < '0' || description[i] > '9' || lit > std::uint64_t{1} << 40)
-            return std::nullopt;
-        lit = lit * 10 + static_cast<std::uint64_t>(description[i] - '0');
-    }
+    const std::string digits = description.substr(start.size(), description.size() - start.size() - end.size());
+    if (digits.size() > 12 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const std::uint64_t lit = std::stoull(digits);
     if (lit > static_cast<std::uint64_t>(e.width) * static_cast<std::uint64_t>(e.height))
         return std::nullopt;
     return lit;
