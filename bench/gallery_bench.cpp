@@ -3,7 +3,7 @@
 // drawn, encoded and written through the file service.
 //
 // The sample "mix" (every candidate level) is the first 24 pictures of the random gallery
-// (--pictures 24), the three shows mixed as a gallery mixes them; the sample
+// (--pictures 24), the shows mixed as a gallery mixes them; the sample
 // of a show (the level chosen) is the first 8 pictures of that show in the
 // random gallery.
 //
@@ -50,7 +50,7 @@ std::vector<Picture> sample(int show)
     return s;
 }
 
-std::string sample_name(int show) { return show == mix ? "mix" : catalogue_show_name(show); }
+std::string sample_name(int show) { return show == mix ? "mix" : show_table[static_cast<std::size_t>(show)].name; }
 
 Platform& platform()
 {
@@ -62,7 +62,7 @@ void draw(const Picture& p)
 {
     platform().freeze_clock(p.seed);
     platform().screen().reset();
-    catalogue_show(p.show)(0);
+    show_table[static_cast<std::size_t>(p.show)].run(0);
 }
 
 // A sample drawn: one screen per picture.
@@ -96,7 +96,7 @@ void gallery_draw(benchmark::State& state, int show)
 void gallery_encode(benchmark::State& state, int show, PngCompression compression)
 {
     const std::vector<Screen> screens = drawn(sample(show));
-    const ImageText text = picture_text("ofrac-56529", 640, 480);
+    const ImageText text = picture_text(picture_name(sample_picture(show_table[0])), 640, 480);
     std::size_t bytes = 0;
     std::string why;
     for (auto _ : state) {
@@ -162,7 +162,7 @@ void gallery_rerun_check(benchmark::State& state)
 }
 
 const bool registered = [] {
-    for (int show : {mix, 0, 1, 2}) {
+    for (int show = mix; show < static_cast<int>(show_table.size()); ++show) {
         const std::string s = sample_name(show);
         benchmark::RegisterBenchmark(("gallery/draw/" + s).c_str(), gallery_draw, show)->Unit(benchmark::kMillisecond);
         for (int level : {1, 2, 3, 4, 6, 9})

@@ -28,12 +28,13 @@ constexpr std::int64_t max_start = std::numeric_limits<std::int32_t>::max();
 
 std::string got(const std::string& value) { return ", got '" + value + "'"; }
 
-bool is_show(const std::string& name)
+// A picture of each show, the documentation's samples: "NAME-SEED, NAME-SEED".
+std::string sample_pictures()
 {
-    for (int which = 1; which <= 5; ++which)
-        if (name == show_name(which))
-            return true;
-    return false;
+    std::string out;
+    for (const ShowInfo& s : show_table)
+        out += (out.empty() ? "" : ", ") + picture_name(sample_picture(s));
+    return out;
 }
 
 // The values below are the last one given; repeatable options take them all.
@@ -120,15 +121,15 @@ const std::vector<OptionRow> table = {
          o.platform.height = static_cast<int>(*h);
          return std::string();
      }},
-    {"--show", {}, "NAME", "all three",
-     "Run only this show (ofrac, leafauto or zap_auto); may be given more than once",
+    {"--show", {}, "NAME", "every show",
+     "Run only this show (" + show_names(" or ") + "); may be given more than once",
      "The rotation still draws show numbers with their weights and draws again when a number names a show left "
      "out.",
      true, mode::displays | mode::rotation,
      [](const std::vector<std::string>& v, Options& o) {
          for (const std::string& name : v)
-             if (!is_show(name))
-                 return "expected ofrac, leafauto or zap_auto" + got(name);
+             if (find_show(name) == nullptr)
+                 return "expected " + show_names(" or ") + got(name);
          o.shows = v;
          return std::string();
      }},
@@ -174,16 +175,20 @@ const std::vector<OptionRow> table = {
      "The picture fills the window and follows its resizes. Keys never end the program (the daemon has them); "
      "SIGINT or SIGHUP ends it with status 0, as does the window's destruction, and SIGTERM by that signal once "
      "the program has shut down cleanly, which is what the daemon counts as a normal exit. A shutdown not done "
-     "1.5 seconds after the signal (an X server that no longer answers) ends at once by the signal, with one line.",
+     "1.5 seconds after the signal (an X server that no longer answers) ends at once by the signal, with one line. "
+     "Under the real clock the window's place on the screen sets the clock ahead by whole 5-second slices, so that "
+     "modules started together on several monitors draw pictures of their own; the window's title property "
+     "(WM_NAME, not the root window's) names the picture.",
      false, mode::given_window | mode::shows,
      [](const std::vector<std::string>&, Options& o) {
          o.platform.display.kind = DisplayKind::foreign;
-         o.platform.display.window_id.reset();
          o.display_modes.push_back("--root");
          return std::string();
      }},
     {"--window-id", {"-window-id"}, "ID", "none", "Draw in the window ID (hex 0x... or decimal), as --root does",
-     "This is how a settings dialog shows its small preview.", false, mode::given_window | mode::shows,
+     "This is how a settings dialog shows its small preview: it appends --window-id to the module's command, and "
+     "with --root too the id wins.",
+     false, mode::given_window | mode::shows,
      [](const std::vector<std::string>& v, Options& o) {
          const auto id = parse_window_id(v.back());
          if (!id)
@@ -191,6 +196,16 @@ const std::vector<OptionRow> table = {
          o.platform.display.kind = DisplayKind::foreign;
          o.platform.display.window_id = *id;
          o.display_modes.push_back("--window-id");
+         return std::string();
+     }},
+    {"--fps", {"-fps"}, "", "off",
+     "Window only: the frame rate and the load in the window's bottom left corner, as the screensaver daemon's "
+     "modules show them",
+     "The load is the share of one core the program took over the last second. Drawn on the window over the "
+     "picture, never into the screen that --screenshot, --record and captures save.",
+     false, mode::windows | mode::shows,
+     [](const std::vector<std::string>&, Options& o) {
+         o.platform.display.show_fps = true;
          return std::string();
      }},
     {"--hold", {}, "", "off", "Window only: keep the last picture on the screen until a key or close", "", false, mode::windows | mode::shows,
@@ -220,8 +235,8 @@ const std::vector<OptionRow> table = {
     {"--picture", {}, "NAME", "the random rotation",
      "Draw these pictures one after another (NAME,NAME,... or the option again), each with its whole budget, as "
      "if the clock had stopped",
-     "A name is a show and its seed, such as ofrac-56529, leafauto-00017, zap_auto-01000. In a window each "
-     "picture stays 5 seconds, or until a key; headless, --screenshot writes the last one.",
+     "A name is a show and its seed, such as " + sample_pictures() +
+         ". In a window each picture stays 5 seconds, or until a key; headless, --screenshot writes the last one.",
      true, mode::displays | mode::pictures,
      [](const std::vector<std::string>& v, Options& o) {
          std::string why;
@@ -620,6 +635,12 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
             return fail(row.name + ": " + error);
     }
 
+    // A settings dialog runs a module's command, --root included, with
+    // --window-id appended for its preview: the id wins, as it does for
+    // every module of the screensaver daemon.
+    auto& modes = options.display_modes;
+    if (std::find(modes.begin(), modes.end(), "--window-id") != modes.end())
+        std::erase(modes, std::string("--root"));
     if (options.display_modes.size() > 1)
         return fail(options.display_modes[0] + " and " + options.display_modes[1] + " exclude each other");
     const RunMode m = run_mode(options);

@@ -26,9 +26,10 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size)
 void flush_nothing(png_structp) {}
 
 // Two pixels a byte, the left one in the high nibble: n pixels (even) of
-// in to n / 2 bytes of out.  Thirty-two at a time: each 16-bit lane of a
-// pair holds the left pixel in its low byte and the right one in its high
-// byte; both are moved into place and the lanes packed back to bytes.
+// in to n / 2 bytes of out.  With SSE2 thirty-two at a time: each 16-bit
+// lane of a pair holds the left pixel in its low byte and the right one in
+// its high byte; both are moved into place and the lanes packed back to
+// bytes.  Elsewhere the pairs one by one, which the compiler may vectorise.
 void pack_nibbles(const std::uint8_t* in, std::size_t n, std::uint8_t* out)
 {
     std::size_t x = 0;
@@ -103,10 +104,11 @@ PngCompression png_compression()
     // rows zlib level 1 with its run-length strategy, called directly, still
     // takes 1.65-1.7 times the instructions (4.8-5.1 million a picture
     // against 2.9-3.0) and 1.2 times the time, for files 2-3 % smaller of a
-    // zap_auto picture but 6-10 % larger of the others; the Sub and Up
-    // filters make the files 15-35 % larger.  Most of libdeflate's work is
-    // the black ground (an all-black screen alone takes 1.9 million
-    // instructions), and every row holds the border: no blank row to skip.
+    // picture of complex exponentials but 6-10 % larger of the others; the
+    // Sub and Up filters make the files 15-35 % larger.  Most of
+    // libdeflate's work is the black ground (an all-black screen alone takes
+    // 1.9 million instructions), and every row holds the border: no blank
+    // row to skip.
     return PngCompression{1};
 }
 

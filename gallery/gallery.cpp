@@ -98,7 +98,7 @@ bool render_picture(Platform& platform, const Picture& p, const std::string& dir
                     std::string& why)
 {
     set_up_picture(platform, p);
-    catalogue_show(p.show)(0);
+    show_table[static_cast<std::size_t>(p.show)].run(0);
     const Screen& screen = platform.screen();
     const std::string path = file_of(dir, p);
     const Image image = screen_image(screen, picture_text(picture_name(p), screen.width(), screen.height()));

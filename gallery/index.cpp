@@ -301,10 +301,10 @@ std::vector<GalleryPage> gallery_pages(const std::vector<GalleryEntry>& entries)
     for (const GalleryEntry& e : entries)
         if (e.kept)
             sets[0].entries.push_back(&e);
-    for (int show = 0; show < catalogue_shows; ++show) {
-        PageSet set{catalogue_show_name(show), catalogue_show_name(show), {}};
+    for (std::size_t show = 0; show < show_table.size(); ++show) {
+        PageSet set{show_table[show].name, show_table[show].name, {}};
         for (const GalleryEntry* e : sets[0].entries)
-            if (e->picture.show == show)
+            if (static_cast<std::size_t>(e->picture.show) == show)
                 set.entries.push_back(e);
         if (!set.entries.empty())
             sets.push_back(std::move(set));
@@ -337,8 +337,8 @@ bool is_gallery_page(const std::string& name)
         stem.resize(dash);
     if (stem == "all" || stem == "ink")
         return true;
-    for (int show = 0; show < catalogue_shows; ++show)
-        if (stem == catalogue_show_name(show))
+    for (const ShowInfo& show : show_table)
+        if (stem == show.name)
             return true;
     return false;
 }
@@ -349,7 +349,7 @@ std::string gallery_manifest(const std::vector<GalleryEntry>& entries)
     for (const GalleryEntry& e : entries) {
         char ink[16];
         std::snprintf(ink, sizeof ink, "%.4f", e.ink());
-        text += picture_name(e.picture) + "\t" + catalogue_show_name(e.picture.show) + "\t" +
+        text += picture_name(e.picture) + "\t" + show_table[static_cast<std::size_t>(e.picture.show)].name + "\t" +
                 std::to_string(e.picture.seed) + "\t" + std::to_string(e.width) + "x" + std::to_string(e.height) +
                 "\t" + std::to_string(e.density) + "\t" + std::to_string(e.bytes) + "\t" + std::to_string(e.lit) + "\t" +
                 ink + "\t" +

@@ -17,12 +17,10 @@
 #include "driver/rotation.h"
 #include "platform/platform.h"
 #include "platform/random.h"
-#include "shows/leafauto.h"
-#include "shows/ofrac.h"
 #include "shows/report.h"
-#include "shows/zap_auto.h"
 #include "tests/headless.h"
 #include "tests/program_runner.h"
+#include "tests/show_table.h"
 
 namespace fracshow {
 namespace {
@@ -58,27 +56,6 @@ std::vector<Turn> rotate(Platform& /*installed*/, long max_turns = 1000, bool* o
 }
 
 
-// The generator after a show entered at seed s has drawn its map set and
-// the draws of one iteration.
-std::uint32_t after_one_iteration(const std::string& show, std::uint16_t s)
-{
-    srand(s);
-    if (show == "ofrac") {
-        OfracMaps m;
-        ofrac_maps(m);
-        random(static_cast<std::int16_t>(m.g[2]));
-    } else if (show == "leafauto") {
-        LeafMaps m;
-        leafauto_maps(m);
-        random(static_cast<std::int16_t>(m.g[2]));
-    } else {
-        ComplexMaps m;
-        zap_auto_maps(m);
-        random(4);
-    }
-    return detail::rng_state;
-}
-
 TEST(Rotation, ShowNumbersChooseTheShows)
 {
     const char* table[6] = {"?", "ofrac", "ofrac", "zap_auto", "ofrac", "leafauto"};
@@ -108,7 +85,7 @@ TEST(Rotation, ShowNumbersChooseTheShows)
             EXPECT_EQ(turns[0].code, 27);
             EXPECT_EQ(turns[0].stats.runs, 1);
             EXPECT_EQ(turns[0].stats.iterations, 1);
-            EXPECT_EQ(turns[0].generator, after_one_iteration(table[w], static_cast<std::uint16_t>(start)));
+            EXPECT_EQ(turns[0].generator, generator_after(show_called(table[w]), static_cast<std::uint16_t>(start), 1));
             const std::uint8_t* px = p.screen().data();
             EXPECT_TRUE(std::all_of(px, px + Screen::default_width * Screen::default_height, [](std::uint8_t c) { return c == 0; }))
                 << "nothing is drawn";
@@ -186,8 +163,9 @@ TEST(Rotation, EveryShowFramesItsPictureToTheScreensSize)
     // frames itself: blue on the screen's edge, red three pixels in.
     const std::vector<std::pair<int, int>> sizes = {{333, 222}, {1001, 97}, {64, 480}};
     for (const auto& [w, h] : sizes)
-        for (const char* show : {"ofrac", "leafauto", "zap_auto"}) {
-            SCOPED_TRACE(std::string(show) + " on " + std::to_string(w) + "x" + std::to_string(h));
+        for (const ShowInfo& info : show_table) {
+            const std::string show = info.name;
+            SCOPED_TRACE(show + " on " + std::to_string(w) + "x" + std::to_string(h));
             PlatformConfig c = headless_config(1000, 20000);
             c.width = w;
             c.height = h;
@@ -254,6 +232,46 @@ TEST(CommandLine, RefusesBadOptionsWithOneLineAndRunsNothing)
         EXPECT_NE(r.err.find(change[0]), std::string::npos) << "the message names the option: " << r.err;
         EXPECT_EQ(r.err.find("turn "), std::string::npos) << "nothing ran";
         EXPECT_TRUE(dir.files().empty()) << "nothing was written";
+    }
+}
+
+// The settings dialog of the screensaver daemon appends --window-id to the
+// module's command line, which names --root: the id wins, in either order and
+// spelling; the other modes still exclude each other and --window-id.
+TEST(CommandLine, AWindowIdWinsOverRoot)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::uint64_t> window; // the window drawn in; nothing when refused
+    };
+    const std::vector<Case> cases = {
+        {{"--root", "--window-id", "0x2a00007"}, 0x2a00007},
+        {{"-root", "-window-id", "44040199"}, 44040199},
+        {{"--window-id", "0x2a00007", "--root"}, 0x2a00007},
+        {{"--root", "--rate", "5000", "--window-id", "0x10", "--size", "window"}, 0x10},
+        {{"--root", "--window-id", "0x10", "--window"}, {}},
+        {{"--root", "--window-id", "0x10", "--headless", "--turns", "1"}, {}},
+        {{"--root", "--window-id", "0x10", "--fullscreen"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"fracshow"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(joined(words));
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        Options options;
+        testing::internal::CaptureStderr();
+        const std::optional<int> status = parse_options(static_cast<int>(argv.size()), argv.data(), options);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (!c.window) {
+            EXPECT_EQ(status, 2);
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            continue;
+        }
+        EXPECT_EQ(status, std::nullopt) << err;
+        EXPECT_EQ(options.platform.display.kind, DisplayKind::foreign);
+        EXPECT_EQ(options.platform.display.window_id, c.window);
     }
 }
 

@@ -53,8 +53,7 @@ void in_child(const fs::path& dir, const std::function<bool()>& body)
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::getuid() == 0) {
-            ::chown(dir.c_str(), 65534, 65534);
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            if (::chown(dir.c_str(), 65534, 65534) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(3);
         }
         ::_exit(body() ? 0 : 1);

@@ -141,9 +141,9 @@ TEST(GalleryIndex, PageSetsOfAtMost500LinkedFirstPreviousNextLast)
         for (int show = 0; show < 3; ++show) {
             std::vector<std::string> of_show;
             for (const std::string& n : kept)
-                if (n.rfind(std::string(catalogue_show_name(show)) + "-", 0) == 0)
+                if (n.rfind(std::string(show_table[static_cast<std::size_t>(show)].name) + "-", 0) == 0)
                     of_show.push_back(n);
-            EXPECT_EQ(shown[catalogue_show_name(show)], of_show) << catalogue_show_name(show);
+            EXPECT_EQ(shown[show_table[static_cast<std::size_t>(show)].name], of_show) << show_table[static_cast<std::size_t>(show)].name;
         }
         std::vector<std::string> by_ink = shown["ink"];
         EXPECT_TRUE(std::is_sorted(by_ink.begin(), by_ink.end(),

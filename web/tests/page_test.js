@@ -19,6 +19,8 @@ const path = require('path');
 const { serve, launch, close } = require('./browser.js');
 
 const [native, webDir] = process.argv.slice(2);
+// The show table's names, from the native build's fracshow_docs beside the program.
+const shows = execFileSync(path.join(path.dirname(native), 'fracshow_docs'), ['shows'], { encoding: 'utf8' }).trim().split('\n');
 const python = '/usr/bin/python3'; // Debian's, with python3-pil (scripts/install-deps test)
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fracshow-page-'));
 let passed = 0, failed = 0;
@@ -110,7 +112,7 @@ async function framedPicture(browser, base) {
         `a screenshot of the canvas shows the border and at least five of the 16 colours (${c.count})`);
   const named = await page.evaluate(() => ({ title: document.title, text: document.getElementById('link').textContent,
                                              href: document.getElementById('link').getAttribute('href') }));
-  check(/^fracshow: (ofrac|leafauto|zap_auto)-\d{5}$/.test(named.title) && named.title === 'fracshow: ' + named.text &&
+  check(new RegExp(`^fracshow: (${shows.join('|')})-\\d{5}$`).test(named.title) && named.title === 'fracshow: ' + named.text &&
         named.href === '?picture=' + named.text,
         `the title names the running picture, and the bar links to it: "${named.title}", ${named.href}`);
 
@@ -167,11 +169,11 @@ async function deterministic(browser, base) {
 }
 
 // A link to pictures by name shows those pictures: the native --picture's,
-// at the window's pace (an ofrac picture: 100000 iterations, 5 s).  Each
-// stays until a key before the next; the screen saved while the first stays
-// is the native picture.
+// at the window's pace (pictures of the table's first show: 100000
+// iterations, 5 s).  Each stays until a key before the next; the screen
+// saved while the first stays is the native picture.
 async function picturesByName(browser, base) {
-  const first = 'ofrac-01005', second = 'ofrac-01000';
+  const first = `${shows[0]}-01005`, second = `${shows[0]}-01000`;
   const nativeLines = spawnSync(native, ['--headless', '--picture', first, '-v', '--screenshot', path.join(scratch, 'picture.pcx')],
                                 { encoding: 'utf8' }).stderr;
   const page = await open(browser, base, `?picture=${first},${second}`);
