@@ -72,7 +72,7 @@ std::vector<std::uint8_t> thumbnail_file(const GalleryEntry& e, const std::uint8
 inline constexpr std::size_t gallery_page_size = 500;
 
 struct GalleryPage {
-    std::string file; // in the gallery's folder: index.html, all-2.html, ofrac.html, ink-3.html, ...
+    std::string file; // in the gallery's folder: index.html, all-2.html, SHOW.html, SHOW-2.html, ink.html, ...
     std::string html;
 };
 
