@@ -25,7 +25,8 @@ class Screen;
 // writes the fields that are not empty (PNG: Title, Software, Comment and
 // Description text chunks); the others leave it out.
 struct ImageText {
-    std::string name, program, command, description;
+    std::string name, program, command;
+    std::string description = {}; // what a gallery notes of the picture a thumbnail shows
 };
 
 // What one pixel is: a colour index 0..15 in one byte, shown in the colour

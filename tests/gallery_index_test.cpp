@@ -114,8 +114,9 @@ TEST(GalleryIndex, PageSetsOfAtMost500LinkedFirstPreviousNextLast)
             for (const std::string& l : links)
                 EXPECT_NE(std::find(files.begin(), files.end(), l), files.end()) << l;
             for (const std::string& f : firsts)
-                if (f != files[first])
+                if (f != files[first]) {
                     EXPECT_NE(std::find(links.begin(), links.end(), f), links.end()) << f;
+                }
             const std::vector<std::string> nav = matches(page.html, "<nav class=\"pages\">(.*)</nav>");
             if (count == 1) {
                 EXPECT_TRUE(nav.empty());
@@ -129,10 +130,12 @@ TEST(GalleryIndex, PageSetsOfAtMost500LinkedFirstPreviousNextLast)
             EXPECT_EQ(prev, k > 0 ? std::vector<std::string>{files[i - 1]} : std::vector<std::string>{});
             EXPECT_EQ(next, k + 1 < count ? std::vector<std::string>{files[i + 1]} : std::vector<std::string>{});
             EXPECT_NE(nav[0].find("<b>" + std::to_string(k + 1) + "</b>"), std::string::npos);
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_NE(nav[0].find("<a href=\"" + files[first] + "\">&laquo; first"), std::string::npos);
-            if (k + 1 < count)
+            }
+            if (k + 1 < count) {
                 EXPECT_NE(nav[0].find("<a href=\"" + files[first + count - 1] + "\">last &raquo;"), std::string::npos);
+            }
         }
 
         // Each set holds its pictures once: all and each show's in catalogue
