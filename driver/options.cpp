@@ -296,9 +296,10 @@ const std::vector<OptionRow> table = {
          return std::string();
      }},
     {"--gallery", {}, "DIR", "none",
-     "Render pictures as PNG files DIR/NAME.png, with the contact sheet DIR/index.html, instead of the show",
+     "Render pictures as PNG files DIR/NAME.png, with thumbnails, gallery.tsv and the contact sheet DIR/index.html, "
+     "instead of the show",
      "A rerun draws again every picture whose file is not its complete picture at this size. Ctrl-C or SIGTERM "
-     "stops it within a second, leaving only complete files.",
+     "stops it within a second, leaving only complete files, and the pages list the pictures done.",
      false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          o.gallery.dir = v.back();
@@ -334,7 +335,7 @@ const std::vector<OptionRow> table = {
          return std::string();
      }},
     {"--shard", {}, "K/N", "1/1", "Gallery: render only the K-th of N equal parts of the pictures",
-     "For spreading a catalogue over many machines; every part writes the same index.html.", false, mode::no_window | mode::gallery,
+     "For spreading a catalogue over many machines; --index-only then makes one gallery of the parts brought into one folder.", false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          const std::string& text = v.back();
          const auto slash = text.find('/');
@@ -347,6 +348,25 @@ const std::vector<OptionRow> table = {
              return "expected K/N with 1 <= K <= N" + got(text);
          o.gallery.shard = static_cast<int>(*k);
          o.gallery.shards = static_cast<int>(*n);
+         return std::string();
+     }},
+    {"--best", {}, "N", "all", "Gallery: keep only the N pictures with the most ink, the share of pixels not the background",
+     "All are rendered, then the others' files removed; gallery.tsv keeps their lines. 1 <= N <= " +
+         std::to_string(catalogue_size) + ".",
+     false, mode::no_window | mode::gallery,
+     [](const std::vector<std::string>& v, Options& o) {
+         const auto n = parse_whole(v.back(), 1, catalogue_size);
+         if (!n)
+             return "expected a whole number from 1 to " + std::to_string(catalogue_size) + got(v.back());
+         o.gallery.best = static_cast<std::size_t>(*n);
+         return std::string();
+     }},
+    {"--index-only", {}, "", "", "Gallery: render nothing; make the pages, thumbnails and gallery.tsv of the pictures in DIR",
+     "For shards rendered apart and brought into one folder. Takes every complete DIR/NAME.png of a picture, "
+     "at its own size.",
+     false, mode::no_window | mode::gallery,
+     [](const std::vector<std::string>&, Options& o) {
+         o.gallery.index_only = true;
          return std::string();
      }},
     {"--help", {"-h"}, "", "", "Print this help and exit", "", false, mode::any, nullptr},
@@ -674,7 +694,12 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     if (m.run == mode::gallery) {
         if (pc.native_size)
             return fail("--size window needs a window; give --gallery a size WxH");
-        if (options.gallery.pictures.empty())
+        if (options.gallery.index_only)
+            for (std::size_t i = 0; i < table.size(); ++i)
+                if (added[i] != nullptr && added[i]->count() > 0 &&
+                    (table[i].name == "--pictures" || table[i].name == "--shard" || table[i].name == "--size"))
+                    return fail(table[i].name + " has no effect with --index-only, which indexes the folder's pictures");
+        if (options.gallery.pictures.empty() && !options.gallery.index_only)
             options.gallery.pictures = random_pictures(100);
         options.platform.display.kind = DisplayKind::none;
         return std::nullopt;
