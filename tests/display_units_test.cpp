@@ -332,7 +332,7 @@ PixelPalette test_pixels()
     return p;
 }
 
-TEST(ScaledImage, PlacementIsTheLargestWholeFactorCentred)
+TEST(ScaledDrawing, PlacementIsTheLargestWholeFactorCentred)
 {
     struct Case {
         int W, H, w, h;
@@ -351,7 +351,7 @@ TEST(ScaledImage, PlacementIsTheLargestWholeFactorCentred)
     }
 }
 
-TEST(ScaledImage, DrawsEachScreenPixelAsABlockAndNothingElse)
+TEST(ScaledDrawing, DrawsEachScreenPixelAsABlockAndNothingElse)
 {
     // A 5 x 3 screen in a 13 x 8 image: factor 2, at (1, 1).
     Screen s(5, 3);
@@ -379,7 +379,7 @@ TEST(ScaledImage, DrawsEachScreenPixelAsABlockAndNothingElse)
     }
 }
 
-TEST(ScaledImage, AScreenLargerThanTheImageIsCutToIt)
+TEST(ScaledDrawing, AScreenLargerThanTheImageIsCutToIt)
 {
     // 8 x 8 screen, 5 x 3 image: factor 1 at (-1, -2); only what falls inside is drawn.
     Screen s(8, 8);
