@@ -4,6 +4,7 @@
 // them, writes the closing screenshot, or renders a gallery.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "display/displays.h"
 #include "driver/message.h"
@@ -26,11 +27,19 @@ using namespace fracshow;
 
 namespace {
 
-bool write_image(Platform& platform, const std::string& path, const std::string& name, const char* what)
+// Writes the screen to path, shrunk to the picture's size when it is
+// supersampled.
+bool write_image(const Options& options, Platform& platform, const std::string& path, const std::string& name,
+                 const char* what)
 {
     std::string why;
     const Screen& s = platform.screen();
-    const bool ok = write_image(path, screen_image(s, picture_text(name, s.width(), s.height())), why);
+    const int factor = options.supersample;
+    const int width = s.width() / factor, height = s.height() / factor;
+    std::vector<std::uint8_t> pixels;
+    const Image image =
+        supersampled_image(s, factor, pixels, picture_text(name, width, height, options.density, factor));
+    const bool ok = write_image(path, image, why);
     if (!ok)
         complain(std::string("cannot write the ") + what + " " + path + ": " + why);
     return ok;
@@ -74,6 +83,8 @@ int main(int argc, char** argv)
     hooks.capture = options.capture;
     hooks.pictures = options.pictures;
     hooks.shows = options.shows;
+    hooks.density = options.density;
+    hooks.supersample = options.supersample;
     hooks.before_turn = [&] { platform.follow_native_size(); };
     hooks.before_show = [&](long /*turn*/, int which) {
         title.show = show_name(which);
@@ -86,7 +97,7 @@ int main(int argc, char** argv)
             char number[16];
             std::snprintf(number, sizeof number, "%06ld", turn);
             const std::string path = options.record + "/" + number + "-" + title.name + ".png";
-            saves_ok = write_image(platform, path, title.name, "record") && saves_ok;
+            saves_ok = write_image(options, platform, path, title.name, "record") && saves_ok;
         }
         if (!options.pictures.empty() && bd != 27)
             platform.show_for(picture_stay_ms);
@@ -96,7 +107,7 @@ int main(int argc, char** argv)
     hooks.after_capture = [&](bool saved) { saves_ok = saved && saves_ok; };
     hooks.before_close = [&] {
         if (!options.screenshot.empty())
-            saves_ok = write_image(platform, options.screenshot, title.name, "screenshot") && saves_ok;
+            saves_ok = write_image(options, platform, options.screenshot, title.name, "screenshot") && saves_ok;
         if (options.hold)
             platform.hold();
     };

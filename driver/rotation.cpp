@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "shows/density.h"
 #include "shows/table.h"
 
 namespace fracshow {
@@ -51,6 +52,27 @@ bool key_goes_on(const RotationHooks& hooks)
 bool may_run(const RotationHooks& hooks, int which)
 {
     return hooks.shows.empty() || std::find(hooks.shows.begin(), hooks.shows.end(), turns[which].name) != hooks.shows.end();
+}
+
+// The density of the turn's show, from the screen's size as it is now:
+// with the display's own size the screen follows the window between turns.
+// auto_density of the largest shown screen (218) keeps every budget within
+// a show's 32-bit count; a size given is checked when it is parsed.
+static_assert([] {
+    for (const ShowInfo& show : show_table)
+        if (!density_budget(show.numits, auto_density(Screen::max_shown_side, Screen::max_shown_side)))
+            return false;
+    return true;
+}());
+
+void enter_density(const RotationHooks& hooks)
+{
+    Platform& platform = *Platform::installed();
+    const Screen& screen = platform.screen();
+    const int s = hooks.supersample;
+    const std::int32_t k = picture_density(hooks.density, screen.width() / s, screen.height() / s, s);
+    set_show_density(k);
+    platform.set_pace_factor(k);
 }
 
 } // namespace
@@ -100,6 +122,7 @@ bool rotation(const RotationHooks& hooks)
             show = show_table[static_cast<std::size_t>(p.show)].run;
             set_up_picture(*Platform::installed(), p);
         }
+        enter_density(hooks);
         if (hooks.before_show)
             hooks.before_show(turn, which);
         bd = show(bd);

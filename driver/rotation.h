@@ -32,6 +32,11 @@ struct RotationHooks {
     // the last.  A key ends the turn's picture and the next one
     // follows; only a closed keyboard ends the rotation early.
     std::vector<Picture> pictures;
+    // Every turn's show is entered at this density (picture_density, of the
+    // screen's size over supersample each way, when 0); in a window the pace
+    // is as many times as fast.
+    std::int32_t density = 1;
+    int supersample = 1;
 };
 
 // In a window a picture drawn by name stays this long, or until a key.

@@ -135,7 +135,7 @@ bool Platform::open_screen(std::string& why)
         int width = 0, height = 0;
         ok = display_->native_size(width, height, why);
         if (ok)
-            screen_.reset(width, height); // cut to 1..max_side each way
+            screen_.reset(std::clamp(width, 1, Screen::max_shown_side), std::clamp(height, 1, Screen::max_shown_side));
     }
     if (!ok || !display_->open(screen_.width(), screen_.height(), why)) {
         open_failure_ = why;
@@ -167,8 +167,8 @@ void Platform::follow_native_size()
     std::string why;
     if (!display_->native_size(width, height, why))
         return;
-    width = std::clamp(width, 1, Screen::max_side);
-    height = std::clamp(height, 1, Screen::max_side);
+    width = std::clamp(width, 1, Screen::max_shown_side);
+    height = std::clamp(height, 1, Screen::max_shown_side);
     if (width == screen_.width() && height == screen_.height())
         return;
     screen_.reset(width, height);
@@ -190,8 +190,8 @@ void Platform::arm_key_poll()
     std::int64_t next = never;
     if (display_) {
         // One slice per present interval.
-        const double slice = config_.rate * static_cast<double>(present_interval_ns_) / 1e9;
-        next = config_.rate > 0 ? std::clamp<std::int64_t>(static_cast<std::int64_t>(slice), 1, unpaced_slice)
+        const double slice = rate_ * static_cast<double>(present_interval_ns_) / 1e9;
+        next = rate_ > 0 ? std::clamp<std::int64_t>(static_cast<std::int64_t>(slice), 1, unpaced_slice)
                                 : unpaced_slice;
     }
     if (config_.key_after && key_calls_ <= *config_.key_after)
@@ -210,7 +210,7 @@ int Platform::kbhit_slow()
         // the slice's time to pass.
         if (last_present_ns_ == 0)
             service_display(true);
-        if (config_.rate > 0) {
+        if (rate_ > 0) {
             paced_calls_ += key_set_;
             pace();
         }
@@ -244,7 +244,7 @@ void Platform::pace()
 {
     // The paced_calls_ calls made so far are due by pace_start_ns_ + paced_calls_ / rate.
     const std::int64_t now = monotonic_ns();
-    const auto due = pace_start_ns_ + static_cast<std::int64_t>(static_cast<double>(paced_calls_) * 1e9 / config_.rate);
+    const auto due = pace_start_ns_ + static_cast<std::int64_t>(static_cast<double>(paced_calls_) * 1e9 / rate_);
     if (now < due) {
         display_->sleep(due - now);
     } else if (now - due > max_lag_ns) {
@@ -331,6 +331,20 @@ void Platform::show_for(int ms)
     if (!keys_.empty() && !closed_ && getch() == 0)
         getch(); // the second code of an extended key
     // Pacing starts afresh after the pause.
+    pace_start_ns_ = monotonic_ns();
+    paced_calls_ = 0;
+}
+
+void Platform::set_pace_factor(std::int32_t factor)
+{
+    const double rate = config_.rate * factor;
+    if (rate == rate_)
+        return;
+    rate_ = rate;
+    // The calls of the countdown under way are counted, and a countdown
+    // for the new pace starts; pacing starts afresh from here.
+    key_calls_ += key_set_ - detail::key_poll.countdown;
+    arm_key_poll();
     pace_start_ns_ = monotonic_ns();
     paced_calls_ = 0;
 }

@@ -67,6 +67,10 @@ public:
     // In a window: keeps showing the screen for ms milliseconds, or until a
     // key, which it reads, or a close request.
     void show_for(int ms);
+    // In a window: the shows are paced at the configured rate times factor
+    // from now on (a show at density K draws K times the iterations in the
+    // same time).  Called between shows.
+    void set_pace_factor(std::int32_t factor);
     // The window's title; nothing without a window.
     void set_title(const std::string& title);
     // From now on every reading of the clock answers second: the shows are
@@ -110,6 +114,7 @@ private:
     std::int64_t present_interval_ns_ = 0;
 
     std::string open_failure_;
+    double rate_ = config_.rate; // the pace: config_.rate times the pace factor
 };
 
 } // namespace fracshow

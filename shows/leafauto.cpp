@@ -9,6 +9,7 @@
 
 #include "platform/keyboard.h"
 #include "shows/conventions.h"
+#include "shows/density.h"
 #include "shows/report.h"
 
 namespace fracshow {
@@ -73,6 +74,7 @@ char leafauto(char /*previous*/)
     const auto maxrow = static_cast<std::int16_t>(getmaxy());
     randomize();
     show_entered();
+    const std::int32_t run_budget = entered_budget(budget);
 
     LeafMaps m;
     extended x, y, newx, newy, nextx, nexty;
@@ -87,7 +89,7 @@ char leafauto(char /*previous*/)
     for (;;) {
         bd = stop_budget;
         bk = unarmed;
-        numits = budget;
+        numits = run_budget;
         leafauto_maps(m);
         x = 0;
         y = 0;

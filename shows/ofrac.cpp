@@ -1,6 +1,6 @@
 // The affine map show.
 //
-// Each run draws a map set and iterates up to 99999 times.  One iteration
+// Each run draws a map set and iterates up to 99999 times (at density 1).  One iteration
 // moves the orbit point by a main map chosen by weight, then carries the new
 // point through every chain map; from iteration 101 on the main map's point
 // and each chain image are plotted.  The order of the steps inside one
@@ -10,6 +10,7 @@
 
 #include "platform/keyboard.h"
 #include "shows/conventions.h"
+#include "shows/density.h"
 #include "shows/report.h"
 
 namespace fracshow {
@@ -73,6 +74,7 @@ char ofrac(char /*previous*/)
     const auto maxrow = static_cast<std::int16_t>(getmaxy());
     randomize();
     show_entered();
+    const std::int32_t run_budget = entered_budget(budget);
 
     OfracMaps m;
     extended x, y, newx, newy, nextx, nexty;
@@ -86,7 +88,7 @@ char ofrac(char /*previous*/)
     for (;;) {
         bd = stop_budget;
         bk = unarmed;
-        numits = budget;
+        numits = run_budget;
         ofrac_maps(m);
         x = 0;
         y = 0;

@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "shows/conventions.h"
+#include "shows/density.h"
 #include "shows/modulus.h"
 #include "shows/report.h"
 
@@ -66,7 +67,7 @@ char zap_auto(char /*previous*/)
     const auto maxrow = static_cast<std::int16_t>(getmaxy());
     randomize();
     show_entered();
-    const std::int32_t numits = budget;
+    const std::int32_t numits = entered_budget(budget);
 
     ComplexMaps m;
     complex z, shift[4];
