@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 namespace fracshow {
 
@@ -37,9 +38,19 @@ constexpr std::optional<std::int32_t> density_budget(std::int32_t budget, std::i
     return static_cast<std::int32_t>(product);
 }
 
-// The budget of a show entered now.  The factor was checked against every
-// show's budget when it was set.
-inline std::int32_t entered_budget(std::int32_t budget) { return budget * detail::show_density; }
+// Calls run with the iteration budget of a show entered now: at density 1
+// Budget as a constant, so that the show's loop is compiled exactly as it
+// always was (with a count known to the compiler it lays the loop out
+// otherwise, and the shows' loops are tuned to that layout), and the
+// product, a number, at any other density.  The factor was checked against
+// every show's budget when it was set.
+template <std::int32_t Budget, class Run>
+inline char within_entered_budget(Run run)
+{
+    if (detail::show_density == 1)
+        return run(std::integral_constant<std::int32_t, Budget>{});
+    return run(static_cast<std::int32_t>(Budget * detail::show_density));
+}
 
 // The density that gives a width x height screen about the default
 // screen's share of lit pixels: its area over 640 x 480, rounded half up,

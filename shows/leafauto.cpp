@@ -68,13 +68,15 @@ void leafauto_maps(LeafMaps& m)
     }
 }
 
-char leafauto(char /*previous*/)
+namespace {
+
+template <class Budget>
+char leafauto_within(Budget run_budget)
 {
     const auto maxcol = static_cast<std::int16_t>(getmaxx());
     const auto maxrow = static_cast<std::int16_t>(getmaxy());
     randomize();
     show_entered();
-    const std::int32_t run_budget = entered_budget(budget);
 
     LeafMaps m;
     extended x, y, newx, newy, nextx, nexty;
@@ -179,5 +181,9 @@ char leafauto(char /*previous*/)
             return bd;
     }
 }
+
+} // namespace
+
+char leafauto(char /*previous*/) { return within_entered_budget<budget>([](auto numits) { return leafauto_within(numits); }); }
 
 } // namespace fracshow

@@ -68,13 +68,15 @@ void ofrac_maps(OfracMaps& m)
     }
 }
 
-char ofrac(char /*previous*/)
+namespace {
+
+template <class Budget>
+char ofrac_within(Budget run_budget)
 {
     const auto maxcol = static_cast<std::int16_t>(getmaxx());
     const auto maxrow = static_cast<std::int16_t>(getmaxy());
     randomize();
     show_entered();
-    const std::int32_t run_budget = entered_budget(budget);
 
     OfracMaps m;
     extended x, y, newx, newy, nextx, nexty;
@@ -162,5 +164,9 @@ char ofrac(char /*previous*/)
             return bd;
     }
 }
+
+} // namespace
+
+char ofrac(char /*previous*/) { return within_entered_budget<budget>([](auto numits) { return ofrac_within(numits); }); }
 
 } // namespace fracshow
