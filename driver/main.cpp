@@ -2,7 +2,9 @@
 // up the platform (window or headless, real or virtual clock, real or
 // scripted keys), runs the rotation or draws the pictures asked for, records
 // them, writes the closing screenshot, or renders a gallery.
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,10 @@
 #include "gallery/gallery.h"
 #endif
 #include "platform/platform.h"
+#include "shows/density.h"
 #include "shows/report.h"
+#include "shows/table.h"
+#include "system/progress.h"
 #include "system/standard_streams.h"
 #include "system/stop_signals.h"
 
@@ -86,10 +91,32 @@ int main(int argc, char** argv)
     hooks.density = options.density;
     hooks.supersample = options.supersample;
     hooks.before_turn = [&] { platform.follow_native_size(); };
-    hooks.before_show = [&](long /*turn*/, int which) {
+    // Headless, a picture that takes more than a second shows its progress
+    // on a terminal, in millions of iterations of its budget.
+    std::optional<Progress> progress;
+    std::int64_t progress_start = 0, progress_budget = 0;
+    const auto progress_done = [&] {
+        const std::int64_t calls = std::min(platform.kbhit_calls() - progress_start, progress_budget);
+        return static_cast<std::size_t>(calls / 1'000'000);
+    };
+    hooks.before_show = [&](long turn, int which) {
         title.show = show_name(which);
+        if (!options.platform.headless() || options.pictures.empty())
+            return;
+        const Picture& p = options.pictures[static_cast<std::size_t>(turn - 1)];
+        progress_budget = std::int64_t{show_table[static_cast<std::size_t>(p.show)].numits} * show_density();
+        progress_start = platform.kbhit_calls();
+        progress.emplace(static_cast<std::size_t>((progress_budget + 999'999) / 1'000'000),
+                         "million iterations of " + picture_name(p), 1.0);
+        if (progress->terminal())
+            platform.report_polls([&](std::int64_t) { progress->update(progress_done()); }, 1 << 20);
     };
     hooks.after_turn = [&](long turn, int which, char bd) {
+        if (progress) {
+            progress->finish(progress_done());
+            platform.report_polls(nullptr, 0);
+            progress.reset();
+        }
         const ShowStats s = tally.take();
         if (options.verbose)
             lines_ok = report_turn(stderr, turn, which, bd, s) && lines_ok;

@@ -196,6 +196,8 @@ void Platform::arm_key_poll()
     }
     if (config_.key_after && key_calls_ <= *config_.key_after)
         next = std::min(next, *config_.key_after + 1 - key_calls_);
+    if (poll_report_)
+        next = std::min(next, poll_report_every_);
     key_set_ = next;
     detail::key_poll.countdown = next;
 }
@@ -216,6 +218,8 @@ int Platform::kbhit_slow()
         }
         service_display(false);
     }
+    if (poll_report_)
+        poll_report_(key_calls_);
     int waiting = (!keys_.empty() || closed_) ? 1 : 0;
     if (config_.key_after && key_calls_ > *config_.key_after)
         waiting = 1;
@@ -341,12 +345,24 @@ void Platform::set_pace_factor(std::int32_t factor)
     if (rate == rate_)
         return;
     rate_ = rate;
-    // The calls of the countdown under way are counted, and a countdown
-    // for the new pace starts; pacing starts afresh from here.
-    key_calls_ += key_set_ - detail::key_poll.countdown;
-    arm_key_poll();
+    rearm_key_poll();
+    // Pacing starts afresh from here.
     pace_start_ns_ = monotonic_ns();
     paced_calls_ = 0;
+}
+
+void Platform::report_polls(std::function<void(std::int64_t calls)> report, std::int64_t every)
+{
+    poll_report_ = std::move(report);
+    poll_report_every_ = std::max<std::int64_t>(every, 1);
+    rearm_key_poll();
+}
+
+void Platform::rearm_key_poll()
+{
+    // The calls made of the countdown under way count as if it had run out.
+    key_calls_ += key_set_ - detail::key_poll.countdown;
+    arm_key_poll();
 }
 
 void Platform::set_title(const std::string& title)

@@ -142,8 +142,9 @@ TEST(Density, APictureAtDensityKIsItsDensity1PictureContinued)
         EXPECT_EQ(three.bd, 0) << name;
         EXPECT_NE(three.hash, one.hash) << name;
         EXPECT_GT(three.stats.iterations, one.stats.iterations) << name;
-        if (one.stats.runs == 1 && three.stats.runs == 1)
+        if (one.stats.runs == 1 && three.stats.runs == 1) {
             EXPECT_EQ(three.stats.iterations, 3 * (one.stats.iterations + 1) - 1) << name;
+        }
     }
 }
 
