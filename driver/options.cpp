@@ -128,7 +128,7 @@ const std::vector<OptionRow> table = {
      "and tests, so that a larger screen is as densely lit as 640x480 (auto gives 1920x1080 7, 3840x2160 27). In "
      "a window the pace (--rate) is K times as fast too, so a picture takes the same time. A budget that would pass "
      "2^31 - 1 iterations is refused.",
-     false, mode::any,
+     false, mode::displays | mode::shows,
      [](const std::vector<std::string>& v, Options& o) {
          o.density_given = true;
          if (v.back() == "auto") {
@@ -144,9 +144,9 @@ const std::vector<OptionRow> table = {
     {"--supersample", {}, "S", "1",
      "Files only: draw each picture S times as large each way at S^2 times the density, and write each SxS block "
      "as one pixel of their mean colour, in an RGB PNG",
-     "1 <= S <= 8. For prints and wallpapers: --screenshot (.png), --record and --gallery write 24-bit pixels, "
+     "1 <= S <= 8. For prints and wallpapers: --screenshot (.png) and --record write 24-bit pixels, "
      "each channel the block's mean rounded half up. The screen drawn on is at most 32767 pixels each way and 1 GB.",
-     false, mode::no_window | mode::shows | mode::gallery,
+     false, mode::no_window | mode::shows,
      [](const std::vector<std::string>& v, Options& o) {
          const auto n = parse_whole(v.back(), 1, max_supersample);
          if (!n)
