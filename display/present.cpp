@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "display/frame_rate.h"
 #include "platform/screen.h"
 
 namespace fracshow {
@@ -233,6 +234,11 @@ void fill_image(const PixelImage& image, std::uint32_t value)
     }
 }
 
+Presenter::Presenter() = default;
+Presenter::~Presenter() = default;
+
+void Presenter::show_frame_rate() { frame_rate_ = std::make_unique<FrameRate>(); }
+
 void Presenter::reset(int width, int height)
 {
     width_ = width;
@@ -263,6 +269,8 @@ const std::vector<PixelRect>& Presenter::redraw(const PixelImage& image)
     place(image);
     fill_image(image, pixel_[0]);
     draw_box(image, at_, changes_.shown(), width_, Box{0, 0, width_, height_}, pixel_);
+    if (frame_rate_)
+        frame_rate_->draw(image, pixel_);
     redraw_needed_ = false;
     rects_.assign(1, PixelRect{0, 0, image.width, image.height});
     return rects_;
@@ -271,28 +279,34 @@ const std::vector<PixelRect>& Presenter::redraw(const PixelImage& image)
 const std::vector<PixelRect>& Presenter::present(const Screen& screen, const PixelImage& image, BoxShape shape)
 {
     place(image);
+    if (frame_rate_)
+        frame_rate_->count();
     if (redraw_needed_) {
         changes_.take_all(screen);
         return redraw(image);
     }
     rects_.clear();
     const std::vector<Box>& found = changes_.update(screen, box_cost(at_.factor));
-    if (found.empty())
-        return rects_;
-    // The spans cover the changed pixels more tightly than the boxes sent.
-    for (const Box& span : changes_.spans())
-        draw_box(image, at_, changes_.shown(), width_, span, pixel_);
-    const std::vector<Box>* boxes = &found;
-    if (shape == BoxShape::joined) {
-        boxes_ = found;
-        join_boxes(boxes_, joined_box_cost(at_.factor));
-        boxes = &boxes_;
-    } else if (shape == BoxShape::bands) {
-        bands_of(changes_.spans(), boxes_);
-        boxes = &boxes_;
+    if (!found.empty()) {
+        // The spans cover the changed pixels more tightly than the boxes sent.
+        for (const Box& span : changes_.spans())
+            draw_box(image, at_, changes_.shown(), width_, span, pixel_);
+        const std::vector<Box>* boxes = &found;
+        if (shape == BoxShape::joined) {
+            boxes_ = found;
+            join_boxes(boxes_, joined_box_cost(at_.factor));
+            boxes = &boxes_;
+        } else if (shape == BoxShape::bands) {
+            bands_of(changes_.spans(), boxes_);
+            boxes = &boxes_;
+        }
+        for (const Box& box : *boxes)
+            if (const PixelRect d = destination(image, at_, box); d.w > 0 && d.h > 0)
+                rects_.push_back(d);
     }
-    for (const Box& box : *boxes)
-        if (const PixelRect d = destination(image, at_, box); d.w > 0 && d.h > 0)
+    // The frame rate's box goes over the changes drawn below it, and with them.
+    if (frame_rate_)
+        if (const PixelRect d = frame_rate_->draw(image, pixel_); d.w > 0 && d.h > 0)
             rects_.push_back(d);
     return rects_;
 }

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,7 @@
 
 namespace fracshow {
 
+class FrameRate;
 class Screen;
 
 // ---- What changed ----------------------------------------------------------
@@ -167,6 +169,14 @@ enum class BoxShape {
 
 class Presenter {
 public:
+    Presenter();
+    ~Presenter();
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    // From now on every present counts in the frame rate and draws its box
+    // (frame_rate.h) over the picture, and sends the box with the changes.
+    void show_frame_rate();
     // A screen of width x height, of which nothing is shown yet: the next
     // present draws the image whole.
     void reset(int width, int height);
@@ -202,6 +212,7 @@ private:
     ChangeDetector changes_;
     std::vector<Box> boxes_;
     std::vector<PixelRect> rects_;
+    std::unique_ptr<FrameRate> frame_rate_; // with -fps
 };
 
 } // namespace fracshow

@@ -3,7 +3,9 @@
 // given by its id (a settings dialog's preview).  The display never creates,
 // maps or moves a window, and listens to no keys or buttons: the window's
 // owner has them.  It follows the window's size, showing the screen scaled
-// by the largest whole factor that fits, centred on black.
+// by the largest whole factor that fits, centred on black.  It names the
+// picture in the window's title property, WM_NAME, and gives the window its
+// own title back at close; the root window's it leaves alone.
 //
 // The picture is kept in an X image of the window's size, shared with the
 // server (MIT-SHM) where it can be, else sent over the connection.  As in the
@@ -23,6 +25,7 @@
 // it (x11_trap.h), marks it gone and ends the run as a close does.
 #include "display/displays.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -47,7 +50,11 @@ namespace {
 
 class X11Foreign final : public Display {
 public:
-    explicit X11Foreign(const DisplayConfig& config) : config_(config) {}
+    explicit X11Foreign(const DisplayConfig& config) : config_(config)
+    {
+        if (config_.show_fps)
+            presenter_.show_frame_rate();
+    }
     ~X11Foreign() override { close(); }
 
     bool open(int width, int height, std::string& why) override;
@@ -59,6 +66,8 @@ public:
     void wait(int timeout_ms) override;
     void present(const Screen& screen) override;
     double refresh_rate() const override { return backing_store_ ? 20 : 60; }
+    void set_title(const std::string& title) override;
+    std::optional<ScreenPoint> position() const override { return position_; }
 
 private:
     // Connects and finds the window, once; window_w_ and window_h_ its size.
@@ -90,6 +99,10 @@ private:
 
     Presenter presenter_;
     bool backing_store_ = false; // the server keeps one for the window
+    std::optional<ScreenPoint> position_; // the window's top left on the screen
+    // The window's own title, given back at close once ours replaced it.
+    bool titled_ = false;
+    std::optional<std::string> own_title_;
 };
 
 bool X11Foreign::target(std::string& why)
@@ -150,6 +163,10 @@ bool X11Foreign::connect(std::string& why)
         close();
         return false;
     }
+    int x = 0, y = 0;
+    Window child = 0;
+    if (XTranslateCoordinates(x_, window_, a.root, 0, 0, &x, &y, &child) != 0)
+        position_ = ScreenPoint{x, y};
     window_w_ = a.width;
     window_h_ = a.height;
     visual_ = a.visual;
@@ -284,9 +301,34 @@ void X11Foreign::free_image()
     own_pixels_.clear();
 }
 
+void X11Foreign::set_title(const std::string& title)
+{
+    if (x_ == nullptr || gone() || window_ == DefaultRootWindow(x_))
+        return;
+    if (!titled_) {
+        char* own = nullptr;
+        if (XFetchName(x_, window_, &own) != 0 && own != nullptr) {
+            own_title_ = own;
+            XFree(own);
+        }
+        titled_ = true;
+    }
+    XStoreName(x_, window_, title.c_str());
+    XFlush(x_);
+}
+
 void X11Foreign::close()
 {
     if (x_ != nullptr) {
+        if (titled_ && !gone()) {
+            if (own_title_)
+                XStoreName(x_, window_, own_title_->c_str());
+            else
+                XDeleteProperty(x_, window_, XA_WM_NAME);
+            XSync(x_, False);
+        }
+        titled_ = false;
+        own_title_.reset();
         free_image();
         if (gc_ != nullptr)
             XFreeGC(x_, gc_);

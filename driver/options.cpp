@@ -13,9 +13,11 @@
 
 #include "display/displays.h"
 #include "driver/message.h"
+#include "driver/option_docs.h"
 #include "driver/rotation.h"
 #include "files/image_format.h"
 #include "shows/density.h"
+#include "system/terminal.h"
 
 namespace fracshow {
 
@@ -208,16 +210,20 @@ const std::vector<OptionRow> table = {
      "The picture fills the window and follows its resizes. Keys never end the program (the daemon has them); "
      "SIGINT or SIGHUP ends it with status 0, as does the window's destruction, and SIGTERM by that signal once "
      "the program has shut down cleanly, which is what the daemon counts as a normal exit. A shutdown not done "
-     "1.5 seconds after the signal (an X server that no longer answers) ends at once by the signal, with one line.",
+     "1.5 seconds after the signal (an X server that no longer answers) ends at once by the signal, with one line. "
+     "Under the real clock the window's place on the screen sets the clock ahead by whole 5-second slices, so that "
+     "modules started together on several monitors draw pictures of their own; the window's title property "
+     "(WM_NAME, not the root window's) names the picture.",
      false, mode::given_window | mode::shows,
      [](const std::vector<std::string>&, Options& o) {
          o.platform.display.kind = DisplayKind::foreign;
-         o.platform.display.window_id.reset();
          o.display_modes.push_back("--root");
          return std::string();
      }},
     {"--window-id", {"-window-id"}, "ID", "none", "Draw in the window ID (hex 0x... or decimal), as --root does",
-     "This is how a settings dialog shows its small preview.", false, mode::given_window | mode::shows,
+     "This is how a settings dialog shows its small preview: it appends --window-id to the module's command, and "
+     "with --root too the id wins.",
+     false, mode::given_window | mode::shows,
      [](const std::vector<std::string>& v, Options& o) {
          const auto id = parse_window_id(v.back());
          if (!id)
@@ -225,6 +231,16 @@ const std::vector<OptionRow> table = {
          o.platform.display.kind = DisplayKind::foreign;
          o.platform.display.window_id = *id;
          o.display_modes.push_back("--window-id");
+         return std::string();
+     }},
+    {"--fps", {"-fps"}, "", "off",
+     "Window only: the frame rate and the load in the window's bottom left corner, as the screensaver daemon's "
+     "modules show them",
+     "The load is the share of one core the program took over the last second. Drawn on the window over the "
+     "picture, never into the screen that --screenshot, --record and captures save.",
+     false, mode::windows | mode::shows,
+     [](const std::vector<std::string>&, Options& o) {
+         o.platform.display.show_fps = true;
          return std::string();
      }},
     {"--hold", {}, "", "off", "Window only: keep the last picture on the screen until a key or close", "", false, mode::windows | mode::shows,
@@ -299,7 +315,7 @@ const std::vector<OptionRow> table = {
          }
          return std::string();
      }},
-    {"--jobs", {}, "N", "one per core", "Gallery: pictures rendered side by side, in worker processes",
+    {"--jobs", {}, "N", "one per CPU it may run on", "Gallery: pictures rendered side by side, in worker processes",
      "1 <= N <= 1024.", false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          const auto n = parse_whole(v.back(), 1, 1024);
@@ -348,9 +364,25 @@ std::string cli_names(const OptionRow& row)
     return names + row.name;
 }
 
-// Help that names the single-dash aliases too, which CLI11 does not know.
+// Help that names the single-dash aliases too, which CLI11 does not know,
+// wrapped to width columns: the descriptions fill what the names' column
+// leaves.
 class TableFormatter final : public CLI::Formatter {
 public:
+    std::size_t width = 80;
+
+    std::string make_description(const CLI::App* app) const override
+    {
+        return wrap_text(CLI::Formatter::make_description(app), width);
+    }
+    std::string make_option_desc(const CLI::Option* opt) const override
+    {
+        return wrap_text(opt->get_description(), std::max<std::size_t>(width, column_width_ + 20) - column_width_);
+    }
+    std::string make_footer(const CLI::App* app) const override
+    {
+        return wrap_text(CLI::Formatter::make_footer(app), width);
+    }
     std::string make_option_name(const CLI::Option* opt, bool is_positional) const override
     {
         std::string names;
@@ -479,27 +511,6 @@ std::string out_of_mode(const OptionRow& row, const RunMode& m)
     return std::string();
 }
 
-// text broken into lines of at most width characters at its spaces, each
-// line ended.
-std::string wrapped(const std::string& text, std::size_t width)
-{
-    std::string out, line;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        auto to = text.find(' ', from);
-        if (to == std::string::npos)
-            to = text.size();
-        const std::string word = text.substr(from, to - from);
-        if (!line.empty() && line.size() + 1 + word.size() > width) {
-            out += line + "\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        from = to + 1;
-    }
-    return out + line + "\n";
-}
-
 // After the help or the version is printed: its status, or 1 with a message
 // when it could not be written (a full disk, a closed pipe).
 int printed(int status, const char* what)
@@ -614,9 +625,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     CLI::App app{"fracshow: an endless show of random fractals on a 16-colour screen.\n"
                  "Any key ends it.",
                  "fracshow"};
-    app.formatter(std::make_shared<TableFormatter>());
-    app.get_formatter()->column_width(30);
-    app.footer(wrapped(option_notes, 79));
+    const auto formatter = std::make_shared<TableFormatter>();
+    formatter->column_width(30);
+    app.formatter(formatter);
+    app.footer(option_notes);
 
     // What the command line gave, option by option, in table order.
     std::vector<std::vector<std::string>> given(table.size());
@@ -650,6 +662,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
         std::reverse(args.begin(), args.end()); // CLI11 takes the words last first
         app.parse(args);
     } catch (const CLI::CallForHelp& e) {
+        formatter->width = static_cast<std::size_t>(output_columns());
         return printed(app.exit(e), "help");
     } catch (const CLI::CallForAllHelp& e) {
         return printed(app.exit(e), "help");
@@ -671,6 +684,12 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
             return fail(row.name + ": " + error);
     }
 
+    // A settings dialog runs a module's command, --root included, with
+    // --window-id appended for its preview: the id wins, as it does for
+    // every module of the screensaver daemon.
+    auto& modes = options.display_modes;
+    if (std::find(modes.begin(), modes.end(), "--window-id") != modes.end())
+        std::erase(modes, std::string("--root"));
     if (options.display_modes.size() > 1)
         return fail(options.display_modes[0] + " and " + options.display_modes[1] + " exclude each other");
     const RunMode m = run_mode(options);

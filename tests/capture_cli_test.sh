@@ -6,15 +6,7 @@
 #   a screenshot that cannot be written says why, fails, and leaves no partial file;
 #   a read-only file is replaced by root only, keeping its mode.
 # Usage: capture_cli_test.sh PATH/TO/fracshow
-set -euo pipefail
-prog=$(realpath "$1")
-py=/usr/bin/python3 # Debian's, with python3-pil (scripts/install-deps test)
-fail() { echo "FAIL: $*" >&2; exit 1; }
-"$py" -c 'from PIL import Image' || fail "Pillow is missing: run scripts/install-deps test"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/headless_lib.sh"
 
 echo "--screenshot .pcx and .png of one run"
 # Odd widths and widths off the encoder's 32-pixel stride end their rows in

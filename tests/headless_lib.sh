@@ -13,6 +13,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill -KILL "$p" 2> /dev/null || true; done
+    chmod -R u+w "$work" 2> /dev/null || true # a test may leave a folder read-only
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -2,13 +2,15 @@
 # What cmake --install puts in place, installed under a scratch root:
 #   files    the program, the man page, the .desktop entry, the icon, the
 #            screensaver daemon's config and its link to the program
-#   man      the page renders without warnings and names every option and
-#            every show
+#   man      the page renders without warnings and names every option,
+#            every show and every environment variable the program reads
 #   desktop  the entry passes desktop-file-validate and runs an installed program
 #   icon     a 128 x 128 PNG drawn by the program
 #   config   the daemon's XML is well formed, every option in it is one of
 #            the program's, with values the program takes, and it offers
 #            every show of the show table alone
+#   dialog   an install under another prefix than /usr says, in one line,
+#            that the settings dialog reads configs only from /usr/share/...
 # Usage: install_test.sh PATH_TO_FRACSHOW (in its build directory)
 set -u
 
@@ -42,7 +44,7 @@ done
 # --- man
 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/fracshow.1.gz" >"$tmp/man.txt" 2>"$tmp/man.err" || fail "man: man -l failed"
 [ -s "$tmp/man.err" ] && fail "man: warnings: $(head -n 5 "$tmp/man.err")"
-"$bin" --help | grep -oE '^ +-[-a-z0-9,]+' | tr ',' '\n' | tr -d ' ' >"$tmp/options"
+"$bin" --help | grep -oE '^  -[-a-z0-9,]+' | tr ',' '\n' | tr -d ' ' >"$tmp/options"
 [ "$(wc -l <"$tmp/options")" -ge 10 ] || fail "man: cannot read the options from --help"
 for name in $(cat "$tmp/options"); do
     grep -q -- "^ *$name\b" "$tmp/man.txt" || grep -q -- ", $name\b" "$tmp/man.txt" || fail "man: $name is not in the page's options"
@@ -52,8 +54,18 @@ shows=$("$build/fracshow_docs" shows) || fail "man: fracshow_docs cannot list th
 for show in $shows; do
     grep -q "^       $show\b" "$tmp/man.txt" || fail "man: the show $show has no paragraph of its own"
 done
-for section in SHOWS KEYS MODES "EXIT STATUS"; do
+for section in SHOWS KEYS MODES "EXIT STATUS" ENVIRONMENT; do
     grep -q "^$section" "$tmp/man.txt" || fail "man: no $section section"
+done
+# Every variable the program's own code reads is in ENVIRONMENT (not the
+# libraries' sources that the web build unpacks into web/deps).
+src=$(dirname "$(realpath "$0")")/..
+sed -n '/^ENVIRONMENT/,/^[A-Z]/p' "$tmp/man.txt" >"$tmp/environment"
+read_vars=$(grep -rhoE 'getenv\("[A-Z_]+"\)' --include='*.cpp' --include='*.h' --exclude-dir=tests --exclude-dir='build*' --exclude-dir=deps --exclude-dir=node_modules "$src" |
+    sed 's/.*("\(.*\)")/\1/' | sort -u)
+echo "$read_vars" | grep -qx DISPLAY || fail "man: cannot find the variables the program reads in $src"
+for name in $read_vars; do
+    grep -q "^ *$name$" "$tmp/environment" || fail "man: $name, which the program reads, is not in ENVIRONMENT"
 done
 
 # --- desktop
@@ -108,5 +120,12 @@ while read -r kind args; do
             fail "config: fracshow refuses --root $args: status $status, $(cat "$tmp/run.err")"
     fi
 done <"$tmp/args"
+
+# --- dialog: an install outside /usr says, in one line, where the settings dialog looks
+grep -q "settings dialog" "$tmp/install.log" && fail "dialog: an install into /usr says where the dialog looks"
+DESTDIR=$tmp/local cmake --install "$build" --prefix /usr/local >"$tmp/local.log" 2>&1 || fail "cmake --install --prefix /usr/local"
+[ "$(grep -c "settings dialog" "$tmp/local.log")" -eq 1 ] &&
+    grep -q "ln -s /usr/local/share/xscreensaver/config/fracshow.xml /usr/share/xscreensaver/config/" "$tmp/local.log" ||
+    fail "dialog: the install into /usr/local does not say once where the dialog looks: $(tail -n 3 "$tmp/local.log")"
 
 echo "install_test: ok"
