@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     std::int64_t progress_start = 0, progress_budget = 0;
     const auto progress_done = [&] {
         const std::int64_t calls = std::min(platform.kbhit_calls() - progress_start, progress_budget);
-        return static_cast<std::size_t>(calls / 1'000'000);
+        return static_cast<std::size_t>((calls + 999'999) / 1'000'000);
     };
     hooks.before_show = [&](long turn, int which) {
         title.show = show_name(which);
