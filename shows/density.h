@@ -21,11 +21,11 @@ inline constexpr std::int32_t max_density = 10000;
 inline constexpr std::int64_t density_area = 640 * 480;
 
 namespace detail {
-extern std::int32_t show_density;
+inline std::int32_t show_density = 1;
 }
 
 // The factor the shows entered from now on take, 1..max_density.
-void set_show_density(std::int32_t density);
+inline void set_show_density(std::int32_t density) { detail::show_density = density; }
 inline std::int32_t show_density() { return detail::show_density; }
 
 // budget * density, or nothing when it would pass 2^31 - 1 (a show counts
