@@ -6,7 +6,7 @@
 #   --size, --density (auto as its number) and --supersample;
 #   a supersampled file is the larger, denser picture with each block averaged
 #   (worked out here from that picture's own file), in RGB, for --record too;
-#   a long headless picture shows its progress on a terminal, and nothing in a pipe.
+#   a long headless picture shows its progress on a terminal.
 # Usage: density_cli_test.sh PATH/TO/fracshow
 source "$(dirname "$0")/headless_lib.sh"
 
@@ -71,7 +71,8 @@ echo "a supersampled file is the denser picture averaged"
 # --density K*S*S draws; auto is the small size's own (960x480: 2).
 while read -r small density factor big k; do
     "$prog" $p --size "$small" --density "$density" --supersample "$factor" --screenshot "s-$small.png" \
-        --record "rec-$small"
+        --record "rec-$small" 2> pipe.err
+    [ ! -s pipe.err ] || fail "$small x $factor wrote: $(cat pipe.err)"
     "$prog" $p --size "$big" --density "$k" --screenshot "b-$small.png"
     "$py" - "s-$small.png" "b-$small.png" "$factor" "rec-$small/000001-zap_auto-01000.png" <<'PY' || fail "$small x $factor"
 import sys
@@ -102,10 +103,7 @@ done <<EOF
 EOF
 
 echo "progress on a terminal"
-long="$prog $p --density 2000 --screenshot long.png"
-$long 2> pipe.err
-[ ! -s pipe.err ] || fail "progress in a pipe: $(cat pipe.err)"
-script -qec "$long" /dev/null > tty.out || fail "under a terminal: $(cat tty.out)"
+script -qec "$prog $p --density 2000 --screenshot long.png" /dev/null > tty.out || fail "under a terminal: $(cat tty.out)"
 grep -q "/400 million iterations of zap_auto-01000" tty.out || fail "no progress bar: $(cat tty.out)"
 grep -q "400/400 million iterations" tty.out || fail "the bar does not end full: $(cat tty.out)"
 echo "ok"
