@@ -54,8 +54,17 @@ bool may_run(const RotationHooks& hooks, int which)
     return hooks.shows.empty() || std::find(hooks.shows.begin(), hooks.shows.end(), turns[which].name) != hooks.shows.end();
 }
 
-// The density of the turn's show, from the screen's size as it is now:
-// with the display's own size the screen follows the window between turns.
+} // namespace
+
+int next_show_number(const RotationHooks& hooks)
+{
+    std::int16_t which = static_cast<std::int16_t>(random(rotation_numbers) + 1);
+    while (!may_run(hooks, which))
+        which = static_cast<std::int16_t>(random(rotation_numbers) + 1);
+    return which;
+}
+
+// With the display's own size the screen follows the window between turns.
 // auto_density of the largest shown screen (218) keeps every budget within
 // a show's 32-bit count; a size given is checked when it is parsed.
 static_assert([] {
@@ -74,8 +83,6 @@ void enter_density(const RotationHooks& hooks)
     set_show_density(k);
     platform.set_pace_factor(k);
 }
-
-} // namespace
 
 const char* show_name(int which) { return which >= 1 && which <= rotation_numbers ? turns[which].name : "?"; }
 
@@ -112,9 +119,7 @@ bool rotation(const RotationHooks& hooks)
         std::int16_t which = 0;
         char (*show)(char) = nullptr;
         if (pictures == 0) {
-            which = static_cast<std::int16_t>(random(rotation_numbers) + 1);
-            while (!may_run(hooks, which))
-                which = static_cast<std::int16_t>(random(rotation_numbers) + 1);
+            which = static_cast<std::int16_t>(next_show_number(hooks));
             show = turns[which].show;
         } else {
             const Picture& p = hooks.pictures[static_cast<std::size_t>(turn - 1)];

@@ -155,7 +155,10 @@ std::vector<std::uint8_t> encode_png(const Image& image, const PngCompression& c
     }
     // The picture's text, Latin-1, the fields that are not empty.
     const std::pair<const char*, const std::string*> fields[] = {
-        {"Title", &image.text.name}, {"Software", &image.text.program}, {"Comment", &image.text.command}};
+        {"Title", &image.text.name},
+        {"Software", &image.text.program},
+        {"Comment", &image.text.command},
+        {"Description", &image.text.description}};
     std::vector<png_text> chunks;
     for (const auto& [key, text] : fields)
         if (!text->empty()) {
