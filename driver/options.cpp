@@ -144,7 +144,7 @@ const std::vector<OptionRow> table = {
      "and tests, so that a larger screen is as densely lit as 640x480 (auto gives 1920x1080 7, 3840x2160 27). In "
      "a window the pace (--rate) is K times as fast too, so a picture takes the same time. A budget that would pass "
      "2^31 - 1 iterations is refused.",
-     false, mode::displays | mode::shows,
+     false, mode::any,
      [](const std::vector<std::string>& v, Options& o) {
          o.density_given = true;
          if (v.back() == "auto") {

@@ -6,6 +6,7 @@
 #   --size, --density (auto as its number) and --supersample;
 #   a supersampled file is the larger, denser picture with each block averaged
 #   (worked out here from that picture's own file), in RGB, for --record too;
+#   a gallery draws at its density, and a rerun at another density draws again;
 #   a long headless picture shows its progress on a terminal.
 # Usage: density_cli_test.sh PATH/TO/fracshow
 source "$(dirname "$0")/headless_lib.sh"
@@ -39,7 +40,6 @@ draws on 32000x32000, 1024 MB, more than 1 GB|$p --size 8000x8000 --supersample 
 would hold 16 colours|$p --supersample 2 --screenshot x.pcx
 --capture saves 16-colour PCX files|$p --supersample 2 --capture
 --supersample has no effect in a window of its own|--picture zap_auto-01000 --supersample 2
---density has no effect with --gallery|--gallery g --density 2
 --supersample has no effect with --gallery|--gallery g --supersample 2
 EOF
 [ ! -e g ] || fail "a refused gallery made its folder"
@@ -101,6 +101,17 @@ done <<EOF
 960x480 auto 2 1920x960 8
 160x120 2 3 480x360 18
 EOF
+
+echo "a gallery at a density"
+"$prog" --gallery gd --pictures zap_auto-01000,ofrac-00001 --density 2 --jobs 1
+"$prog" $p --density 2 --screenshot two.png
+cmp -s gd/zap_auto-01000.png two.png || fail "the gallery's picture at density 2 is not the --picture one"
+grep -qF -- "fracshow --picture zap_auto-01000 --density 2</code>" gd/index.html || fail "the page's command: $(grep -o 'zap_auto-01000 [^<]*' gd/index.html)"
+[ "$(awk -F'\t' '$1 == "zap_auto-01000" { print $5 }' gd/gallery.tsv)" = 2 ] || fail "the manifest's density: $(cat gd/gallery.tsv)"
+"$prog" --gallery gd --pictures zap_auto-01000,ofrac-00001 --density 3 --jobs 1
+"$prog" $p --density 3 --screenshot three.png
+cmp -s gd/zap_auto-01000.png three.png || fail "a rerun at another density kept the old picture"
+[ "$(awk -F'\t' '$1 == "zap_auto-01000" { print $5 }' gd/gallery.tsv)" = 3 ] || fail "the manifest's density after the rerun: $(cat gd/gallery.tsv)"
 
 echo "progress on a terminal"
 script -qec "$prog $p --density 2000 --screenshot long.png" /dev/null > tty.out || fail "under a terminal: $(cat tty.out)"
