@@ -11,7 +11,8 @@
   // may be given more than once, and browse, a flag, takes no value.
   const urlOptions = {
     'clock': '--clock', 'key-after': '--key-after', 'turns': '--turns', 'picture': '--picture',
-    'rate': '--rate', 'show': '--show', 'size': '--size', 'browse': '--browse', 'stay': '--stay',
+    'rate': '--rate', 'show': '--show', 'size': '--size', 'density': '--density', 'browse': '--browse',
+    'stay': '--stay',
   };
   const repeatable = new Set(['show']);
   const flags = new Set(['browse']);

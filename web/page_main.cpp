@@ -29,6 +29,7 @@ namespace {
 std::unique_ptr<Platform> platform;
 std::unique_ptr<TitleReport> title; // names the picture shown, for its file
 long turns_run = 0;
+std::int32_t density = 1; // the run's --density, for the command in a saved file
 
 // The page downloads the file at path (in the memory file system) as name,
 // and removes it.
@@ -44,7 +45,7 @@ bool save_screen(const char* path)
     std::string why = "no screen yet";
     if (platform) {
         const Screen& s = platform->screen();
-        if (write_image(path, screen_image(s, picture_text(title->name, s.width(), s.height())), why))
+        if (write_image(path, screen_image(s, picture_text(title->name, s.width(), s.height(), density)), why))
             return true;
     }
     std::fprintf(stderr, "fracshow: cannot write %s: %s\n", path, why.c_str());
@@ -90,6 +91,7 @@ EMSCRIPTEN_KEEPALIVE int fracshow_page_run(const char* args)
     RotationHooks hooks;
     hooks.pictures = options.pictures;
     hooks.shows = options.shows;
+    hooks.density = density = options.density;
     hooks.browse = options.browse;
     hooks.stay_ms = options.stay_ms.value_or(picture_stay_ms);
     hooks.before_turn = [&] { platform->follow_native_size(); };

@@ -91,6 +91,7 @@ async function drawnAsNative(browser, base) {
     { query: 'size=97x1000&clock=7:3000&turns=2&rate=max', args: ['--size', '97x1000', '--clock', '7:3000', '--turns', '2'] },
     { query: `show=${third}&show=${second}&clock=7:3000&turns=3&rate=max`,
       args: ['--show', third, '--show', second, '--clock', '7:3000', '--turns', '3'] },
+    { query: 'density=3&clock=1000:100000000&turns=2&rate=max', args: ['--density', '3', '--clock', '1000:100000000', '--turns', '2'] },
   ];
   for (const [i, c] of cases.entries()) {
     const want = nativeRun(c.args, `native-${i}.png`);
@@ -240,6 +241,7 @@ async function refused(browser, base) {
     ['?browse=yes', /^'browse' takes no value$/],
     ['?stay=3', /^stay needs picture or browse$/],
     ['?browse&stay=-1', /^stay: .*got '-1'$/],
+    ['?density=0', /^density: .*got '0'$/],
   ];
   for (const [query, message] of cases) {
     const page = await open(browser, base, query);
