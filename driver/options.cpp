@@ -331,8 +331,8 @@ const std::vector<OptionRow> table = {
     {"--gallery", {}, "DIR", "none",
      "Render pictures as PNG files DIR/NAME.png, with thumbnails, gallery.tsv and the contact sheet DIR/index.html, "
      "instead of the show",
-     "A rerun draws again every picture whose file is not its complete picture at this size. Ctrl-C or SIGTERM "
-     "stops it within a second, leaving only complete files, and the pages list the pictures done.",
+     "A rerun draws again every picture whose file is not its complete picture at this size and density. Ctrl-C or "
+     "SIGTERM stops it within a second, leaving only complete files, and the pages list the pictures done.",
      false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          o.gallery.dir = v.back();
