@@ -173,6 +173,12 @@ bool SdlDisplay::start_video(std::string& why)
     // surface is made.
     if (driver != nullptr && std::strcmp(driver, "x11") == 0)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Under Wayland the window surface is that texture, in the window's
+    // logical size, and the renderer stretches it to the drawable's pixels on
+    // an output of scale 2 or more: nearest neighbour keeps every pixel a
+    // sharp block, whatever SDL_RENDER_SCALE_QUALITY says.  Read when the
+    // texture is made.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
     return true;
 }
 
@@ -219,8 +225,9 @@ bool SdlDisplay::open(int width, int height, std::string& why)
             usable = SDL_Rect{0, 0, W, H};
         factor = fit_factor(W, H, usable.w, usable.h);
     }
-    // On a HiDPI desktop the surface has the drawable's pixels, and the
-    // factor is taken from those (see surface()), so the picture stays sharp.
+    // The factor is taken from the surface's size (see surface()).  Under
+    // Wayland on an output of scale 2 or more the surface has the window's
+    // logical size, stretched to the drawable's pixels (see start_video).
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config_.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
