@@ -135,8 +135,13 @@ bool SdlDisplay::start_video(std::string& why)
     if (video_)
         return true;
     // The compositor stays on for an ordinary window.  The environment still
-    // overrides this hint and the next.
+    // overrides this hint and the next two.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The show is what an idle desktop shows: it must not hold the idleness
+    // off, as SDL's windows do by default (under Wayland an idle inhibitor,
+    // which also keeps the idle daemon from seeing the user come back and
+    // ending the show, and from its later steps: locking, powering down).
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Without WAYLAND_DISPLAY only X11 is tried: SDL would otherwise go on to
     // Wayland when X11 fails, whose library prints its own complaints.
     const char* x_display = std::getenv("DISPLAY");

@@ -3,7 +3,8 @@
 # program its client, with no X server to fall back on:
 #   picture     the held window shows the screen pixel for pixel, scaled by
 #               the largest whole factor that fits the output (1280 x 1024:
-#               by 2), nearest neighbour; a key ends it with status 0
+#               by 2), nearest neighbour; a key ends it with status 0, a
+#               Shift alone does not (the idle test's activity)
 #   scale 2     on an output of scale 2 the window has the output's logical
 #               size and shows each of the screen's pixels as a sharp block
 #               of the drawable's pixels, also with SDL_RENDER_SCALE_QUALITY
@@ -34,6 +35,9 @@ held() {
 held
 shows 1280 960 1 "picture"
 kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold"
+key -k Shift_L
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "picture: a Shift alone ended the program"
 key q
 ends_with 0 100 "picture: a key after --hold"
 [ -s "$tmp/work/err" ] && fail "picture: the program complained: $(head -n 3 "$tmp/work/err")"
