@@ -16,6 +16,12 @@ done
 chmod 755 "$tmp"
 logs=("$tmp"/work/err "$tmp"/sway.log "$tmp"/idle.log)
 
+# Sanitizer builds: no leak check here.  SDL's Wayland driver draws through
+# the GL libraries it loads, and unloads them before the check, which can no
+# longer tell their allocations from the program's; the program's own code
+# is the same as under X11, whose tests check it.
+export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+
 # The session's user must reach the program, its runtime folder, a home and
 # the folder the program runs in ($tmp/work: its files and its output).
 mkdir -p "$tmp/bin" "$tmp/run" "$tmp/home" "$tmp/work"
