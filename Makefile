@@ -5,9 +5,10 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 PREFIX ?= /usr/local
 WEB_BUILD ?= build-web
+ARM64_BUILD ?= build-arm64
 PORT ?= 8000
 
-.PHONY: all build run test test-sanitize bench deps deps-test deps-web web serve readme install deb clean
+.PHONY: all build run test test-sanitize bench deps deps-test deps-web web serve arm64 readme install deb clean
 
 all: build
 
@@ -53,6 +54,18 @@ web: deps-web $(WEB_BUILD)/CMakeCache.txt
 serve: web
 	cd $(WEB_BUILD) && python3 -m http.server --bind 127.0.0.1 $(PORT)
 
+# The arm64 build, cross-compiled, then its golden runs under qemu against
+# this build's.  Its install step adds arm64 to the machine's package
+# architectures, so no other target calls it.
+$(ARM64_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DBUILD_TESTING=OFF
+
+arm64: build
+	@scripts/install-deps arm64
+	$(MAKE) $(ARM64_BUILD)/CMakeCache.txt
+	cmake --build $(ARM64_BUILD) -j $(JOBS)
+	tests/arm64_golden.sh ./$(BUILD)/fracshow ./$(ARM64_BUILD)/fracshow
+
 bench: build
 	./$(BUILD)/bench/fracshow_bench
 
@@ -73,4 +86,4 @@ readme: build
 	mv README.md.new README.md
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(ARM64_BUILD)

@@ -3,7 +3,7 @@
 // drawn, encoded and written through the file service.
 //
 // The sample "mix" (every candidate level) is the first 24 pictures of the random gallery
-// (--pictures 24), the three shows mixed as a gallery mixes them; the sample
+// (--pictures 24), the shows mixed as a gallery mixes them; the sample
 // of a show (the level chosen) is the first 8 pictures of that show in the
 // random gallery.
 //
@@ -11,6 +11,8 @@
 //   gallery/encode/S/L      the PNG file in memory, compressed at level L; bytes_per_picture
 //   gallery/picture_file    the mix rendered as a gallery renders it: drawn, encoded,
 //                           written, synced and renamed (on a thread of its own)
+//   gallery/rerun_check     a rerun's look at the mix's files, complete, in the page
+//                           cache: whether each is the picture asked for (one thread)
 //
 // Every figure is per picture (items_per_second counts pictures); the share
 // of encoding is encode / (draw + encode) within one run.
@@ -25,7 +27,7 @@
 #include "bench/headless.h"
 #include "driver/pictures.h"
 #include "files/file_service.h"
-#include "files/image_file.h"
+#include "files/image_format.h"
 #include "files/png_encode.h"
 #include "gallery/gallery.h"
 #include "platform/platform.h"
@@ -48,7 +50,7 @@ std::vector<Picture> sample(int show)
     return s;
 }
 
-std::string sample_name(int show) { return show == mix ? "mix" : catalogue_show_name(show); }
+std::string sample_name(int show) { return show == mix ? "mix" : show_table[static_cast<std::size_t>(show)].name; }
 
 Platform& platform()
 {
@@ -60,7 +62,7 @@ void draw(const Picture& p)
 {
     platform().freeze_clock(p.seed);
     platform().screen().reset();
-    catalogue_show(p.show)(0);
+    show_table[static_cast<std::size_t>(p.show)].run(0);
 }
 
 // A sample drawn: one screen per picture.
@@ -94,41 +96,73 @@ void gallery_draw(benchmark::State& state, int show)
 void gallery_encode(benchmark::State& state, int show, PngCompression compression)
 {
     const std::vector<Screen> screens = drawn(sample(show));
-    const PngText text = picture_text("ofrac-56529", 640, 480);
+    const ImageText text = picture_text(picture_name(sample_picture(show_table[0])), 640, 480);
     std::size_t bytes = 0;
     std::string why;
     for (auto _ : state) {
         bytes = 0;
         for (const Screen& s : screens)
-            bytes += encode_png(s, text, compression, why).size();
+            bytes += encode_png(screen_image(s, text), compression, why).size();
     }
     per_picture(state, screens.size());
     state.counters["bytes_per_picture"] = static_cast<double>(bytes) / static_cast<double>(screens.size());
 }
 
+// A fresh folder for a benchmark's files, removed with them.
+struct Folder {
+    std::string path = (std::filesystem::temp_directory_path() / "fracshow-bench-XXXXXX").string();
+    bool made = ::mkdtemp(path.data()) != nullptr;
+    ~Folder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+// pictures rendered into dir as a gallery renders them; false, with why, on failure.
+bool render_all(const std::vector<Picture>& pictures, const std::string& dir, std::string& why)
+{
+    BackgroundCommits commits;
+    for (const Picture& p : pictures)
+        if (!render_picture(platform(), p, dir, commits, why))
+            return false;
+    return commits.finish(why);
+}
+
 void gallery_picture_file(benchmark::State& state)
 {
     const std::vector<Picture> pictures = sample(mix);
-    std::string dir = (std::filesystem::temp_directory_path() / "fracshow-bench-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) {
+    const Folder folder;
+    if (!folder.made) {
         state.SkipWithError("no temporary folder");
         return;
     }
     std::string why;
-    for (auto _ : state) {
-        BackgroundCommits commits;
-        for (const Picture& p : pictures)
-            if (!render_picture(platform(), p, dir, commits, why))
-                state.SkipWithError(why.c_str());
-        if (!commits.finish(why))
+    for (auto _ : state)
+        if (!render_all(pictures, folder.path, why))
             state.SkipWithError(why.c_str());
-    }
     per_picture(state, pictures.size());
-    std::filesystem::remove_all(dir);
+}
+
+void gallery_rerun_check(benchmark::State& state)
+{
+    const std::vector<Picture> pictures = sample(mix);
+    const Folder folder;
+    std::string why;
+    if (!folder.made || !render_all(pictures, folder.path, why)) {
+        state.SkipWithError(folder.made ? why.c_str() : "no temporary folder");
+        return;
+    }
+    const int w = platform().screen().width(), h = platform().screen().height();
+    for (auto _ : state)
+        for (const Picture& p : pictures)
+            if (!picture_file_complete(folder.path + "/" + picture_name(p) + ".png", p, w, h))
+                state.SkipWithError("a complete file was not taken");
+    per_picture(state, pictures.size());
 }
 
 const bool registered = [] {
-    for (int show : {mix, 0, 1, 2}) {
+    for (int show = mix; show < static_cast<int>(show_table.size()); ++show) {
         const std::string s = sample_name(show);
         benchmark::RegisterBenchmark(("gallery/draw/" + s).c_str(), gallery_draw, show)->Unit(benchmark::kMillisecond);
         for (int level : {1, 2, 3, 4, 6, 9})
@@ -138,6 +172,7 @@ const bool registered = [] {
                     ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("gallery/picture_file", gallery_picture_file)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("gallery/rerun_check", gallery_rerun_check)->Unit(benchmark::kMicrosecond);
     return true;
 }();
 

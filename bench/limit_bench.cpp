@@ -19,15 +19,16 @@
 #include <complex>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "bench/headless.h"
 #include "platform/random.h"
 #include "shows/affine.h"
-#include "shows/leafauto.h"
-#include "shows/ofrac.h"
 #include "shows/report.h"
-#include "shows/zap_auto.h"
+#include "shows/table.h"
 
 namespace {
 
@@ -168,10 +169,12 @@ std::int32_t seed_with_chain(std::int16_t j, char (*show)(char), std::int32_t nu
 }
 
 template <class Maps, void (*draw)(Maps&), std::int32_t numits>
-void register_affine(const char* name, char (*show)(char), std::int16_t max_j)
+void register_affine(const char* name, char (*show)(char))
 {
     constexpr auto limit = limit_of<Maps, draw, affine_limit, numits>;
-    for (std::int16_t j = 3; j <= max_j; ++j) {
+    // Every chain length the map set has room for; those that no seed draws
+    // are left out.
+    for (std::int16_t j = 3; j < static_cast<std::int16_t>(std::extent_v<decltype(Maps::a)>); ++j) {
         const std::int32_t s = seed_with_chain<Maps, draw>(j, show, numits);
         if (s < 0)
             continue;
@@ -182,14 +185,36 @@ void register_affine(const char* name, char (*show)(char), std::int16_t max_j)
     }
 }
 
+template <class Maps>
+constexpr bool is_affine = false;
+template <std::size_t N>
+constexpr bool is_affine<fracshow::AffineMaps<N>> = true;
+
+// The benchmarks of row I of the show table, for the kinds of map set that
+// have a limit above; a show of another kind has none until it is written.
+template <std::size_t I>
+void register_row()
+{
+    constexpr const auto& row = std::get<I>(fracshow::show_rows);
+    using Row = std::remove_cvref_t<decltype(row)>;
+    using Maps = typename Row::MapSet;
+    constexpr std::int32_t numits = row.info.numits;
+    if constexpr (is_affine<Maps>) {
+        register_affine<Maps, Row::draw, numits>(row.info.name, row.info.run);
+    } else if constexpr (std::is_same_v<Maps, fracshow::ComplexMaps>) {
+        std::vector<Case> cases;
+        for (std::int32_t s = 1; s <= 76; s += 5)
+            cases.push_back({s, limit_of<Maps, Row::draw, complex_limit, numits>, row.info.run, numits});
+        benchmark::RegisterBenchmark((std::string(row.info.name) + "/limit").c_str(), show_against_limit, cases)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
 const bool registered = [] {
-    register_affine<fracshow::OfracMaps, fracshow::ofrac_maps, 100000>("ofrac", fracshow::ofrac, 15);
-    register_affine<fracshow::LeafMaps, fracshow::leafauto_maps, 200000>("leafauto", fracshow::leafauto, 12);
-    std::vector<Case> zap;
-    for (std::int32_t s = 1; s <= 76; s += 5)
-        zap.push_back({s, limit_of<fracshow::ComplexMaps, fracshow::zap_auto_maps, complex_limit, 200000>,
-                       fracshow::zap_auto, 200000});
-    benchmark::RegisterBenchmark("zap_auto/limit", show_against_limit, zap)->UseManualTime()->Unit(benchmark::kMillisecond);
+    [] <std::size_t... I>(std::index_sequence<I...>) {
+        (register_row<I>(), ...);
+    }(std::make_index_sequence<std::tuple_size_v<decltype(fracshow::show_rows)>>());
     return true;
 }();
 

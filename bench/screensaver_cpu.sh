@@ -8,11 +8,16 @@
 # Needs root (the daemon runs its modules as nobody) and the test packages.
 # Usage: bench/screensaver_cpu.sh PATH_TO_FRACSHOW [SECONDS [FRACSHOW_OPTIONS]]
 # (e.g. --clock 1000:20000: both fracshow cases then draw the same pictures.)
+# With MONITORS=2 in the environment, each server is 1824x768 split into two
+# monitors (1024x768 and 800x768, by xrandr --setmonitor) and the daemon runs
+# a module on each: one line per module, its server's share on each.
 set -u
 bin=$(realpath "$1")
 seconds=${2:-30}
 extra=${3:-}
+monitors=${MONITORS:-1}
 size=1400x1100
+[ "$monitors" = 2 ] && size=1824x768
 tmp=$(mktemp -d)
 chmod 755 "$tmp"
 pids=()
@@ -22,11 +27,15 @@ hz=$(getconf CLK_TCK)
 
 # server CASE: an Xvfb for CASE; its display in $display, its pid in $server.
 server() {
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$tmp/$1.display" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$tmp/$1.display" 2>/dev/null &
     server=$!
     pids+=("$server")
     for _ in $(seq 100); do grep -q '^[0-9]' "$tmp/$1.display" 2>/dev/null && break; sleep 0.1; done
     display=":$(head -n 1 "$tmp/$1.display")"
+    if [ "$monitors" = 2 ]; then
+        DISPLAY=$display xrandr --setmonitor left 1024/271x768/203+0+0 screen >/dev/null
+        DISPLAY=$display xrandr --setmonitor right 800/211x768/203+1024+0 none >/dev/null
+    fi
 }
 
 # blank CASE COMMAND: the daemon on a server of its own, with COMMAND its one module, activated.
@@ -42,11 +51,12 @@ blank() {
     for _ in $(seq 50); do DISPLAY=$display HOME=$tmp/$1 setpriv --reuid=nobody --regid=nogroup --clear-groups xscreensaver-command -activate >/dev/null 2>&1 && break; sleep 0.2; done
 }
 
-# module TOP NAME: the pid of NAME running under TOP.
+# module TOP NAME: the pids of NAME running under TOP, in their order of start.
 module() {
     ps -eo pid=,ppid=,comm= | awk -v top="$1" -v want="$2" '
         { parent[$1] = $2; name[$1] = $3 }
-        END { for (p in name) if (name[p] == want) { for (q = p; q in parent; q = parent[q]) if (q == top) { print p; exit } } }'
+        END { for (p in name) if (name[p] == want) { for (q = p; q in parent; q = parent[q]) if (q == top) { print p; break } } }' |
+        sort -n | tr '\n' ' '
 }
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
@@ -68,20 +78,26 @@ module_idle=$(module "$daemon_idle" sleep)
 declare -A before
 for c in root ifs idle window; do
     m=module_$c x=xserver_$c
-    before[$c]="$(ticks "${!m}") $(ticks "${!x}")"
+    for p in ${!m}; do before[$p]=$(ticks "$p"); done
+    before[$c]=$(ticks "${!x}")
 done
 sleep "$seconds"
-printf '%-28s %8s %8s %10s\n' case module X-server module-RSS
+printf '%-34s %8s %8s %10s\n' case module X-server module-RSS
 for c in root ifs idle window; do
     m=module_$c x=xserver_$c
-    read -r m0 x0 <<<"${before[$c]}"
-    m1=$(ticks "${!m}") x1=$(ticks "${!x}")
+    x1=$(ticks "${!x}")
     case $c in
     root) label="fracshow --root (daemon)" ;;
     ifs) label="ifs --root (daemon)" ;;
     idle) label="an idle module (daemon)" ;;
     window) label="fracshow window" ;;
     esac
-    awk -v l="$label" -v m=$((m1 - m0)) -v x=$((x1 - x0)) -v s="$seconds" -v hz="$hz" -v r="$(rss_kb "${!m}")" \
-        'BEGIN { printf "%-28s %7.2f%% %7.2f%% %7.1f MB\n", l, 100 * m / hz / s, 100 * x / hz / s, r / 1024 }'
+    read -ra ms <<<"${!m}"
+    for i in "${!ms[@]}"; do
+        p=${ms[$i]}
+        l=$label
+        [ "${#ms[@]}" -gt 1 ] && l="$label, monitor $((i + 1))"
+        awk -v l="$l" -v m=$(($(ticks "$p") - before[$p])) -v x=$((x1 - before[$c])) -v s="$seconds" -v hz="$hz" \
+            -v r="$(rss_kb "$p")" 'BEGIN { printf "%-34s %7.2f%% %7.2f%% %7.1f MB\n", l, 100 * m / hz / s, 100 * x / hz / s, r / 1024 }'
+    done
 done

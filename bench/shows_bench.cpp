@@ -50,7 +50,7 @@
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "shows/report.h"
-#include "shows/shows.h"
+#include "shows/table.h"
 
 namespace {
 
@@ -66,12 +66,6 @@ struct Show {
     const char* name;
     char (*real)(char);
     char (*plain)(char);
-};
-
-constexpr Show shows[] = {
-    {"ofrac", fracshow::ofrac, fracshow_plain::ofrac},
-    {"leafauto", fracshow::leafauto, fracshow_plain::leafauto},
-    {"zap_auto", fracshow::zap_auto, fracshow_plain::zap_auto},
 };
 
 // The first configuration of a show to finish sets what the others must match:
@@ -171,7 +165,8 @@ void poll_time(benchmark::State& state, bool virtual_clock)
 }
 
 const bool registered = [] {
-    for (const Show& s : shows) {
+    for (std::size_t i = 0; i < fracshow::show_table.size(); ++i) {
+        const Show s{fracshow::show_table[i].name, fracshow::show_table[i].run, fracshow_plain::plain::show(i)};
         const std::string name = s.name;
         benchmark::RegisterBenchmark((name + "/virtual_clock").c_str(), virtual_clock, s)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((name + "/real_clock").c_str(), real_clock, s)->Unit(benchmark::kMillisecond);

@@ -4,11 +4,14 @@
 # (--no-liftoff: a show's long loop never leaves V8's baseline code
 # otherwise), on one core.  An iteration costs the difference between a run
 # of 1.2 million keyboard polls and one of 200000, over a million; the best of
-# RUNS, the builds taking turns.
-# Usage: web_shows.sh BUILD_WEB_DIR... [RUNS=3 in the environment]
+# RUNS, the builds taking turns.  The shows are the show table's, as the
+# native build's fracshow_docs lists them.
+# Usage: web_shows.sh BUILD_WEB_DIR... [RUNS=3, DOCS=build/fracshow_docs in the environment]
 set -euo pipefail
 runs=${RUNS:-3}
 core=$(( $(nproc) - 1 ))
+docs=${DOCS:-$(dirname "$0")/../build/fracshow_docs}
+shows=$("$docs" shows)
 
 # seconds BUILD SHOW POLLS: one run's wall time.
 seconds() {
@@ -20,7 +23,7 @@ seconds() {
     echo $((end - start))
 }
 
-for show in ofrac leafauto zap_auto; do
+for show in $shows; do
     declare -A short=() long=()
     for ((r = 0; r < runs; ++r)); do
         for build in "$@"; do

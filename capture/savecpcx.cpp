@@ -97,9 +97,13 @@ void intext(char* line, int len)
 
 void fixext(char* name, const char* ext)
 {
-    char* dot = std::strchr(name, '.');
+    // The file's own name: a dot in a folder's name ("sub.d/pic", "./pic")
+    // is no extension.
+    char* const slash = std::strrchr(name, '/');
+    char* const file = slash != nullptr ? slash + 1 : name;
+    char* dot = std::strchr(file, '.');
     if (dot == nullptr)
-        dot = name + std::strlen(name);
+        dot = file + std::strlen(file);
     *dot++ = '.';
     std::strcpy(dot, ext);
 }

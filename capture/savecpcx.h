@@ -21,9 +21,10 @@ bool savecpcx();
 // Input also ends, without a key, once len - 1 characters are stored.
 void intext(char* line, int len);
 
-// Writes '.' and ext over the first '.' of name (or at its end when it has
-// none), followed by a terminator.  The caller provides the room: the
-// position of that '.' plus the length of ext plus 2 characters.
+// Writes '.' and ext over the first '.' of the file's name in name, the part
+// after its last '/' (or at its end when that has none), followed by a
+// terminator.  The caller provides the room: the position of that '.' plus
+// the length of ext plus 2 characters.
 void fixext(char* name, const char* ext);
 
 } // namespace fracshow

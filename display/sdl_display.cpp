@@ -5,31 +5,26 @@
 // framebuffer SDL shares with the server (MIT-SHM), not a renderer: a texture
 // upload and a full-window swap per frame would cost far more than the few
 // pixels that change, and on a server without a GPU the renderer would be
-// software GL.  A present converts just the pixels the change detector finds
-// changed (the surface keeps the rest) and sends the boxes around them; an
-// expose or resize redraws the whole window from the detector's copy, so a
-// static picture (a held screen) survives without the screen.
+// software GL.  A present (present.h) converts just the pixels that changed
+// (the surface keeps the rest) and sends the boxes around them; an expose or
+// resize redraws the whole window from what was last shown.
 //
 // Under X11 the window may be destroyed without a close request (xdotool
-// windowclose): its DestroyNotify, or an error about it (x11_trap.h), ends
-// the run as a close does, instead of Xlib's error exit.
+// windowclose): its DestroyNotify, or an error about it, ends the run as a
+// close does, instead of Xlib's error exit.  The X11 room watches for that
+// (x11_trap.h): this file holds no X11 of its own.
 #include "display/displays.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "display/changes.h"
 #include "display/key_codes.h"
-#include "display/scaled_image.h"
+#include "display/present.h"
 #include "display/x11_trap.h"
-#include "platform/palette.h"
 #include "platform/screen.h"
 
 namespace fracshow {
@@ -81,7 +76,11 @@ PressedKey key_press(SDL_Keycode key, Uint16 mod)
 
 class SdlDisplay final : public Display {
 public:
-    explicit SdlDisplay(const DisplayConfig& config) : config_(config) {}
+    explicit SdlDisplay(const DisplayConfig& config) : config_(config)
+    {
+        if (config_.show_fps)
+            presenter_.show_frame_rate();
+    }
     ~SdlDisplay() override { close(); }
 
     bool open(int width, int height, std::string& why) override;
@@ -102,31 +101,26 @@ private:
     // Starts SDL's video on a real display server, once.
     bool start_video(std::string& why);
     bool visible() const;
-    // The window surface, with colours and layout for it; null when it cannot be had.
+    // The window surface, its colours mapped to it; null when it cannot be had.
     SDL_Surface* surface();
+    // The surface, locked when it must be, as pixel memory; false when it cannot be drawn in.
+    bool lock(SDL_Surface* s, PixelImage& image);
     void redraw();
-    // The surface as pixel memory; locked while drawn, when it must be.
-    PixelImage image(SDL_Surface* s) const;
-    void send(SDL_Surface* s);
+    // Unlocks the surface and shows its boxes in the window.
+    void send(SDL_Surface* s, const std::vector<PixelRect>& boxes);
 
     DisplayConfig config_;
     int W = 0, H = 0;    // the screen's size
     bool video_ = false; // this display started SDL's video
     SDL_Window* window_ = nullptr;
-    // Under X11: the connection and the window, trapped while the window is open.
-    bool trapping_ = false;
-    _XDisplay* x11_ = nullptr;
-    unsigned long x11_window_ = 0;
+    bool trapping_ = false; // X11's errors are trapped (x11_trap.h)
 
-    // The surface the layout below was made for.
-    SDL_Surface* laid_out_ = nullptr;
+    // The surface the colours were mapped to.
+    SDL_Surface* mapped_ = nullptr;
     int surface_w_ = 0, surface_h_ = 0;
-    Placement at_;
-    std::array<std::uint32_t, 16> pixel_{}; // index_rgb(i) in the surface's format
 
-    bool redraw_needed_ = true;
     bool key_gave_code_ = false; // the last key press was taken as codes: its text, if any, is not a second key
-    ChangeDetector changes_;
+    Presenter presenter_;
     std::vector<SDL_Rect> rects_;
 };
 
@@ -211,9 +205,7 @@ void SdlDisplay::resize_screen(int width, int height)
 {
     W = width;
     H = height;
-    changes_.reset(W, H);
-    laid_out_ = nullptr; // a new layout at the next present
-    redraw_needed_ = true;
+    presenter_.reset(W, H);
 }
 
 bool SdlDisplay::open(int width, int height, std::string& why)
@@ -243,22 +235,14 @@ bool SdlDisplay::open(int width, int height, std::string& why)
         return false;
     }
     SDL_SetWindowMinimumSize(window_, W, H);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        x11_ = info.info.x11.display;
-        x11_window_ = info.info.x11.window;
-        x11_trap::watch(x11_window_);
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    }
+    x11_trap::watch_sdl_window(window_);
     if (surface() == nullptr) {
         why = std::string("cannot draw in the window (") + SDL_GetError() + ")";
         close();
         return false;
     }
     SDL_StartTextInput();
-    changes_.reset(W, H);
-    redraw_needed_ = true;
+    presenter_.reset(W, H);
     key_gave_code_ = false;
     return true;
 }
@@ -269,11 +253,9 @@ void SdlDisplay::close()
         SDL_StopTextInput();
         SDL_DestroyWindow(window_);
         window_ = nullptr;
-        // The errors of destroying a window already gone come now, to the trap.
-        if (x11_ != nullptr)
-            XSync(x11_, False);
+        x11_trap::sdl_window_destroyed();
     }
-    laid_out_ = nullptr;
+    mapped_ = nullptr;
     if (video_) {
         video_ = false;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -286,7 +268,6 @@ void SdlDisplay::close()
         x11_trap::uninstall();
         trapping_ = false;
     }
-    x11_ = nullptr;
 }
 
 bool SdlDisplay::visible() const
@@ -299,47 +280,40 @@ SDL_Surface* SdlDisplay::surface()
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (s == nullptr)
         return nullptr;
-    if (s != laid_out_ || s->w != surface_w_ || s->h != surface_h_) {
-        laid_out_ = s;
+    if (s != mapped_ || s->w != surface_w_ || s->h != surface_h_) {
+        mapped_ = s;
         surface_w_ = s->w;
         surface_h_ = s->h;
-        at_ = Placement::centred(W, H, s->w, s->h);
-        for (int i = 0; i < 16; ++i) {
-            const Rgb c = index_rgb(i);
-            pixel_[static_cast<std::size_t>(i)] = SDL_MapRGB(s->format, c.r, c.g, c.b);
-        }
-        redraw_needed_ = true;
+        presenter_.set_palette(*expand_palette([s](Rgb c) { return SDL_MapRGB(s->format, c.r, c.g, c.b); }));
     }
     return s;
 }
 
-PixelImage SdlDisplay::image(SDL_Surface* s) const
+bool SdlDisplay::lock(SDL_Surface* s, PixelImage& image)
 {
-    return PixelImage{static_cast<std::uint8_t*>(s->pixels), s->pitch, s->w, s->h, s->format->BytesPerPixel};
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
+        return false;
+    image = PixelImage{static_cast<std::uint8_t*>(s->pixels), s->pitch, s->w, s->h, s->format->BytesPerPixel};
+    return true;
 }
 
-void SdlDisplay::send(SDL_Surface* s)
+void SdlDisplay::send(SDL_Surface* s, const std::vector<PixelRect>& boxes)
 {
     if (SDL_MUSTLOCK(s))
         SDL_UnlockSurface(s);
+    rects_.clear();
+    for (const PixelRect& r : boxes)
+        rects_.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
     if (!rects_.empty())
         SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
-    rects_.clear();
 }
 
 void SdlDisplay::redraw()
 {
     SDL_Surface* s = surface();
-    if (s == nullptr)
-        return;
-    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
-        return;
-    const PixelImage im = image(s);
-    fill_image(im, pixel_[0]);
-    draw_box(im, at_, changes_.shown(), W, Box{0, 0, W, H}, pixel_);
-    rects_.assign(1, SDL_Rect{0, 0, s->w, s->h});
-    send(s);
-    redraw_needed_ = false;
+    PixelImage image;
+    if (s != nullptr && lock(s, image))
+        send(s, presenter_.redraw(image));
 }
 
 void SdlDisplay::present(const Screen& screen)
@@ -347,22 +321,9 @@ void SdlDisplay::present(const Screen& screen)
     if (window_ == nullptr || !visible())
         return; // what changed meanwhile is sent when the window shows again
     SDL_Surface* s = surface();
-    if (s == nullptr)
-        return;
-    if (redraw_needed_) {
-        changes_.take_all(screen);
-        redraw();
-        return;
-    }
-    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)
-        return;
-    const PixelImage im = image(s);
-    const auto& boxes = changes_.update(screen, box_cost(at_.factor));
-    draw_changes(im, at_, changes_, pixel_);
-    for (const Box& box : boxes)
-        if (const PixelRect d = destination(im, at_, box); d.w > 0 && d.h > 0)
-            rects_.push_back(SDL_Rect{d.x, d.y, d.w, d.h});
-    send(s);
+    PixelImage image;
+    if (s != nullptr && lock(s, image))
+        send(s, presenter_.present(screen, image, BoxShape::tight));
 }
 
 void SdlDisplay::pump(std::deque<int>& keys, bool& closed)
@@ -381,7 +342,7 @@ void SdlDisplay::pump(std::deque<int>& keys, bool& closed)
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
             case SDL_WINDOWEVENT_RESIZED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED: redraw_needed_ = true; break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: presenter_.need_redraw(); break;
             default: break;
             }
             break;
@@ -389,11 +350,6 @@ void SdlDisplay::pump(std::deque<int>& keys, bool& closed)
             key_gave_code_ = key_codes(key_press(e.key.keysym.sym, e.key.keysym.mod), keys);
             break;
         }
-        case SDL_SYSWMEVENT:
-            if (e.syswm.msg->subsystem == SDL_SYSWM_X11 && e.syswm.msg->msg.x11.event.type == DestroyNotify &&
-                e.syswm.msg->msg.x11.event.xdestroywindow.window == x11_window_)
-                x11_trap::mark_gone();
-            break;
         case SDL_TEXTINPUT:
             if (key_gave_code_) {
                 key_gave_code_ = false;
@@ -404,9 +360,9 @@ void SdlDisplay::pump(std::deque<int>& keys, bool& closed)
         default: break;
         }
     }
-    if (x11_ != nullptr && x11_trap::window_gone())
+    if (x11_trap::window_gone())
         closed = true;
-    if (redraw_needed_ && visible())
+    if (presenter_.redraw_needed() && visible())
         redraw();
 }
 

@@ -9,31 +9,26 @@
 // press ends the pause at once: the page wakes the program only to work, to
 // present, or for a key.
 //
-// The display finds what changed as the other displays do (ChangeDetector)
-// and keeps an RGBA copy of the whole screen (rgba_) that the page reads in
-// place.  A present converts the changed spans and asks the page to copy one
-// box per band of tile rows that changed into the canvas, so the canvas work
-// follows the changes.
+// The display presents as the other displays do (present.h), into an RGBA
+// copy of the whole screen (rgba_) that the page reads in place: a present
+// converts the changed spans and asks the page to copy one box per tile row
+// that changed into the canvas, so the canvas work follows the changes.
 #include "display/displays.h"
 
 #include <emscripten.h>
 
-#include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "display/changes.h"
 #include "display/key_codes.h"
-#include "platform/palette.h"
+#include "display/present.h"
 #include "platform/screen.h"
 
 namespace fracshow {
 
 namespace {
-
 
 // clang-format off
 EM_JS(int, page_canvas_ready, (), {
@@ -109,6 +104,12 @@ void press_codes(const char* name, int mods, std::deque<int>& keys)
 
 class CanvasDisplay final : public Display {
 public:
+    CanvasDisplay()
+    {
+        // Canvas pixels are the bytes R, G, B, A in memory: little-endian words.
+        presenter_.set_palette(*expand_palette([](Rgb c) { return c.r | (c.g << 8) | (c.b << 16) | 0xFF000000u; }));
+    }
+
     bool open(int width, int height, std::string& why) override
     {
         if (page_canvas_ready() == 0) {
@@ -162,55 +163,36 @@ public:
     double refresh_rate() const override { return 20; }
 
 private:
+    PixelImage image() { return PixelImage{reinterpret_cast<std::uint8_t*>(rgba_.data()), 4 * width_, width_, height_, 4}; }
+    // Hands the page the boxes of rgba_ to copy into the canvas.
+    void send(const std::vector<PixelRect>& boxes) const;
+
     int width_ = 0, height_ = 0;
     const Screen* last_ = nullptr; // the screen of the last present
-    ChangeDetector changes_;
+    Presenter presenter_;
     std::vector<std::uint32_t> rgba_;
-    std::array<std::uint32_t, 16> pixel_{};
 };
 
 void CanvasDisplay::resize_screen(int w, int h)
 {
     width_ = w;
     height_ = h;
-    changes_.reset(w, h);
-    for (int i = 0; i < 16; ++i) {
-        const Rgb c = index_rgb(i);
-        // Canvas pixels are the bytes R, G, B, A in memory: little-endian words.
-        pixel_[static_cast<std::size_t>(i)] = c.r | (c.g << 8) | (c.b << 16) | 0xFF000000u;
-    }
-    rgba_.assign(static_cast<std::size_t>(w) * h, pixel_[0]);
+    presenter_.reset(w, h);
+    rgba_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
     page_canvas_size(w, h);
-    page_canvas_put(reinterpret_cast<const std::uint8_t*>(rgba_.data()), w, h, 0, 0, w, h);
+    send(presenter_.redraw(image()));
+}
+
+void CanvasDisplay::send(const std::vector<PixelRect>& boxes) const
+{
+    for (const PixelRect& r : boxes)
+        page_canvas_put(reinterpret_cast<const std::uint8_t*>(rgba_.data()), width_, height_, r.x, r.y, r.w, r.h);
 }
 
 void CanvasDisplay::present(const Screen& screen)
 {
     last_ = &screen;
-    const int w = width_, h = height_;
-    changes_.update(screen, 0);
-    const std::uint8_t* shown = changes_.shown();
-    // The spans come tile row by tile row; each tile row's changes go to the
-    // canvas as the one box around them.
-    Box band;
-    const auto put = [&] {
-        if (band.x0 < band.x1)
-            page_canvas_put(reinterpret_cast<const std::uint8_t*>(rgba_.data()), w, h, band.x0, band.y0,
-                            band.x1 - band.x0, band.y1 - band.y0);
-    };
-    for (const Box& span : changes_.spans()) {
-        const std::size_t row = static_cast<std::size_t>(span.y0) * static_cast<std::size_t>(w);
-        for (int x = span.x0; x < span.x1; ++x)
-            rgba_[row + x] = pixel_[shown[row + x] & 0x0F];
-        if (band.x0 < band.x1 && band.y0 / ChangeDetector::tile == span.y0 / ChangeDetector::tile) {
-            band = Box{std::min(band.x0, span.x0), std::min(band.y0, span.y0), std::max(band.x1, span.x1),
-                       std::max(band.y1, span.y1)};
-        } else {
-            put();
-            band = span;
-        }
-    }
-    put();
+    send(presenter_.present(screen, image(), BoxShape::bands));
 }
 
 } // namespace

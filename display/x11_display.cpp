@@ -3,11 +3,14 @@
 // given by its id (a settings dialog's preview).  The display never creates,
 // maps or moves a window, and listens to no keys or buttons: the window's
 // owner has them.  It follows the window's size, showing the screen scaled
-// by the largest whole factor that fits, centred on black.
+// by the largest whole factor that fits, centred on black.  It names the
+// picture in the window's title property, WM_NAME, and gives the window its
+// own title back at close; the root window's it leaves alone.
 //
 // The picture is kept in an X image of the window's size, shared with the
 // server (MIT-SHM) where it can be, else sent over the connection.  As in the
-// SDL window, a present converts and sends only the boxes that changed.
+// SDL window, a present (present.h) converts and sends only the boxes that
+// changed.
 //
 // A screensaver daemon's window keeps a backing store.  The server then
 // draws a put into the window's own pixmap, adds its box to the window's
@@ -22,6 +25,7 @@
 // it (x11_trap.h), marks it gone and ends the run as a close does.
 #include "display/displays.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -29,16 +33,14 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
-#include "display/changes.h"
-#include "display/scaled_image.h"
+#include "display/present.h"
 #include "display/x11_trap.h"
-#include "platform/palette.h"
 #include "platform/screen.h"
 #include "system/stop_signals.h"
 
@@ -48,7 +50,11 @@ namespace {
 
 class X11Foreign final : public Display {
 public:
-    explicit X11Foreign(const DisplayConfig& config) : config_(config) {}
+    explicit X11Foreign(const DisplayConfig& config) : config_(config)
+    {
+        if (config_.show_fps)
+            presenter_.show_frame_rate();
+    }
     ~X11Foreign() override { close(); }
 
     bool open(int width, int height, std::string& why) override;
@@ -60,6 +66,8 @@ public:
     void wait(int timeout_ms) override;
     void present(const Screen& screen) override;
     double refresh_rate() const override { return backing_store_ ? 20 : 60; }
+    void set_title(const std::string& title) override;
+    std::optional<ScreenPoint> position() const override { return position_; }
 
 private:
     // Connects and finds the window, once; window_w_ and window_h_ its size.
@@ -69,8 +77,9 @@ private:
     bool make_image(int w, int h);
     void free_image();
     PixelImage pixels() const;
-    void put(const PixelRect& r);
-    void redraw();
+    // Puts the boxes of the image into the window.
+    void send(const std::vector<PixelRect>& boxes);
+    void redraw() { send(presenter_.redraw(pixels())); }
     bool gone() const { return x11_trap::window_gone(); }
 
     DisplayConfig config_;
@@ -88,12 +97,12 @@ private:
     XShmSegmentInfo shm_{};
     std::vector<char> own_pixels_; // image_'s memory when not shared
 
-    Placement at_;
-    std::array<std::uint32_t, 16> pixel_{};
-    bool redraw_needed_ = true;
-    ChangeDetector changes_;
-    std::vector<Box> boxes_;    // the boxes of a present
+    Presenter presenter_;
     bool backing_store_ = false; // the server keeps one for the window
+    std::optional<ScreenPoint> position_; // the window's top left on the screen
+    // The window's own title, given back at close once ours replaced it.
+    bool titled_ = false;
+    std::optional<std::string> own_title_;
 };
 
 bool X11Foreign::target(std::string& why)
@@ -154,6 +163,10 @@ bool X11Foreign::connect(std::string& why)
         close();
         return false;
     }
+    int x = 0, y = 0;
+    Window child = 0;
+    if (XTranslateCoordinates(x_, window_, a.root, 0, 0, &x, &y, &child) != 0)
+        position_ = ScreenPoint{x, y};
     window_w_ = a.width;
     window_h_ = a.height;
     visual_ = a.visual;
@@ -176,9 +189,7 @@ void X11Foreign::resize_screen(int width, int height)
 {
     W = width;
     H = height;
-    changes_.reset(W, H);
-    at_ = Placement::centred(W, H, window_w_, window_h_);
-    redraw_needed_ = true;
+    presenter_.reset(W, H);
 }
 
 bool X11Foreign::open(int width, int height, std::string& why)
@@ -190,22 +201,22 @@ bool X11Foreign::open(int width, int height, std::string& why)
     // Any other window that cannot be drawn in fails here, with one line
     // rather than Xlib's report of the error.
     x11_trap::catch_begin();
-    bool allocated = true;
-    for (int i = 0; i < 16 && allocated; ++i) {
-        const Rgb c = index_rgb(i);
+    const auto pixel = expand_palette([this](Rgb c) -> std::optional<std::uint32_t> {
         XColor colour{};
         colour.red = static_cast<unsigned short>(c.r * 257);
         colour.green = static_cast<unsigned short>(c.g * 257);
         colour.blue = static_cast<unsigned short>(c.b * 257);
         colour.flags = DoRed | DoGreen | DoBlue;
-        allocated = XAllocColor(x_, colormap_, &colour) != 0;
-        pixel_[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(colour.pixel);
-    }
-    if (x11_trap::catch_end(x_) || !allocated) {
+        if (XAllocColor(x_, colormap_, &colour) == 0)
+            return std::nullopt;
+        return static_cast<std::uint32_t>(colour.pixel);
+    });
+    if (x11_trap::catch_end(x_) || !pixel) {
         why = "cannot allocate the 16 colours in the window's colour map";
         close();
         return false;
     }
+    presenter_.set_palette(*pixel);
     gc_ = XCreateGC(x_, window_, 0, nullptr);
     if (!make_image(window_w_, window_h_)) {
         why = "the window's visual is not one of 8, 16, 24 or 32 bits a pixel";
@@ -218,8 +229,7 @@ bool X11Foreign::open(int width, int height, std::string& why)
         close();
         return false;
     }
-    changes_.reset(W, H);
-    redraw_needed_ = true;
+    presenter_.reset(W, H);
     return true;
 }
 
@@ -271,8 +281,7 @@ bool X11Foreign::make_image(int w, int h)
         free_image();
         return false;
     }
-    at_ = Placement::centred(W, H, w, h);
-    redraw_needed_ = true;
+    presenter_.need_redraw();
     return true;
 }
 
@@ -292,9 +301,34 @@ void X11Foreign::free_image()
     own_pixels_.clear();
 }
 
+void X11Foreign::set_title(const std::string& title)
+{
+    if (x_ == nullptr || gone() || window_ == DefaultRootWindow(x_))
+        return;
+    if (!titled_) {
+        char* own = nullptr;
+        if (XFetchName(x_, window_, &own) != 0 && own != nullptr) {
+            own_title_ = own;
+            XFree(own);
+        }
+        titled_ = true;
+    }
+    XStoreName(x_, window_, title.c_str());
+    XFlush(x_);
+}
+
 void X11Foreign::close()
 {
     if (x_ != nullptr) {
+        if (titled_ && !gone()) {
+            if (own_title_)
+                XStoreName(x_, window_, own_title_->c_str());
+            else
+                XDeleteProperty(x_, window_, XA_WM_NAME);
+            XSync(x_, False);
+        }
+        titled_ = false;
+        own_title_.reset();
         free_image();
         if (gc_ != nullptr)
             XFreeGC(x_, gc_);
@@ -311,47 +345,27 @@ PixelImage X11Foreign::pixels() const
                       image_->bits_per_pixel / 8};
 }
 
-void X11Foreign::put(const PixelRect& r)
+void X11Foreign::send(const std::vector<PixelRect>& boxes)
 {
-    if (r.w <= 0 || r.h <= 0)
+    if (boxes.empty())
         return;
-    if (shared_)
-        XShmPutImage(x_, window_, gc_, image_, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h), False);
-    else
-        XPutImage(x_, window_, gc_, image_, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
-}
-
-void X11Foreign::redraw()
-{
-    const PixelImage im = pixels();
-    fill_image(im, pixel_[0]);
-    draw_box(im, at_, changes_.shown(), W, Box{0, 0, W, H}, pixel_);
-    put(PixelRect{0, 0, im.width, im.height});
+    for (const PixelRect& r : boxes) {
+        const auto w = static_cast<unsigned>(r.w), h = static_cast<unsigned>(r.h);
+        if (shared_)
+            XShmPutImage(x_, window_, gc_, image_, r.x, r.y, r.x, r.y, w, h, False);
+        else
+            XPutImage(x_, window_, gc_, image_, r.x, r.y, r.x, r.y, w, h);
+    }
     // The server reads a shared image while it handles the request: it must
     // be done before the image is written again.
     XSync(x_, False);
-    redraw_needed_ = false;
 }
 
 void X11Foreign::present(const Screen& screen)
 {
     if (x_ == nullptr || image_ == nullptr || gone())
         return;
-    if (redraw_needed_) {
-        changes_.take_all(screen);
-        redraw();
-        return;
-    }
-    const PixelImage im = pixels();
-    boxes_ = changes_.update(screen, box_cost(at_.factor));
-    if (boxes_.empty())
-        return;
-    if (backing_store_)
-        join_boxes(boxes_, joined_box_cost(at_.factor));
-    draw_changes(im, at_, changes_, pixel_);
-    for (const Box& box : boxes_)
-        put(destination(im, at_, box));
-    XSync(x_, False);
+    send(presenter_.present(screen, pixels(), backing_store_ ? BoxShape::joined : BoxShape::tight));
 }
 
 void X11Foreign::pump(std::deque<int>& /*keys*/, bool& closed)
@@ -370,7 +384,7 @@ void X11Foreign::pump(std::deque<int>& /*keys*/, bool& closed)
             if (image_ != nullptr && !make_image(window_w_, window_h_))
                 x11_trap::mark_gone(); // cannot happen for a visual already in use; ends the run rather than drawing nowhere
             break;
-        case Expose: redraw_needed_ = true; break;
+        case Expose: presenter_.need_redraw(); break;
         case DestroyNotify:
             if (e.xdestroywindow.window == window_)
                 x11_trap::mark_gone();
@@ -382,7 +396,7 @@ void X11Foreign::pump(std::deque<int>& /*keys*/, bool& closed)
         closed = true;
         return;
     }
-    if (redraw_needed_ && image_ != nullptr)
+    if (presenter_.redraw_needed() && image_ != nullptr)
         redraw();
 }
 

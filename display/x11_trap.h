@@ -7,9 +7,13 @@
 // about anything else go to the handler that was there before, unless they
 // are being caught (around a request that may fail harmlessly), when they
 // are only counted.
+//
+// An SDL window sees X11 only through here: watch_sdl_window finds the X11
+// window under it and watches it for the same end.
 #pragma once
 
 struct _XDisplay;
+struct SDL_Window;
 
 namespace fracshow::x11_trap {
 
@@ -28,5 +32,13 @@ void mark_gone();
 // syncs display and says whether one came.
 void catch_begin();
 bool catch_end(_XDisplay* display);
+
+// With the trap installed and the SDL window made: when it is an X11
+// window, watches it, and its DestroyNotify (which comes to SDL's
+// connection) marks it gone too.  Nothing for a window of another driver.
+void watch_sdl_window(SDL_Window* window);
+// After SDL destroyed the watched window: the errors of destroying a window
+// already gone come now, to the trap, which stays until uninstall.
+void sdl_window_destroyed();
 
 } // namespace fracshow::x11_trap

@@ -1,22 +1,31 @@
-// fracshow_docs: writes the option table into the README and the man page.
+// fracshow_docs: writes the option table and the show table out for people.
 //   fracshow_docs readme README.md     the README with its options table made anew
-//   fracshow_docs man fracshow.1.in    the man page, its options and version filled in
-// Both print the result on standard output.
+//   fracshow_docs man fracshow.1.in    the man page, its options, shows and version filled in
+//   fracshow_docs xml fracshow.xml.in  the screensaver daemon's settings, the shows filled in
+//   fracshow_docs shows                the shows' names, one a line, in the table's order
+// Each prints the result on standard output.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "driver/option_docs.h"
+#include "shows/table.h"
 
 using namespace fracshow;
 
 int main(int argc, char** argv)
 {
-    const std::string what = argc == 3 ? argv[1] : "";
-    if (what != "readme" && what != "man") {
-        std::fprintf(stderr, "usage: fracshow_docs readme|man FILE\n");
+    const std::string what = argc >= 2 ? argv[1] : "";
+    if (what == "shows" && argc == 2) {
+        for (const ShowInfo& s : show_table)
+            std::cout << s.name << "\n";
+        return 0;
+    }
+    if (argc != 3 || (what != "readme" && what != "man" && what != "xml")) {
+        std::fprintf(stderr, "usage: fracshow_docs readme|man|xml FILE, or fracshow_docs shows\n");
         return 2;
     }
     std::ifstream in(argv[2], std::ios::binary);
@@ -26,20 +35,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fracshow_docs: cannot read %s\n", argv[2]);
         return 1;
     }
-    bool found = false;
-    std::string out;
+    std::string why;
+    std::optional<std::string> out;
     if (what == "readme") {
+        bool found = false;
         out = replace_between(text.str(), readme_begin, readme_end, readme_options(), found);
+        if (!found) {
+            out.reset();
+            why = std::string("no lines ") + readme_begin + " ... " + readme_end;
+        }
+    } else if (what == "man") {
+        out = man_page(text.str(), why);
     } else {
-        out = replace_between(text.str(), man_begin, man_end, man_options(), found);
-        for (auto at = out.find("@VERSION@"); at != std::string::npos; at = out.find("@VERSION@"))
-            out.replace(at, 9, FRACSHOW_VERSION);
+        out = screensaver_config(text.str(), why);
     }
-    if (!found) {
-        std::fprintf(stderr, "fracshow_docs: %s has no lines %s ... %s\n", argv[2],
-                     what == "readme" ? readme_begin : man_begin, what == "readme" ? readme_end : man_end);
+    if (!out) {
+        std::fprintf(stderr, "fracshow_docs: %s: %s\n", argv[2], why.c_str());
         return 1;
     }
-    std::cout << out;
+    std::cout << *out;
     return 0;
 }

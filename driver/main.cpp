@@ -5,20 +5,21 @@
 #include <cstdio>
 #include <string>
 
-#include "capture/pcx.h"
 #include "display/displays.h"
+#include "driver/message.h"
 #include "driver/options.h"
 #include "driver/pictures.h"
 #include "driver/rotation.h"
 #include "driver/title_report.h"
 #include "driver/turn_report.h"
 #include "files/file_service.h"
-#include "files/image_file.h"
+#include "files/image_format.h"
 #if FRACSHOW_GALLERY
 #include "gallery/gallery.h"
 #endif
 #include "platform/platform.h"
 #include "shows/report.h"
+#include "system/standard_streams.h"
 #include "system/stop_signals.h"
 
 using namespace fracshow;
@@ -28,11 +29,10 @@ namespace {
 bool write_image(Platform& platform, const std::string& path, const std::string& name, const char* what)
 {
     std::string why;
-    const bool pcx = path.size() >= 4 && path.compare(path.size() - 4, 4, ".pcx") == 0;
     const Screen& s = platform.screen();
-    const bool ok = pcx ? write_pcx_file(path, why) : write_png(s, path, why, picture_text(name, s.width(), s.height()));
+    const bool ok = write_image(path, screen_image(s, picture_text(name, s.width(), s.height())), why);
     if (!ok)
-        std::fprintf(stderr, "fracshow: cannot write the %s %s: %s\n", what, path.c_str(), why.c_str());
+        complain(std::string("cannot write the ") + what + " " + path + ": " + why);
     return ok;
 }
 
@@ -40,6 +40,10 @@ bool write_image(Platform& platform, const std::string& path, const std::string&
 
 int main(int argc, char** argv)
 {
+    if (!open_standard_streams()) {
+        std::fprintf(stderr, "fracshow: a standard descriptor is closed, and /dev/null cannot stand in for it\n");
+        return 1;
+    }
     Options options;
     if (const auto status = parse_options(argc, argv, options))
         return *status;
@@ -50,16 +54,22 @@ int main(int argc, char** argv)
 
     std::string why;
     if (!options.record.empty() && !prepare_folder(options.record, why)) {
-        std::fprintf(stderr, "fracshow: cannot record into %s: %s\n", options.record.c_str(), why.c_str());
+        complain("cannot record into " + options.record + ": " + why);
         return 1;
     }
 
+    // Headless, SIGTERM, SIGINT and SIGHUP end the run after the turn under
+    // way, its record and the screenshot written, instead of in the middle
+    // of a file.  (A window stops on them as on its close button.)
+    if (options.platform.headless())
+        catch_stop_signals();
     Platform platform(options.platform, make_display);
     platform.install();
     ShowTally tally;
     TitleReport title(platform);
 
     bool saves_ok = true;
+    bool lines_ok = true; // every -v line was written
     RotationHooks hooks;
     hooks.capture = options.capture;
     hooks.pictures = options.pictures;
@@ -71,7 +81,7 @@ int main(int argc, char** argv)
     hooks.after_turn = [&](long turn, int which, char bd) {
         const ShowStats s = tally.take();
         if (options.verbose)
-            report_turn(stderr, turn, which, bd, s);
+            lines_ok = report_turn(stderr, turn, which, bd, s) && lines_ok;
         if (!options.record.empty()) {
             char number[16];
             std::snprintf(number, sizeof number, "%06ld", turn);
@@ -81,7 +91,7 @@ int main(int argc, char** argv)
         if (!options.pictures.empty() && bd != 27)
             platform.show_for(picture_stay_ms);
         // A close request during the stay ends the pictures there.
-        return (options.turns && turn >= *options.turns) || platform.closed();
+        return (options.turns && turn >= *options.turns) || platform.closed() || stop_requested();
     };
     hooks.after_capture = [&](bool saved) { saves_ok = saved && saves_ok; };
     hooks.before_close = [&] {
@@ -96,10 +106,13 @@ int main(int argc, char** argv)
         const char* hint = options.platform.display.kind == DisplayKind::window
                                ? " (without a display, run it headless: fracshow --headless --turns 5 --screenshot out.png)"
                                : "";
-        std::fprintf(stderr, "fracshow: cannot open the graphics screen: %s%s\n", platform.open_failure().c_str(), hint);
+        complain("cannot open the graphics screen: " + platform.open_failure() + hint);
         return 1;
     }
-    if (saves_ok)
-        end_as_terminated();
-    return saves_ok ? 0 : 1;
+    // A -v line that could not be written cannot be reported where it failed.
+    if (!saves_ok || !lines_ok)
+        return 1;
+    end_as_terminated();
+    // Stopped early by SIGINT or SIGHUP, as a gallery ends then.
+    return options.platform.headless() && stop_requested() ? 130 : 0;
 }

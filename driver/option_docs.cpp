@@ -1,6 +1,9 @@
 #include "driver/option_docs.h"
 
+#include <functional>
+
 #include "driver/options.h"
+#include "shows/table.h"
 
 namespace fracshow {
 
@@ -45,6 +48,198 @@ std::string roff(const std::string& s)
     return out;
 }
 
+// "a, b and c": the items, ", " between them and last before the last one.
+std::string listed(const std::vector<std::string>& items, const std::string& last = " and ")
+{
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == items.size() ? last : ", ") + items[i];
+    return out;
+}
+
+std::string in_words(int n)
+{
+    static const char* const words[] = {"no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+    return n >= 0 && n < 10 ? words[n] : std::to_string(n);
+}
+
+// "Affine maps" within a sentence.
+std::string lower_first(std::string s)
+{
+    if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z')
+        s[0] = static_cast<char>(s[0] - 'A' + 'a');
+    return s;
+}
+
+std::vector<std::string> numbers(const ShowInfo& show)
+{
+    std::vector<std::string> out;
+    for (const std::int16_t k : show.numbers)
+        if (k != 0)
+            out.push_back(std::to_string(k));
+    return out;
+}
+
+std::string xml_attribute(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// text with every @KEY@ replaced by value(KEY); nothing, with why, for a
+// key that value does not know.
+std::optional<std::string> fill_keys(const std::string& text,
+                                     const std::function<std::optional<std::string>(const std::string&)>& value,
+                                     std::string& why)
+{
+    std::string out;
+    std::size_t at = 0;
+    for (;;) {
+        const auto open = text.find('@', at);
+        const auto close = open == std::string::npos ? open : text.find('@', open + 1);
+        if (close == std::string::npos)
+            return out + text.substr(at);
+        const std::string key = text.substr(open + 1, close - open - 1);
+        const auto v = value(key);
+        if (!v) {
+            why = "no value for @" + key + "@";
+            return std::nullopt;
+        }
+        out += text.substr(at, open - at) + *v;
+        at = close + 1;
+    }
+}
+
+// The shows' keys, as roff for the man page:
+//   SHOWS             the shows' labels, each with its name and its share of
+//                     the turns, for a sentence
+//   SHOW_NUMBERS      each show's numbers and name, in the order of their
+//                     first numbers: "1, 2 and 4 NAME, 3 NAME"
+//   ROTATION_NUMBERS  the last show number
+//   SHOW_LIST         a paragraph (.TP) for each show
+//   SHOW:K, LABEL:K   the name and the label of the table's show K (from 0)
+std::optional<std::string> man_key(const std::string& key)
+{
+    if (key == "VERSION")
+        return FRACSHOW_VERSION;
+    if (key == "SHOWS") {
+        // "affine maps (NAME, about three turns in five), leaves (NAME, one
+        // in five) and ...", the names in bold.
+        std::string out;
+        for (std::size_t i = 0; i < show_table.size(); ++i) {
+            const ShowInfo& s = show_table[i];
+            const int count = static_cast<int>(numbers(s).size());
+            out += (i == 0 ? "" : i + 1 == show_table.size() ? " and " : ", ") + lower_first(s.label) + "\n.RB ( " +
+                   roff(s.name) + " ,\n" + (i == 0 ? "about " + in_words(count) + " turns" : in_words(count)) +
+                   " in " + in_words(rotation_numbers) + ")";
+        }
+        return out;
+    }
+    if (key == "SHOW_NUMBERS") {
+        std::vector<std::string> items;
+        for (int which = 1; which <= rotation_numbers; ++which) {
+            const ShowInfo& s = numbered_show(which);
+            if (s.numbers[0] == which)
+                items.push_back(listed(numbers(s)) + " " + roff(s.name));
+        }
+        return listed(items, ", ");
+    }
+    if (key == "ROTATION_NUMBERS")
+        return std::to_string(rotation_numbers);
+    if (key == "SHOW_LIST") {
+        std::string out;
+        for (const ShowInfo& s : show_table) {
+            const std::vector<std::string> n = numbers(s);
+            out += ".TP\n.B " + roff(s.name) + "\n" + roff(s.label) + ".\n" + roff(s.description) + "\n" +
+                   (n.size() == 1 ? "Show number " : "Show numbers ") + listed(n) + "; an iteration budget of " +
+                   std::to_string(s.numits) + ".\n";
+        }
+        if (!out.empty())
+            out.pop_back(); // the line that holds the key ends it
+        return out;
+    }
+    for (const std::string what : {"SHOW:", "LABEL:"}) {
+        if (key.rfind(what, 0) != 0)
+            continue;
+        const auto k = parse_whole(key.substr(what.size()), 0, static_cast<std::int64_t>(show_table.size()) - 1);
+        if (!k)
+            return std::nullopt;
+        const ShowInfo& s = show_table[static_cast<std::size_t>(*k)];
+        return roff(what == "SHOW:" ? s.name : s.label);
+    }
+    return std::nullopt;
+}
+
+// The keys of the daemon's settings:
+//   SHOW_OPTIONS             a choice of each show alone
+//   CURVED_LABEL, CURVED_ARGS  the label and the arguments of the curved shows together
+//   KINDS                    what the shows draw, for a sentence
+//   DEFAULT:--NAME           the option's default
+std::optional<std::string> config_key(const std::string& key)
+{
+    std::vector<std::string> curved_labels, curved_args, kinds;
+    std::string options;
+    for (const ShowInfo& s : show_table) {
+        const std::string name = xml_attribute(s.name);
+        options += std::string(options.empty() ? "" : "\n") + "    <option id=\"" + name + "\" _label=\"" +
+                   xml_attribute(s.label) + " only\" arg-set=\"--show " + name + "\"/>";
+        kinds.push_back(lower_first(s.label));
+        if (s.curved) {
+            curved_labels.push_back(curved_labels.empty() ? s.label : lower_first(s.label));
+            curved_args.push_back("--show " + name);
+        }
+    }
+    if (key == "SHOW_OPTIONS")
+        return options;
+    if (key == "CURVED_LABEL")
+        return xml_attribute(listed(curved_labels));
+    if (key == "CURVED_ARGS") {
+        std::string out;
+        for (const std::string& a : curved_args)
+            out += (out.empty() ? "" : " ") + a;
+        return out;
+    }
+    if (key == "KINDS")
+        return listed(kinds);
+    if (key.rfind("DEFAULT:", 0) == 0)
+        for (const OptionRow& row : option_table())
+            if (row.name == key.substr(8) && !row.default_text.empty())
+                return xml_attribute(row.default_text);
+    return std::nullopt;
+}
+
+// text's lines filled to width columns, words kept whole, the spaces at a
+// break dropped.
+std::string filled(const std::string& text, std::size_t width)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (text.size() - start > width) {
+        auto cut = text.rfind(' ', start + width);
+        if (cut == std::string::npos || cut <= start)
+            cut = text.find(' ', start + width);
+        if (cut == std::string::npos)
+            break;
+        auto end = cut;
+        while (end > start && text[end - 1] == ' ')
+            --end;
+        out += text.substr(start, end - start) + "\n";
+        start = text.find_first_not_of(' ', cut);
+        if (start == std::string::npos)
+            return out;
+    }
+    return out + text.substr(start);
+}
+
 } // namespace
 
 std::string readme_options()
@@ -58,7 +253,7 @@ std::string readme_options()
         out += "| " + spellings(row, code, ", ") + " | " + markdown_cell(row.default_text) + " | " +
                markdown_cell(meaning) + " |\n";
     }
-    return out;
+    return out + "\n" + option_notes + "\n\n";
 }
 
 std::string man_options()
@@ -74,7 +269,7 @@ std::string man_options()
         if (!row.default_text.empty())
             out += "Default: " + roff(sentence(row.default_text)) + "\n";
     }
-    return out;
+    return out + ".PP\n" + roff(option_notes) + "\n";
 }
 
 std::string replace_between(const std::string& text, const std::string& begin, const std::string& end,
@@ -87,6 +282,34 @@ std::string replace_between(const std::string& text, const std::string& begin, c
         return text;
     const auto after_begin = b + begin.size() + 1;
     return text.substr(0, after_begin) + body + text.substr(e);
+}
+
+std::optional<std::string> man_page(const std::string& prose, std::string& why)
+{
+    bool found = false;
+    const std::string text = replace_between(prose, man_begin, man_end, man_options(), found);
+    if (!found) {
+        why = std::string("no lines ") + man_begin + " ... " + man_end;
+        return std::nullopt;
+    }
+    return fill_keys(text, man_key, why);
+}
+
+std::optional<std::string> screensaver_config(const std::string& xml_template, std::string& why)
+{
+    auto text = fill_keys(xml_template, config_key, why);
+    if (!text)
+        return std::nullopt;
+    const std::string begin = "<_description>\n", end = "\n  </_description>";
+    const auto b = text->find(begin);
+    const auto e = b == std::string::npos ? b : text->find(end, b);
+    if (e == std::string::npos) {
+        why = "no <_description> with its text on lines of their own";
+        return std::nullopt;
+    }
+    const auto from = b + begin.size();
+    text->replace(from, e - from, filled(text->substr(from, e - from), 72));
+    return text;
 }
 
 } // namespace fracshow

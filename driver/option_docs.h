@@ -1,7 +1,8 @@
-// The option table written out for people: the README's table and the man
-// page's OPTIONS section.
+// The option table and the show table written out for people: the README's
+// table, the man page and the screensaver daemon's settings.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace fracshow {
@@ -12,11 +13,21 @@ inline constexpr const char* readme_end = "<!-- end of options -->";
 inline constexpr const char* man_begin = ".\\\" options: made from driver/options.cpp";
 inline constexpr const char* man_end = ".\\\" end of options";
 
-// The README's options table, in Markdown, one row per option.
+// The README's options table, in Markdown, one row per option, and the notes
+// that hold for all of them.
 std::string readme_options();
 
-// The man page's option list, in roff (.TP paragraphs).
+// The man page's option list, in roff (.TP paragraphs), and the notes.
 std::string man_options();
+
+// The man page from its hand-written prose: the option list put between
+// man_begin and man_end, and every @KEY@ filled in (see option_docs.cpp).
+// Nothing, with why, when the lines or a key are not known.
+std::optional<std::string> man_page(const std::string& prose, std::string& why);
+
+// The screensaver daemon's settings (its XML) from the template, every
+// @KEY@ filled in, the description filled to 72 columns.
+std::optional<std::string> screensaver_config(const std::string& xml_template, std::string& why);
 
 // text with the part between the lines begin and end (both kept) replaced by
 // body; nothing when either line is missing.

@@ -4,11 +4,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <limits>
+#include <utility>
 
 #include "display/displays.h"
+#include "driver/message.h"
 #include "driver/rotation.h"
+#include "files/image_format.h"
 
 namespace fracshow {
 
@@ -20,26 +26,22 @@ namespace {
 constexpr std::int64_t max_count = 1'000'000'000'000'000'000;
 constexpr std::int64_t max_start = std::numeric_limits<std::int32_t>::max();
 
-bool ends_with(const std::string& s, const std::string& tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::string got(const std::string& value) { return ", got '" + value + "'"; }
 
-bool is_show(const std::string& name)
+// A picture of each show, the documentation's samples: "NAME-SEED, NAME-SEED".
+std::string sample_pictures()
 {
-    for (int which = 1; which <= 5; ++which)
-        if (name == show_name(which))
-            return true;
-    return false;
+    std::string out;
+    for (const ShowInfo& s : show_table)
+        out += (out.empty() ? "" : ", ") + picture_name(sample_picture(s));
+    return out;
 }
 
 // The values below are the last one given; repeatable options take them all.
 const std::vector<OptionRow> table = {
     {"--headless", {}, "", "a window",
      "No window: the screen lives in memory only and the shows run unpaced; needs --key-after, --turns or --picture", "",
-     false,
+     false, mode::no_window | mode::shows | mode::gallery,
      [](const std::vector<std::string>&, Options& o) {
          o.platform.display.kind = DisplayKind::none;
          o.display_modes.push_back("--headless");
@@ -47,7 +49,7 @@ const std::vector<OptionRow> table = {
      }},
     {"--clock", {}, "START:RATE", "the real clock",
      "Virtual clock: the n-th reading (n = 0, 1, ...) is START + floor(n / RATE)",
-     "0 <= START < 2^31, 1 <= RATE <= 10^18.", false,
+     "0 <= START < 2^31, 1 <= RATE <= 10^18.", false, mode::displays | mode::rotation,
      [](const std::vector<std::string>& v, Options& o) {
          const std::string& text = v.back();
          const auto colon = text.find(':');
@@ -63,7 +65,7 @@ const std::vector<OptionRow> table = {
      }},
     {"--key-after", {}, "N", "the real keyboard",
      "The keyboard reports no key for its first N polls and a waiting key on every poll after them",
-     "Once the program reads that key (with --capture), the next one waits N polls again. 0 <= N <= 10^18.", false,
+     "Once the program reads that key (with --capture), the next one waits N polls again. 0 <= N <= 10^18.", false, mode::displays | mode::shows,
      [](const std::vector<std::string>& v, Options& o) {
          const auto n = parse_whole(v.back(), 0, max_count);
          if (!n)
@@ -72,7 +74,7 @@ const std::vector<OptionRow> table = {
          return std::string();
      }},
     {"--turns", {}, "N", "endless", "End the rotation after N turns, as if the N-th show had seen a key",
-     "1 <= N <= 10^18.", false,
+     "1 <= N <= 10^18.", false, mode::displays | mode::shows,
      [](const std::vector<std::string>& v, Options& o) {
          const auto n = parse_whole(v.back(), 1, max_count);
          if (!n)
@@ -83,15 +85,15 @@ const std::vector<OptionRow> table = {
     {"--screenshot", {}, "FILE", "none", "When the rotation ends, write the screen to FILE, .png or .pcx",
      "A .png file is a 4-bit palette PNG whose pixel values are the colour indices 0..15; a .pcx file is a "
      "16-colour PCX file.",
-     false,
+     false, mode::displays | mode::shows,
      [](const std::vector<std::string>& v, Options& o) {
-         if (!ends_with(v.back(), ".png") && !ends_with(v.back(), ".pcx"))
-             return "the file name must end in .png or .pcx" + got(v.back());
+         if (image_format_of(v.back()) == nullptr)
+             return unknown_image_format() + got(v.back());
          o.screenshot = v.back();
          return std::string();
      }},
     {"--verbose", {"-v"}, "", "off", "One line per turn on standard error",
-     "Each line reads: turn T which W SHOW -> CODE runs R iterations I.", false,
+     "Each line reads: turn T which W SHOW -> CODE runs R iterations I.", false, mode::displays | mode::shows,
      [](const std::vector<std::string>&, Options& o) {
          o.verbose = true;
          return std::string();
@@ -99,7 +101,7 @@ const std::vector<OptionRow> table = {
     {"--size", {}, "WxH|window", "640x480", "The screen's size, 1 to 8192 pixels each way, or window: the window's own",
      "window takes the size of the desktop with --fullscreen, else of the display's screen; the default keeps "
      "every picture as it always was.",
-     false,
+     false, mode::any,
      [](const std::vector<std::string>& v, Options& o) {
          const std::string& text = v.back();
          if (text == "window") {
@@ -119,20 +121,20 @@ const std::vector<OptionRow> table = {
          o.platform.height = static_cast<int>(*h);
          return std::string();
      }},
-    {"--show", {}, "NAME", "all three",
-     "Run only this show (ofrac, leafauto or zap_auto); may be given more than once",
+    {"--show", {}, "NAME", "every show",
+     "Run only this show (" + show_names(" or ") + "); may be given more than once",
      "The rotation still draws show numbers with their weights and draws again when a number names a show left "
      "out.",
-     true,
+     true, mode::displays | mode::rotation,
      [](const std::vector<std::string>& v, Options& o) {
          for (const std::string& name : v)
-             if (!is_show(name))
-                 return "expected ofrac, leafauto or zap_auto" + got(name);
+             if (find_show(name) == nullptr)
+                 return "expected " + show_names(" or ") + got(name);
          o.shows = v;
          return std::string();
      }},
     {"--rate", {}, "N|max", "20000", "Window only: iterations per second; max runs unpaced", "1 <= N <= 10^9.",
-     false,
+     false, mode::windows | mode::shows,
      [](const std::vector<std::string>& v, Options& o) {
          if (v.back() == "max") {
              o.platform.rate = 0;
@@ -145,7 +147,7 @@ const std::vector<OptionRow> table = {
          return std::string();
      }},
     {"--scale", {}, "N", "0", "Window only: whole scale factor; 0 picks the largest that fits the desktop",
-     "0 <= N <= 16.", false,
+     "0 <= N <= 16.", false, mode::own_window | mode::shows,
      [](const std::vector<std::string>& v, Options& o) {
          const auto s = parse_whole(v.back(), 0, 16);
          if (!s)
@@ -156,12 +158,12 @@ const std::vector<OptionRow> table = {
     {"--fullscreen", {}, "", "off",
      "Window only: fill the whole desktop, the picture scaled by the largest whole factor that fits and centred "
      "on black",
-     "", false,
+     "", false, mode::own_window | mode::shows,
      [](const std::vector<std::string>&, Options& o) {
          o.platform.display.fullscreen = true;
          return std::string();
      }},
-    {"--window", {"-window"}, "", "on", "Draw in a top-level window of the program's own", "", false,
+    {"--window", {"-window"}, "", "on", "Draw in a top-level window of the program's own", "", false, mode::own_window | mode::shows,
      [](const std::vector<std::string>&, Options& o) {
          o.platform.display.kind = DisplayKind::window;
          o.display_modes.push_back("--window");
@@ -173,16 +175,20 @@ const std::vector<OptionRow> table = {
      "The picture fills the window and follows its resizes. Keys never end the program (the daemon has them); "
      "SIGINT or SIGHUP ends it with status 0, as does the window's destruction, and SIGTERM by that signal once "
      "the program has shut down cleanly, which is what the daemon counts as a normal exit. A shutdown not done "
-     "1.5 seconds after the signal (an X server that no longer answers) ends at once by the signal, with one line.",
-     false,
+     "1.5 seconds after the signal (an X server that no longer answers) ends at once by the signal, with one line. "
+     "Under the real clock the window's place on the screen sets the clock ahead by whole 5-second slices, so that "
+     "modules started together on several monitors draw pictures of their own; the window's title property "
+     "(WM_NAME, not the root window's) names the picture.",
+     false, mode::given_window | mode::shows,
      [](const std::vector<std::string>&, Options& o) {
          o.platform.display.kind = DisplayKind::foreign;
-         o.platform.display.window_id.reset();
          o.display_modes.push_back("--root");
          return std::string();
      }},
     {"--window-id", {"-window-id"}, "ID", "none", "Draw in the window ID (hex 0x... or decimal), as --root does",
-     "This is how a settings dialog shows its small preview.", false,
+     "This is how a settings dialog shows its small preview: it appends --window-id to the module's command, and "
+     "with --root too the id wins.",
+     false, mode::given_window | mode::shows,
      [](const std::vector<std::string>& v, Options& o) {
          const auto id = parse_window_id(v.back());
          if (!id)
@@ -192,7 +198,17 @@ const std::vector<OptionRow> table = {
          o.display_modes.push_back("--window-id");
          return std::string();
      }},
-    {"--hold", {}, "", "off", "Window only: keep the last picture on the screen until a key or close", "", false,
+    {"--fps", {"-fps"}, "", "off",
+     "Window only: the frame rate and the load in the window's bottom left corner, as the screensaver daemon's "
+     "modules show them",
+     "The load is the share of one core the program took over the last second. Drawn on the window over the "
+     "picture, never into the screen that --screenshot, --record and captures save.",
+     false, mode::windows | mode::shows,
+     [](const std::vector<std::string>&, Options& o) {
+         o.platform.display.show_fps = true;
+         return std::string();
+     }},
+    {"--hold", {}, "", "off", "Window only: keep the last picture on the screen until a key or close", "", false, mode::windows | mode::shows,
      [](const std::vector<std::string>&, Options& o) {
          o.hold = true;
          return std::string();
@@ -200,7 +216,7 @@ const std::vector<OptionRow> table = {
     {"--capture", {}, "", "off",
      "The key s (or S) saves the picture as a PCX file, its name typed on the screen; any other key still ends "
      "the program",
-     "", false,
+     "", false, mode::displays | mode::shows,
      [](const std::vector<std::string>&, Options& o) {
          o.capture = true;
          return std::string();
@@ -208,7 +224,7 @@ const std::vector<OptionRow> table = {
     {"--keys", {}, "TEXT", "none",
      "Scripted key codes, read where the program reads a key (after --key-after's key, and while typing a file "
      "name); when they run out, Enter",
-     "Escapes: \\r \\n \\t \\b \\e \\0 \\\\ \\xHH.", false,
+     "Escapes: \\r \\n \\t \\b \\e \\0 \\\\ \\xHH.", false, mode::displays | mode::shows,
      [](const std::vector<std::string>& v, Options& o) {
          const auto codes = parse_keys(v.back());
          if (!codes)
@@ -219,9 +235,9 @@ const std::vector<OptionRow> table = {
     {"--picture", {}, "NAME", "the random rotation",
      "Draw these pictures one after another (NAME,NAME,... or the option again), each with its whole budget, as "
      "if the clock had stopped",
-     "A name is a show and its seed, such as ofrac-56529, leafauto-00017, zap_auto-01000. In a window each "
-     "picture stays 5 seconds, or until a key; headless, --screenshot writes the last one.",
-     true,
+     "A name is a show and its seed, such as " + sample_pictures() +
+         ". In a window each picture stays 5 seconds, or until a key; headless, --screenshot writes the last one.",
+     true, mode::displays | mode::pictures,
      [](const std::vector<std::string>& v, Options& o) {
          std::string why;
          for (const std::string& list : v)
@@ -230,16 +246,16 @@ const std::vector<OptionRow> table = {
          return std::string();
      }},
     {"--record", {}, "DIR", "none", "Save every finished picture as DIR/NNNNNN-NAME.png, NNNNNN the turn",
-     "The screen as its show returns, a turn ended by a key too.", false,
+     "The screen as its show returns, a turn ended by a key too.", false, mode::displays | mode::shows,
      [](const std::vector<std::string>& v, Options& o) {
          o.record = v.back();
          return std::string();
      }},
     {"--gallery", {}, "DIR", "none",
      "Render pictures as PNG files DIR/NAME.png, with the contact sheet DIR/index.html, instead of the show",
-     "A rerun skips the pictures whose file is there. Ctrl-C or SIGTERM stops it within a second, leaving only "
-     "complete files.",
-     false,
+     "A rerun draws again every picture whose file is not its complete picture at this size. Ctrl-C or SIGTERM "
+     "stops it within a second, leaving only complete files.",
+     false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          o.gallery.dir = v.back();
          return std::string();
@@ -247,7 +263,7 @@ const std::vector<OptionRow> table = {
     {"--pictures", {}, "N|all|LIST", "100",
      "Gallery: N pictures drawn at random (the same N always the same ones), the whole catalogue, or the named "
      "ones",
-     "", false,
+     "", false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          const std::string& text = v.back();
          o.gallery.pictures.clear();
@@ -265,7 +281,7 @@ const std::vector<OptionRow> table = {
          return std::string();
      }},
     {"--jobs", {}, "N", "one per core", "Gallery: pictures rendered side by side, in worker processes",
-     "1 <= N <= 1024.", false,
+     "1 <= N <= 1024.", false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          const auto n = parse_whole(v.back(), 1, 1024);
          if (!n)
@@ -274,7 +290,7 @@ const std::vector<OptionRow> table = {
          return std::string();
      }},
     {"--shard", {}, "K/N", "1/1", "Gallery: render only the K-th of N equal parts of the pictures",
-     "For spreading a catalogue over many machines; every part writes the same index.html.", false,
+     "For spreading a catalogue over many machines; every part writes the same index.html.", false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          const std::string& text = v.back();
          const auto slash = text.find('/');
@@ -289,20 +305,18 @@ const std::vector<OptionRow> table = {
          o.gallery.shards = static_cast<int>(*n);
          return std::string();
      }},
-    {"--help", {"-h"}, "", "", "Print this help and exit", "", false, nullptr},
-    {"--version", {}, "", "", "Print the version and exit", "", false, nullptr},
+    {"--help", {"-h"}, "", "", "Print this help and exit", "", false, mode::any, nullptr},
+    {"--version", {}, "", "", "Print the version and exit", "", false, mode::any, nullptr},
 };
 
-// The gallery's options, which a build without the gallery room (the web
-// build's) refuses and leaves out of its help.
-bool gallery_option(const std::string& name)
-{
-    return name == "--gallery" || name == "--pictures" || name == "--jobs" || name == "--shard";
-}
+// The gallery's options, those with an effect in a gallery only, which a
+// build without the gallery room (the web build's) refuses and leaves out of
+// its help.
+bool gallery_option(const OptionRow& row) { return (row.modes & (mode::shows | mode::gallery)) == mode::gallery; }
 
 // A long name with one dash, "-root", as the screensaver daemon's modules
-// spell their options.  CLI11 takes only "-x" and "--name"; such aliases are
-// turned into the option's long name before it parses.
+// spell their options.  CLI11 takes only "-x" and "--name"; such spellings
+// are turned into the option's long name before it parses.
 bool single_dash_long(const std::string& alias) { return alias.size() > 2 && alias[0] == '-' && alias[1] != '-'; }
 
 // The names of an option as CLI11 takes them: "-v,--verbose".
@@ -330,25 +344,153 @@ public:
     }
 };
 
-// The arguments with every single-dash long alias replaced by its option's
-// long name; the values of options are left as they are.
-std::vector<std::string> canonical_arguments(int argc, char** argv)
+// The row that name (without any "=VALUE") spells: its long name, an alias,
+// or the long name with one dash ("-turns"); null when it spells none.
+const OptionRow* row_named(const std::string& name)
 {
-    std::vector<std::string> args(argv, argv + argc);
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        for (const OptionRow& row : table) {
-            const bool named = args[i] == row.name ||
-                               std::find(row.aliases.begin(), row.aliases.end(), args[i]) != row.aliases.end();
-            if (!named)
-                continue;
-            if (single_dash_long(args[i]))
-                args[i] = row.name;
-            if (!row.value.empty())
-                ++i; // its value follows
+    for (const OptionRow& row : table)
+        if (name == row.name || name == row.name.substr(1) ||
+            std::find(row.aliases.begin(), row.aliases.end(), name) != row.aliases.end())
+            return &row;
+    return nullptr;
+}
+
+// A word that is itself an option, with or without "=VALUE", and so not the
+// value of the option before it.  Any word that begins with "--" counts, an
+// unknown option too, which then gets its own message.
+bool option_word(const std::string& word)
+{
+    return word.rfind("--", 0) == 0 || row_named(word.substr(0, word.find('='))) != nullptr;
+}
+
+// The command line as CLI11 is given it, each option by its long name and
+// each value joined to it by '=' ("--turns=5"): CLI11 alone would take the
+// next word as a missing value even when it is an option, any "=VALUE" of a
+// flag as on, and "-hold" as -h.  Empty when the words are good, else why
+// they are not: an unknown option, a flag with a value, an option without
+// its value (or an empty one), a word that belongs to no option.
+std::string canonical_arguments(int argc, char** argv, std::vector<std::string>& args)
+{
+    std::vector<std::string> stray;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") { // the end of the options: the rest are words of no option
+            stray.insert(stray.end(), argv + i, argv + argc);
             break;
         }
+        if (word.size() < 2 || word[0] != '-') {
+            stray.push_back(word);
+            continue;
+        }
+        const auto equals = word.find('=');
+        const OptionRow* row = row_named(word.substr(0, equals));
+        if (row == nullptr)
+            return "unknown option " + word.substr(0, equals);
+        if (row->value.empty()) {
+            if (equals != std::string::npos)
+                return row->name + " takes no value" + got(word.substr(equals + 1));
+            args.push_back(row->name);
+            continue;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            value = word.substr(equals + 1);
+        } else if (i + 1 == argc) {
+            return row->name + " needs a value";
+        } else if (option_word(argv[i + 1])) {
+            return row->name + " needs a value, not the option " + argv[i + 1];
+        } else {
+            value = argv[++i];
+        }
+        if (value.empty())
+            return row->name + ": expected a value, got an empty one";
+        args.push_back(row->name + "=" + value);
     }
-    return args;
+    if (stray.empty())
+        return std::string();
+    std::string list;
+    for (const std::string& word : stray)
+        list += " " + word;
+    return (stray.size() > 1 ? "unexpected arguments:" : "unexpected argument:") + list;
+}
+
+// The mode a run is in, by the options that chose it.
+struct RunMode {
+    unsigned display = mode::own_window;
+    std::string display_option; // empty for the default, a window of its own
+    unsigned run = mode::rotation;
+    std::string run_option; // empty for the default, the random rotation
+};
+
+RunMode run_mode(const Options& o)
+{
+    RunMode m;
+    if (!o.display_modes.empty()) {
+        m.display_option = o.display_modes[0];
+        m.display = o.platform.display.kind == DisplayKind::none      ? mode::no_window
+                    : o.platform.display.kind == DisplayKind::foreign ? mode::given_window
+                                                                      : mode::own_window;
+    }
+    if (!o.gallery.dir.empty()) {
+        m.run = mode::gallery;
+        m.run_option = "--gallery";
+        if (m.display_option.empty())
+            m.display = mode::no_window; // a gallery draws in memory
+    } else if (!o.pictures.empty()) {
+        m.run = mode::pictures;
+        m.run_option = "--picture";
+    }
+    return m;
+}
+
+// Why row has no effect in the mode m; empty when it has.
+std::string out_of_mode(const OptionRow& row, const RunMode& m)
+{
+    if ((row.modes & m.run) == 0) {
+        if (!m.run_option.empty())
+            return row.name + " has no effect with " + m.run_option;
+        std::string runs; // the runs it has an effect in, by their options
+        for (const auto& [bit, option] : {std::pair{mode::pictures, "--picture"}, std::pair{mode::gallery, "--gallery"}})
+            if ((row.modes & bit) != 0)
+                runs += std::string(runs.empty() ? "" : " or ") + option;
+        return row.name + " needs " + runs;
+    }
+    if ((row.modes & m.display) == 0)
+        return row.name + " has no effect " + (m.display_option.empty() ? "in a window of its own" : "with " + m.display_option);
+    return std::string();
+}
+
+// text broken into lines of at most width characters at its spaces, each
+// line ended.
+std::string wrapped(const std::string& text, std::size_t width)
+{
+    std::string out, line;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        auto to = text.find(' ', from);
+        if (to == std::string::npos)
+            to = text.size();
+        const std::string word = text.substr(from, to - from);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        from = to + 1;
+    }
+    return out + line + "\n";
+}
+
+// After the help or the version is printed: its status, or 1 with a message
+// when it could not be written (a full disk, a closed pipe).
+int printed(int status, const char* what)
+{
+    std::cout.flush();
+    const bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good();
+    if (ok)
+        return status;
+    complain(std::string("cannot write the ") + what + ": " + std::strerror(errno));
+    return 1;
 }
 
 std::string cli_help(const OptionRow& row)
@@ -418,6 +560,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
                  "fracshow"};
     app.formatter(std::make_shared<TableFormatter>());
     app.get_formatter()->column_width(30);
+    app.footer(wrapped(option_notes, 79));
 
     // What the command line gave, option by option, in table order.
     std::vector<std::vector<std::string>> given(table.size());
@@ -435,26 +578,27 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
             added[i] = app.add_option(cli_names(row), given[i], cli_help(row))->type_name(row.value)->expected(1);
             added[i]->multi_option_policy(row.repeatable ? CLI::MultiOptionPolicy::TakeAll : CLI::MultiOptionPolicy::TakeLast);
         }
-        if (!FRACSHOW_GALLERY && gallery_option(row.name))
+        if (!FRACSHOW_GALLERY && gallery_option(row))
             added[i]->group(""); // not in the help
     }
 
     auto fail = [](const std::string& message) {
-        std::fprintf(stderr, "fracshow: %s (see --help)\n", message.c_str());
+        complain(message + " (see --help)");
         return std::optional<int>(2);
     };
 
+    std::vector<std::string> args;
+    if (const std::string error = canonical_arguments(argc, argv, args); !error.empty())
+        return fail(error);
     try {
-        std::vector<std::string> args = canonical_arguments(argc, argv);
-        std::reverse(args.begin(), args.end());
-        args.pop_back(); // the program's name
+        std::reverse(args.begin(), args.end()); // CLI11 takes the words last first
         app.parse(args);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return printed(app.exit(e), "help");
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return printed(app.exit(e), "help");
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return printed(app.exit(e), "version");
     } catch (const CLI::ParseError& e) {
         return fail(e.what());
     }
@@ -463,31 +607,30 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
         const OptionRow& row = table[i];
         if (added[i] == nullptr || added[i]->count() == 0)
             continue;
-        if (!FRACSHOW_GALLERY && gallery_option(row.name))
+        if (!FRACSHOW_GALLERY && gallery_option(row))
             return fail(row.name + ": this build has no gallery (it renders in worker processes, which WebAssembly has not)");
         if (row.value.empty())
             given[i].assign(added[i]->count(), std::string());
-        else if (std::find(given[i].begin(), given[i].end(), std::string()) != given[i].end())
-            return fail(row.name + ": expected a value, got an empty one");
         if (const std::string error = row.apply(given[i], options); !error.empty())
             return fail(row.name + ": " + error);
     }
 
-    const PlatformConfig& pc = options.platform;
+    // A settings dialog runs a module's command, --root included, with
+    // --window-id appended for its preview: the id wins, as it does for
+    // every module of the screensaver daemon.
+    auto& modes = options.display_modes;
+    if (std::find(modes.begin(), modes.end(), "--window-id") != modes.end())
+        std::erase(modes, std::string("--root"));
     if (options.display_modes.size() > 1)
         return fail(options.display_modes[0] + " and " + options.display_modes[1] + " exclude each other");
-    if (pc.display.kind == DisplayKind::foreign && pc.display.fullscreen)
-        return fail(options.display_modes[0] + " draws in a window it is given, not with --fullscreen");
-    const bool gallery = !options.gallery.dir.empty();
-    for (const char* name : {"--pictures", "--jobs", "--shard"})
-        for (std::size_t i = 0; i < table.size(); ++i)
-            if (!gallery && table[i].name == name && added[i] != nullptr && added[i]->count() > 0)
-                return fail(std::string(name) + " belongs to --gallery");
-    if (gallery) {
-        if (!options.pictures.empty() || !options.record.empty() || options.capture || !options.shows.empty())
-            return fail("--gallery renders by itself: it takes --pictures, and no --picture, --record, --capture or --show");
-        if (!options.display_modes.empty() && options.display_modes[0] != "--headless")
-            return fail("--gallery draws in memory, not with " + options.display_modes[0]);
+    const RunMode m = run_mode(options);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (added[i] != nullptr && added[i]->count() > 0)
+            if (const std::string why = out_of_mode(table[i], m); !why.empty())
+                return fail(why);
+
+    const PlatformConfig& pc = options.platform;
+    if (m.run == mode::gallery) {
         if (pc.native_size)
             return fail("--size window needs a window; give --gallery a size WxH");
         if (options.gallery.pictures.empty())

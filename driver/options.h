@@ -33,6 +33,32 @@ struct Options {
     } gallery;
 };
 
+// Where an option has an effect.  A run draws on one display (a window of
+// its own, someone else's window, or none) and draws one thing (the random
+// rotation, pictures by name, or a gallery, which never has a window); an
+// option names the displays and the runs it means something in, and the
+// command line is refused when the run it gives is not among them.
+namespace mode {
+inline constexpr unsigned own_window = 1u << 0;   // the default
+inline constexpr unsigned given_window = 1u << 1; // --root, --window-id
+inline constexpr unsigned no_window = 1u << 2;    // --headless, a gallery
+inline constexpr unsigned rotation = 1u << 3;     // the default
+inline constexpr unsigned pictures = 1u << 4;     // --picture
+inline constexpr unsigned gallery = 1u << 5;      // --gallery
+inline constexpr unsigned windows = own_window | given_window;
+inline constexpr unsigned displays = own_window | given_window | no_window;
+inline constexpr unsigned shows = rotation | pictures; // the runs that show pictures one after another
+inline constexpr unsigned any = displays | shows | gallery;
+} // namespace mode
+
+// What holds for every option, said after the options in --help, the man
+// page and the README.
+inline constexpr const char* option_notes =
+    "A value follows its option as the next word or after = (--turns=5); a value that reads as an option, "
+    "as the keys -v would, only after = (--keys=-v). Every long option may be spelled with one dash too "
+    "(-root), as the screensaver daemon's modules spell theirs. An option that has no effect in the mode "
+    "given (--rate with --headless, --show with --picture) is refused.";
+
 // One option of the command line.
 struct OptionRow {
     std::string name;                 // the long name, "--clock"
@@ -42,6 +68,7 @@ struct OptionRow {
     std::string help;                 // what it does, in a sentence
     std::string details;              // more for the man page and the README; may be empty
     bool repeatable = false;          // may be given more than once, every value counting
+    unsigned modes = 0;               // the displays and runs it has an effect in (mode::); every row names them
     // Takes the option's values (for a flag, one empty string per use) into
     // options.  An error message, or empty when they are good.  Null for
     // --help and --version, which the parser answers itself.

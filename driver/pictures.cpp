@@ -4,23 +4,10 @@
 #include <numeric>
 
 #include "platform/screen.h"
-#include "shows/shows.h"
 
 namespace fracshow {
 
 namespace {
-
-struct CatalogueShow {
-    const char* name;
-    char (*show)(char);
-    int which; // the first show number that runs it
-};
-
-constexpr CatalogueShow shows[catalogue_shows] = {
-    {"ofrac", ofrac, 1},
-    {"leafauto", leafauto, 5},
-    {"zap_auto", zap_auto, 3},
-};
 
 // splitmix64: a fixed, well-mixed sequence for drawing the random gallery.
 std::uint64_t next_random(std::uint64_t& state)
@@ -33,10 +20,6 @@ std::uint64_t next_random(std::uint64_t& state)
 
 } // namespace
 
-const char* catalogue_show_name(int show) { return shows[show].name; }
-char (*catalogue_show(int show))(char) { return shows[show].show; }
-int catalogue_which(int show) { return shows[show].which; }
-
 std::string picture_name(const char* show, std::uint16_t seed)
 {
     char digits[8];
@@ -44,7 +27,12 @@ std::string picture_name(const char* show, std::uint16_t seed)
     return std::string(show) + "-" + digits;
 }
 
-std::string picture_name(const Picture& p) { return picture_name(shows[p.show].name, p.seed); }
+std::string picture_name(const Picture& p) { return picture_name(show_table[static_cast<std::size_t>(p.show)].name, p.seed); }
+
+Picture sample_picture(const ShowInfo& show)
+{
+    return Picture{static_cast<int>(&show - show_table.data()), show.sample};
+}
 
 Picture catalogue_picture(std::size_t index)
 {
@@ -55,19 +43,17 @@ std::optional<Picture> parse_picture(const std::string& name, std::string& why)
 {
     const auto dash = name.rfind('-');
     if (dash == std::string::npos || dash == 0 || dash + 1 == name.size()) {
-        why = "'" + name + "' is not a picture name such as ofrac-56529";
+        why = "'" + name + "' is not a picture name such as " + picture_name(sample_picture(show_table[0]));
         return std::nullopt;
     }
     const std::string show = name.substr(0, dash), digits = name.substr(dash + 1);
-    Picture p;
-    p.show = -1;
-    for (int s = 0; s < catalogue_shows; ++s)
-        if (show == shows[s].name)
-            p.show = s;
-    if (p.show < 0) {
-        why = "'" + name + "': no show is called '" + show + "' (ofrac, leafauto, zap_auto)";
+    const ShowInfo* s = find_show(show);
+    if (s == nullptr) {
+        why = "'" + name + "': no show is called '" + show + "' (" + show_names(", ") + ")";
         return std::nullopt;
     }
+    Picture p;
+    p.show = static_cast<int>(s - show_table.data());
     long seed = 0;
     bool digits_only = digits.size() <= 5;
     for (char c : digits) {
@@ -121,14 +107,11 @@ std::string picture_command(const Picture& p, int width, int height)
     return c;
 }
 
-PngText picture_text(const std::string& name, int width, int height)
+ImageText picture_text(const std::string& name, int width, int height)
 {
     std::string why;
     const auto p = parse_picture(name, why);
-    PngText text = {{"Title", name}, {"Software", std::string("fracshow ") + FRACSHOW_VERSION}};
-    if (p)
-        text.emplace_back("Comment", picture_command(*p, width, height));
-    return text;
+    return ImageText{name, std::string("fracshow ") + FRACSHOW_VERSION, p ? picture_command(*p, width, height) : ""};
 }
 
 } // namespace fracshow

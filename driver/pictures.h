@@ -1,8 +1,9 @@
 // Pictures by name.  A picture is fixed by its show and the 16-bit seed the
 // show takes from the clock when it is entered: with its whole iteration
 // budget the same show and seed draw the same picture on a screen of the
-// same size, every time.  So there is a catalogue of 3 x 65536 pictures,
-// each with a name such as ofrac-56529, leafauto-00017 or zap_auto-01000.
+// same size, every time.  So there is a catalogue of 65536 pictures for
+// each show of the table, each with a name: the show's, a dash and the five
+// digits of the seed.
 #pragma once
 
 #include <cstddef>
@@ -11,27 +12,25 @@
 #include <string>
 #include <vector>
 
-#include "files/image_file.h"
+#include "files/image_format.h"
+#include "shows/table.h"
 
 namespace fracshow {
 
 struct Picture {
-    int show = 0;           // index into the catalogue's shows: ofrac, leafauto, zap_auto
+    int show = 0;           // index into the show table
     std::uint16_t seed = 0;
     bool operator==(const Picture&) const = default;
 };
 
-inline constexpr int catalogue_shows = 3;
-inline constexpr std::size_t catalogue_size = catalogue_shows * 65536;
+inline constexpr std::size_t catalogue_size = show_table.size() * 65536;
 
-// The show's name and function; the show number that selects it in the rotation.
-const char* catalogue_show_name(int show);
-char (*catalogue_show(int show))(char);
-int catalogue_which(int show);
 std::string picture_name(const Picture& p);
 std::string picture_name(const char* show, std::uint16_t seed);
-// The catalogue in order: every seed of ofrac, then of leafauto, then of zap_auto.
+// The catalogue in order: every seed of the table's first show, then of the next.
 Picture catalogue_picture(std::size_t index);
+// The picture of show, a row of show_table, that the documentation names.
+Picture sample_picture(const ShowInfo& show);
 
 // Parses a name, or a comma-separated list of names.  Nothing, with one
 // line saying why, for a malformed name, an unknown show or a seed outside
@@ -46,8 +45,9 @@ std::vector<Picture> random_pictures(std::size_t n);
 // The command line that draws p again on a screen of width x height.
 std::string picture_command(const Picture& p, int width, int height);
 
-// The text chunks of a PNG file of the picture called name: its name, the
-// program and its version, and the command that draws it again.
-PngText picture_text(const std::string& name, int width, int height);
+// What the picture called name says of itself in its file: the name, the
+// program and its version, and the command that draws it again on a screen
+// of width x height (none for a name that is no picture's).
+ImageText picture_text(const std::string& name, int width, int height);
 
 } // namespace fracshow

@@ -1,6 +1,7 @@
 #include "driver/rotation.h"
 
 #include <algorithm>
+#include <array>
 
 #include "capture/savecpcx.h"
 #include "platform/fpu.h"
@@ -8,7 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/random.h"
-#include "shows/shows.h"
+#include "shows/table.h"
 
 namespace fracshow {
 
@@ -19,15 +20,13 @@ struct Turn {
     char (*show)(char);
 };
 
-// Show numbers 1..5: the affine map show three times in five.
-constexpr Turn turns[6] = {
-    {nullptr, nullptr},
-    {"ofrac", ofrac},
-    {"ofrac", ofrac},
-    {"zap_auto", zap_auto},
-    {"ofrac", ofrac},
-    {"leafauto", leafauto},
-};
+// Show numbers 1..rotation_numbers and the shows they run.
+constexpr auto turns = [] {
+    std::array<Turn, rotation_numbers + 1> t{};
+    for (std::size_t which = 1; which < t.size(); ++which)
+        t[which] = {numbered_show(static_cast<int>(which)).name, numbered_show(static_cast<int>(which)).run};
+    return t;
+}();
 
 // Whether the rotation goes on after the key that ended a show.  Without
 // capture or pictures the key ends it and stays unread.  Otherwise it is
@@ -56,7 +55,7 @@ bool may_run(const RotationHooks& hooks, int which)
 
 } // namespace
 
-const char* show_name(int which) { return which >= 1 && which <= 5 ? turns[which].name : "?"; }
+const char* show_name(int which) { return which >= 1 && which <= rotation_numbers ? turns[which].name : "?"; }
 
 bool start_shows()
 {
@@ -91,14 +90,14 @@ bool rotation(const RotationHooks& hooks)
         std::int16_t which = 0;
         char (*show)(char) = nullptr;
         if (pictures == 0) {
-            which = static_cast<std::int16_t>(random(5) + 1);
+            which = static_cast<std::int16_t>(random(rotation_numbers) + 1);
             while (!may_run(hooks, which))
-                which = static_cast<std::int16_t>(random(5) + 1);
+                which = static_cast<std::int16_t>(random(rotation_numbers) + 1);
             show = turns[which].show;
         } else {
             const Picture& p = hooks.pictures[static_cast<std::size_t>(turn - 1)];
-            which = static_cast<std::int16_t>(catalogue_which(p.show));
-            show = catalogue_show(p.show);
+            which = show_table[static_cast<std::size_t>(p.show)].numbers[0];
+            show = show_table[static_cast<std::size_t>(p.show)].run;
             set_up_picture(*Platform::installed(), p);
         }
         if (hooks.before_show)

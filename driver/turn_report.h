@@ -1,5 +1,6 @@
 // The lines that -v prints for every turn, shared by the shells: the turn's
-// figures, then the name of its picture on a line of its own.
+// figures, then the name of its picture on a line of its own.  False when
+// they could not be written.
 #pragma once
 
 #include <cstdio>
@@ -10,11 +11,11 @@
 
 namespace fracshow {
 
-inline void report_turn(std::FILE* out, long turn, int which, char bd, const ShowStats& s)
+inline bool report_turn(std::FILE* out, long turn, int which, char bd, const ShowStats& s)
 {
-    std::fprintf(out, "turn %ld which %d %s -> %d runs %lld iterations %lld\n%s\n", turn, which, show_name(which),
+    return std::fprintf(out, "turn %ld which %d %s -> %d runs %lld iterations %lld\n%s\n", turn, which, show_name(which),
                  static_cast<int>(bd), static_cast<long long>(s.runs), static_cast<long long>(s.iterations),
-                 picture_name(show_name(which), s.seed).c_str());
+                 picture_name(show_name(which), s.seed).c_str()) >= 0;
 }
 
 } // namespace fracshow

@@ -1,12 +1,17 @@
 #include "files/file_service.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -26,35 +31,81 @@ constexpr std::size_t max_waiting = 4;
 // file, and nothing else in the program may undo it.
 void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
-std::string folder_of(const std::string& path)
+// path split at its last slash: the folder ("." when none, "/" for the
+// root) and the name in it.
+void split_path(const std::string& path, std::string& folder, std::string& name)
 {
     const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A fresh file in dir under a short name no other file has: the process id
-// and a counter tell apart the writers of one folder, even forked ones.  It
-// is a scratch file (system/stop_signals.h) from before it exists until it is
-// renamed or removed.
-int create_temp(const std::string& dir, std::string& temp)
+constexpr char temp_prefix[] = ".fracshow-";
+constexpr char temp_suffix[] = ".part";
+
+// A fresh file in the folder dir under a short name no other file has: the
+// process id and a counter tell apart the writers of one folder, even forked
+// ones.  It is locked for as long as it is open, which tells a live writer's
+// file from one left by a process that died (remove_stale_temporaries), and
+// it is a scratch file (system/stop_signals.h) from before it exists until it
+// is renamed or removed.
+int create_temp(int dir, std::string& temp)
 {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        temp = dir + "/.fracshow-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
-        note_scratch_file(AT_FDCWD, temp);
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0)
+        temp = temp_prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + temp_suffix;
+        note_scratch_file(dir, temp);
+        const int fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB); // a fresh file: nobody else holds it
             return fd;
+        }
         const int error = errno;
-        forget_scratch_file(AT_FDCWD, temp);
+        forget_scratch_file(dir, temp);
         errno = error;
         if (error != EEXIST)
             return -1;
     }
     errno = EEXIST;
     return -1;
+}
+
+// The writer's process id in a temporary file's name; 0 for any other name.
+pid_t temp_owner(const char* name)
+{
+    const std::size_t prefix = sizeof temp_prefix - 1, suffix = sizeof temp_suffix - 1;
+    const std::size_t n = std::strlen(name);
+    if (n <= prefix + suffix || std::strncmp(name, temp_prefix, prefix) != 0 ||
+        std::strcmp(name + n - suffix, temp_suffix) != 0)
+        return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(name + prefix, &end, 10);
+    if (end == name + prefix || *end != '-' || pid <= 0)
+        return 0;
+    for (const char* c = end + 1; c < name + n - suffix; ++c)
+        if (*c < '0' || *c > '9')
+            return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Whether process pid runs on this machine: it exists and has not ended (a
+// process killed is a zombie until its parent, or init, collects it, and
+// holds no file open then).
+bool process_runs(pid_t pid)
+{
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+    char path[32], stat[512];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true; // no /proc: it exists
+    const ssize_t n = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    // "pid (command) state ...": the command may hold any character.
+    stat[n > 0 ? n : 0] = '\0';
+    const char* end = std::strrchr(stat, ')');
+    return end == nullptr || end[1] != ' ' || end[2] != 'Z';
 }
 
 } // namespace
@@ -66,10 +117,12 @@ void SafeFile::discard()
     if (fd_ >= 0)
         ::close(fd_);
     if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        forget_scratch_file(AT_FDCWD, temp_);
+        ::unlinkat(dir_, temp_.c_str(), 0);
+        forget_scratch_file(dir_, temp_);
     }
-    fd_ = -1;
+    if (dir_ >= 0)
+        ::close(dir_);
+    fd_ = dir_ = -1;
     temp_.clear();
 }
 
@@ -90,17 +143,33 @@ bool SafeFile::open(const std::string& path, std::string& why)
     buffer_.clear();
     buffer_.reserve(buffer_size);
 
-    struct stat old {};
-    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // Replacing takes the permission that writing in place would take.
-    if (replacing && ::access(path.c_str(), W_OK) != 0) {
-        why = std::string("cannot replace it: ") + std::strerror(errno);
+    // Everything is done relative to the folder, so that no path longer than
+    // the file's own is ever used; a path the system would not take for the
+    // file itself is refused as open(2) would refuse it.
+    if (path.size() >= PATH_MAX) {
+        why = std::string("cannot create the file: ") + std::strerror(ENAMETOOLONG);
         return false;
     }
-    fd_ = create_temp(folder_of(path), temp_);
+    std::string folder;
+    split_path(path, folder, name_);
+    dir_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir_ < 0) {
+        why = std::string("cannot create the file: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat old {};
+    const bool replacing = ::fstatat(dir_, name_.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
+    // Replacing takes the permission that writing in place would take.
+    if (replacing && ::faccessat(dir_, name_.c_str(), W_OK, 0) != 0) {
+        why = std::string("cannot replace it: ") + std::strerror(errno);
+        discard();
+        return false;
+    }
+    fd_ = create_temp(dir_, temp_);
     if (fd_ < 0) {
         why = std::string("cannot create the file: ") + std::strerror(errno);
         temp_.clear();
+        discard();
         return false;
     }
     if (replacing && ::fchmod(fd_, old.st_mode & 0777) != 0) {
@@ -158,21 +227,22 @@ bool SafeFile::commit(std::string& why)
     if (::close(fd_) != 0)
         fail("write failed: ", errno);
     fd_ = -1;
-    if (!failed_ && ::rename(temp_.c_str(), path_.c_str()) != 0)
+    if (!failed_ && ::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0)
         fail("cannot put the file in place: ", errno);
     if (failed_) {
         why = why_;
         discard();
         return false;
     }
-    forget_scratch_file(AT_FDCWD, temp_);
+    forget_scratch_file(dir_, temp_);
     temp_.clear();
     // The rename itself reaches the disk with the folder.
-    const int dir = ::open(folder_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+    discard();
     return true;
 }
 
@@ -244,10 +314,38 @@ bool write_whole_file(const std::string& path, const void* data, std::size_t siz
     return file.commit(why);
 }
 
-bool regular_file_exists(const std::string& path)
+std::size_t remove_stale_temporaries(const std::string& dir)
 {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (folder == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const dirent* e = ::readdir(folder)) {
+        // A writer that runs here may not have locked its new file yet; one
+        // that runs elsewhere (another machine sharing the folder, another
+        // process id namespace) holds its lock.  A file nobody holds, whose
+        // writer is gone from here, is left over from a process that died.
+        const pid_t owner = temp_owner(e->d_name);
+        if (owner == 0 || process_runs(owner))
+            continue;
+        const int f = ::openat(fd, e->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (f < 0)
+            continue;
+        // The name must still be the file locked: a second cleaner may have
+        // removed it, and a new writer taken the name, meanwhile.
+        struct stat held {}, named {};
+        if (::fstat(f, &held) == 0 && S_ISREG(held.st_mode) && ::flock(f, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(fd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+            named.st_dev == held.st_dev && ::unlinkat(fd, e->d_name, 0) == 0)
+            ++removed;
+        ::close(f);
+    }
+    ::closedir(folder);
+    return removed;
 }
 
 bool prepare_folder(const std::string& dir, std::string& why)
@@ -267,6 +365,7 @@ bool prepare_folder(const std::string& dir, std::string& why)
         why = std::strerror(errno);
         return false;
     }
+    remove_stale_temporaries(dir);
     return true;
 }
 

@@ -3,12 +3,19 @@
 //
 // A file appears whole or not at all.  Its bytes go to a new temporary file
 // in the same folder, created exclusively (O_EXCL, so never through a
-// symbolic link or over another file) under a short unique name, so that a
-// name as long as the file system allows still works.  The temporary file is
-// synced to the disk and then renamed over its place.  Replacing a file keeps
+// symbolic link or over another file) under a short unique name,
+// .fracshow-PID-N.part.  The temporary file is synced to the disk and then
+// renamed over its place.  Every step is taken relative to the folder, opened
+// once, with the short names alone: a name as long as the file system allows,
+// and a path as long as the system allows, still work.  The writer holds a
+// lock on its temporary file while it writes it, so that the temporary file
+// of a process that died (killed, or its machine gone) is told from the
+// files of writers that still run, here or on another machine, and removed
+// by the next run (remove_stale_temporaries).  Replacing a file keeps
 // its permission bits (not set-user-id and the like, which a write in place
 // would clear too), and needs the permission to write it: a read-only file
-// stays as it is.  A write error of any kind (a full disk, an exceeded
+// stays as it is, except for root, who may write any file (as cp and a
+// shell's redirection do).  A write error of any kind (a full disk, an exceeded
 // file-size limit: SIGXFSZ is ignored) leaves the old file untouched and
 // removes the temporary one.
 #pragma once
@@ -49,8 +56,8 @@ private:
     void fail(const char* what, int error);
     void discard();
 
-    std::string path_, temp_;
-    int fd_ = -1;
+    std::string path_, name_, temp_; // name_ and temp_ in the folder dir_
+    int fd_ = -1, dir_ = -1;
     bool failed_ = false;
     std::string why_;
     std::vector<std::uint8_t> buffer_;
@@ -88,11 +95,15 @@ private:
 // Writes bytes as the file path, as SafeFile does.
 bool write_whole_file(const std::string& path, const void* data, std::size_t size, std::string& why);
 
-// True when path names a regular file, or a link to one.
-bool regular_file_exists(const std::string& path);
+// Removes from dir the temporary files left by writers that died: those whose
+// process no longer runs on this machine and that no process holds locked.
+// The files of writers that run, here or elsewhere, stay.  Returns how many
+// were removed.
+std::size_t remove_stale_temporaries(const std::string& dir);
 
 // Checks that dir is a folder this process can create files in, creating it
-// (with its parents) when it does not exist.  False, with the reason, otherwise.
+// (with its parents) when it does not exist, and removes the temporary files
+// that died writers left in it.  False, with the reason, otherwise.
 bool prepare_folder(const std::string& dir, std::string& why);
 
 } // namespace fracshow

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <optional>
 
+#include "driver/message.h"
 #include "driver/rotation.h"
 #include "files/file_service.h"
-#include "files/image_file.h"
-#include "files/png_encode.h"
+#include "files/image_format.h"
+#include "files/png_info.h"
 #include "platform/platform.h"
 #include "system/progress.h"
 #include "system/stop_signals.h"
@@ -21,6 +22,22 @@ namespace {
 constexpr int thumb_width = 160;
 
 std::string file_of(const std::string& dir, const Picture& p) { return dir + "/" + picture_name(p) + ".png"; }
+
+// The pictures of selection whose file is not the one this run would write,
+// looked at on jobs threads: a rerun of a whole catalogue opens 196,608 files.
+std::vector<Picture> not_complete(const std::vector<Picture>& selection, const std::string& dir, int width, int height,
+                                  int jobs)
+{
+    std::vector<char> complete(selection.size());
+    on_threads(selection.size(), jobs, [&](std::size_t i) {
+        complete[i] = picture_file_complete(file_of(dir, selection[i]), selection[i], width, height);
+    });
+    std::vector<Picture> out;
+    for (std::size_t i = 0; i < selection.size(); ++i)
+        if (!complete[i])
+            out.push_back(selection[i]);
+    return out;
+}
 
 } // namespace
 
@@ -59,15 +76,26 @@ std::string gallery_page(const std::vector<Picture>& pictures, int width, int he
     return page;
 }
 
+bool picture_file_complete(const std::string& path, const Picture& p, int width, int height)
+{
+    const std::optional<PngInfo> info = read_png_info(path);
+    if (!info || info->width != width || info->height != height)
+        return false;
+    // The name and the command, which holds the size; not the version: the
+    // same command draws the same picture in every version.
+    const ImageText want = picture_text(picture_name(p), width, height);
+    return info->text.name == want.name && info->text.command == want.command;
+}
+
 bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
                     std::string& why)
 {
     set_up_picture(platform, p);
-    catalogue_show(p.show)(0);
+    show_table[static_cast<std::size_t>(p.show)].run(0);
     const Screen& screen = platform.screen();
     const std::string path = file_of(dir, p);
-    const std::vector<std::uint8_t> bytes =
-        encode_png(screen, picture_text(picture_name(p), screen.width(), screen.height()), why);
+    const Image image = screen_image(screen, picture_text(picture_name(p), screen.width(), screen.height()));
+    const std::vector<std::uint8_t> bytes = image_format_of(path)->encode(image, why);
     auto file = std::make_unique<SafeFile>();
     if (bytes.empty() || !file->open(path, why)) {
         why = "cannot write " + path + ": " + why;
@@ -88,19 +116,19 @@ int run_gallery(const Options& options)
     catch_stop_signals();
     std::string why;
     if (!prepare_folder(dir, why)) {
-        std::fprintf(stderr, "fracshow: cannot make a gallery in %s: %s\n", dir.c_str(), why.c_str());
+        complain("cannot make a gallery in " + dir + ": " + why);
         return 1;
     }
     const std::string page = gallery_page(options.gallery.pictures, config.width, config.height);
     if (!write_whole_file(dir + "/index.html", page.data(), page.size(), why)) {
-        std::fprintf(stderr, "fracshow: cannot write %s/index.html: %s\n", dir.c_str(), why.c_str());
+        complain("cannot write " + dir + "/index.html: " + why);
         return 1;
     }
 
-    std::vector<Picture> todo;
-    for (const Picture& p : shard_of(options.gallery.pictures, options.gallery.shard, options.gallery.shards))
-        if (!regular_file_exists(file_of(dir, p)))
-            todo.push_back(p);
+    const std::vector<Picture> shard =
+        shard_of(options.gallery.pictures, options.gallery.shard, options.gallery.shards);
+    const int jobs = options.gallery.jobs > 0 ? options.gallery.jobs : available_cores();
+    const std::vector<Picture> todo = not_complete(shard, dir, config.width, config.height, jobs);
 
     // Each worker process sets up a headless platform of its own at its
     // first picture.  Its files are synced and renamed on a thread of its
@@ -129,12 +157,11 @@ int run_gallery(const Options& options)
 
     Progress progress(todo.size(), "pictures");
     work.progress = [&](std::size_t done) { progress.update(done); };
-    const int jobs = options.gallery.jobs > 0 ? options.gallery.jobs : available_cores();
     const WorkOutcome outcome = run_workers(todo.size(), jobs, work);
     progress.finish(outcome.done);
 
     if (outcome.failed) {
-        std::fprintf(stderr, "fracshow: %s\n", outcome.why.c_str());
+        complain(outcome.why);
         return 1;
     }
     if (stop_requested()) {
@@ -142,6 +169,14 @@ int run_gallery(const Options& options)
                      outcome.done, todo.size());
         end_as_terminated();
         return 130;
+    }
+    // What a worker had under way, and what it had not yet committed, is not
+    // in outcome.done: the folder tells.
+    const std::size_t missing = outcome.lost ? not_complete(todo, dir, config.width, config.height, jobs).size() : 0;
+    if (missing > 0) {
+        std::fprintf(stderr, "fracshow: %s: %zu of %zu pictures are missing; the same command goes on from there\n",
+                     outcome.why.c_str(), missing, shard.size());
+        return 1;
     }
     return 0;
 }

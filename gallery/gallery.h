@@ -6,8 +6,10 @@
 // screen's size), so the files are the same byte for byte whatever the
 // number of jobs, and shards of one selection rendered apart make up the
 // whole.  The page lists the whole selection, so every shard writes the
-// same page.  A picture whose file exists is complete (files appear whole
-// or not at all) and is not rendered again.
+// same page.  A rerun renders again every picture whose file is not the
+// complete one it asks for (picture_file_complete): a picture of another
+// size, a file cut short, an empty file, a link, a file of another picture;
+// the others stay as they are.
 #pragma once
 
 #include <string>
@@ -26,6 +28,11 @@ std::vector<Picture> shard_of(const std::vector<Picture>& pictures, int shard, i
 
 // The contact sheet of pictures, each file NAME.png in the same folder.
 std::string gallery_page(const std::vector<Picture>& pictures, int width, int height);
+
+// Whether path is the file that a gallery of width x height writes for p:
+// a PNG file, whole, of that size, whose text names p and the command that
+// draws it at that size.  Reads only the file's header, text and end.
+bool picture_file_complete(const std::string& path, const Picture& p, int width, int height);
 
 // Draws p on platform (installed, its shows started) and gives its file,
 // DIR/NAME.png, to commits.  False, with the reason, when it cannot be

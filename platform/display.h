@@ -19,10 +19,16 @@ enum class DisplayKind {
     foreign, // a window of someone else's, such as a screensaver daemon's: never created, mapped or moved
 };
 
+// A point in the pixels of the root window, its top left (0, 0).
+struct ScreenPoint {
+    int x = 0, y = 0;
+};
+
 struct DisplayConfig {
     DisplayKind kind = DisplayKind::window;
     int scale = 0;          // whole scale factor; 0 picks the largest that fits the desktop
     bool fullscreen = false;
+    bool show_fps = false;  // the frame rate and load in the window's corner
     // foreign: the window's id; without one, the window in XSCREENSAVER_WINDOW
     // (hex 0x... or decimal), else the root window.
     std::optional<std::uint64_t> window_id;
@@ -58,9 +64,13 @@ public:
     // The display's refresh rate, in frames per second, or fewer where a
     // present costs its server much: presents keep below it.
     virtual double refresh_rate() const = 0;
-    // Names what is shown in a window's title; a window of someone else's
-    // keeps its own.
+    // Names what is shown in a window's title.  A window of someone else's
+    // carries it in its title property while the program draws in it, and
+    // gets its own back at close; the root window keeps its own.
     virtual void set_title(const std::string& /*title*/) {}
+    // Where a window of someone else's lies on the screen, its top left
+    // corner, once open; nothing for a window of our own.
+    virtual std::optional<ScreenPoint> position() const { return std::nullopt; }
 };
 
 using DisplayFactory = std::unique_ptr<Display> (*)(const DisplayConfig& config);

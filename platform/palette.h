@@ -27,17 +27,4 @@ constexpr Rgb vga_rgb(std::uint8_t value)
 // The colour that index i shows.
 constexpr Rgb index_rgb(int i) { return vga_rgb(default_palette[static_cast<std::size_t>(i & 0x0F)]); }
 
-// The 16 colours as R, G, B bytes, index 0 first: a PNG's palette.
-constexpr std::array<std::uint8_t, 48> palette_rgb_bytes()
-{
-    std::array<std::uint8_t, 48> rgb{};
-    for (int i = 0; i < 16; ++i) {
-        const Rgb c = index_rgb(i);
-        rgb[static_cast<std::size_t>(3 * i)] = c.r;
-        rgb[static_cast<std::size_t>(3 * i + 1)] = c.g;
-        rgb[static_cast<std::size_t>(3 * i + 2)] = c.b;
-    }
-    return rgb;
-}
-
 } // namespace fracshow

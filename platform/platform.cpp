@@ -85,6 +85,12 @@ std::int64_t monotonic_ns()
 
 } // namespace
 
+std::int64_t window_clock_offset(ScreenPoint at)
+{
+    const auto place = (static_cast<std::uint32_t>(at.x) + 40499u * static_cast<std::uint32_t>(at.y)) & 0xFFFFu;
+    return 5 * static_cast<std::int64_t>(place);
+}
+
 void Display::sleep(std::int64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
 
 Platform::Platform(PlatformConfig config, DisplayFactory make)
@@ -145,10 +151,16 @@ bool Platform::open_screen(std::string& why)
     // In someone else's window no key comes; the owner stops us by a signal.
     // Its X server may stop answering (stopped, or its machine gone), and
     // the owner, a screensaver daemon, kills what does not end soon after
-    // its SIGTERM: the shutdown gets 1.5 seconds.
+    // its SIGTERM: the shutdown gets 1.5 seconds.  Under the real clock, the
+    // window's place sets the clock ahead from the next reading on: the seed
+    // of the first show is the first to differ.
     if (config_.display.kind == DisplayKind::foreign) {
         catch_stop_signals();
         bound_shutdown(1500);
+        if (const std::optional<ScreenPoint> at = display_->position(); at && !config_.clock) {
+            clock_offset_ = window_clock_offset(*at);
+            detail::clock_poll.countdown = 0;
+        }
     }
     const double fps = std::clamp(display_->refresh_rate(), 1.0, max_presents_per_second);
     present_interval_ns_ = static_cast<std::int64_t>(1e9 / fps);
@@ -234,7 +246,7 @@ std::int32_t Platform::time_slow()
         detail::clock_poll.countdown = config_.clock->rate;
         return answer;
     }
-    const auto now = static_cast<std::int32_t>(::time(nullptr));
+    const auto now = static_cast<std::int32_t>(static_cast<std::int64_t>(::time(nullptr)) + clock_offset_);
     detail::clock_poll.now = now;
     detail::clock_poll.countdown = real_clock_calls;
     return now;

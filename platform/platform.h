@@ -37,6 +37,19 @@ struct PlatformConfig {
     bool headless() const { return display.kind == DisplayKind::none; }
 };
 
+// How far the real clock runs ahead, in seconds, for a module drawing in a
+// window of someone else's at position (x, y) on the screen: a screensaver
+// daemon starts one module per monitor, all in the same second, and each
+// show seeds itself from the clock's second.  A whole number of 5-second
+// time slices, so that every slice still ends at a multiple of 5, and one
+// that differs by the window's place: 5 * ((x + 40499 * y) mod 2^16).  The
+// seed (the second mod 2^16) then differs for windows side by side or one
+// above another, since 5, 1 and 40499 are odd; 40499, near 2^16 over the
+// golden ratio, keeps apart the windows of the common layouts of monitors
+// of the common sizes, as a test checks.  (0, 0), the first monitor's and
+// the root window's place, keeps the clock as it is.
+std::int64_t window_clock_offset(ScreenPoint at);
+
 class Platform {
 public:
     // Displays come from make; without one only a headless platform can open
@@ -102,6 +115,7 @@ private:
     std::size_t script_pos_ = 0;
 
     std::int64_t clock_next_ = 0; // virtual clock: the second the next countdown answers
+    std::int64_t clock_offset_ = 0; // real clock: seconds added to the OS's (window_clock_offset)
 
     // Pacing and presenting, on the monotonic clock, in nanoseconds.
     std::int64_t pace_start_ns_ = 0;

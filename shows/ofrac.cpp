@@ -15,7 +15,7 @@
 namespace fracshow {
 
 namespace {
-constexpr std::int32_t budget = 100000;
+constexpr std::int32_t budget = ofrac_budget;
 constexpr double fill = 0.85;
 constexpr double margin = 0.1;
 constexpr float bound = 1e10f; // exactly representable

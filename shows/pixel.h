@@ -6,9 +6,9 @@
 //
 // The shows convert two positions for every point they plot, so on x86-64
 // the rule is computed by one 64-bit truncation and one unsigned comparison,
-// and in the web build's extended type by looking at the exponent and
-// shifting the mantissa; everywhere else by the rule as written.  All give
-// the same answers for every value.
+// and in the software extended type (the web build, arm64) by looking at the
+// exponent and shifting the mantissa; everywhere else by the rule as
+// written.  All give the same answers for every value.
 #pragma once
 
 #include <cfloat>

@@ -18,7 +18,7 @@
 namespace fracshow {
 
 namespace {
-constexpr std::int32_t budget = 200000;
+constexpr std::int32_t budget = zap_auto_budget;
 constexpr double fill = 0.8;
 constexpr double margin = 0;
 constexpr double bound = 10000000; // on the modulus itself

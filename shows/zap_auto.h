@@ -22,6 +22,9 @@ inline std::int16_t zap_auto_colour(const ComplexMaps& m, int k)
     return colours[k];
 }
 
+// The iteration budget of one run, numits: it iterates at most numits - 1 times.
+inline constexpr std::int32_t zap_auto_budget = 200000;
+
 // Draws a fresh map set from the generator, in the show's order of draws,
 // including the one dropped map draw that ends it.
 void zap_auto_maps(ComplexMaps& m);

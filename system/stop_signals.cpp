@@ -135,13 +135,20 @@ void forget_scratch_file(int dir, const std::string& name)
         files.erase(it);
 }
 
-void end_as_terminated()
+void end_by_stop_signal()
 {
-    if (requested != SIGTERM)
+    const int signal = requested;
+    if (signal == 0)
         return;
     std::fflush(nullptr);
-    std::signal(SIGTERM, SIG_DFL);
-    std::raise(SIGTERM);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void end_as_terminated()
+{
+    if (requested == SIGTERM)
+        end_by_stop_signal();
 }
 
 } // namespace fracshow

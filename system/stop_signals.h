@@ -18,6 +18,9 @@ bool stop_requested();
 // daemon logs only that as a normal exit, any exit status as abnormal);
 // returns otherwise.  SIGINT and SIGHUP end with the program's own status.
 void end_as_terminated();
+// Ends the process by whichever of the three signals requested the stop, as
+// its default action would have; returns when none came.
+void end_by_stop_signal();
 // A descriptor that becomes readable when a stop is requested, for a display
 // to wait on beside its own; -1 before catch_stop_signals.  It stays readable.
 int stop_signal_fd();

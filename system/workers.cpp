@@ -3,10 +3,14 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -51,12 +55,57 @@ void fail(Shared& shared, const std::string& why)
     }
     if (work.finish && !work.finish(why))
         fail(shared, why);
+    // Stopped by a signal of its own, not by the caller: the worker ends by
+    // that signal once its files are in place, so that the caller can tell
+    // it from a worker that ran out of items.
+    if (shared.stop.load() == 0)
+        end_by_stop_signal();
     ::_exit(0);
+}
+
+// Asks for this worker to be killed when its parent dies, of whatever it
+// died (a SIGKILL leaves the parent no time to stop its workers), what the
+// worker had under way left as a temporary file that the next run removes.
+// False when the parent died before the request was made: it is no longer
+// the parent.  (The web build starts no processes.)
+bool dies_with(pid_t parent)
+{
+#ifdef __linux__
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        return false;
+#endif
+    return ::getppid() == parent;
+}
+
+// "a worker was ended by signal 9 (Killed)"
+std::string how_it_ended(int status)
+{
+    if (WIFSIGNALED(status))
+        return "a worker was ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
+    return "a worker ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
 } // namespace
 
 int available_cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+void on_threads(std::size_t count, int threads, const std::function<void(std::size_t)>& each)
+{
+    std::atomic<std::size_t> next{0};
+    const auto take = [&] {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            each(i);
+    };
+    std::vector<std::thread> helpers;
+    const int most = std::clamp(threads, 1, available_cores());
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(most), std::max<std::size_t>(count, 1));
+    for (std::size_t t = 1; t < n; ++t)
+        helpers.emplace_back(take);
+    take();
+    for (std::thread& t : helpers)
+        t.join();
+}
 
 WorkOutcome run_workers(std::size_t count, int jobs, const Work& work)
 {
@@ -71,11 +120,15 @@ WorkOutcome run_workers(std::size_t count, int jobs, const Work& work)
     std::fflush(nullptr); // nothing buffered is written twice by the workers
 
     std::vector<pid_t> workers;
+    const pid_t parent = ::getpid();
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), std::max<std::size_t>(count, 1));
     for (std::size_t w = 0; w < n && count > 0; ++w) {
         const pid_t pid = ::fork();
-        if (pid == 0)
+        if (pid == 0) {
+            if (!dies_with(parent))
+                ::_exit(1);
             worker(shared, count, work);
+        }
         if (pid < 0) {
             outcome.failed = true;
             outcome.why = std::string("cannot start a worker: ") + std::strerror(errno);
@@ -85,7 +138,7 @@ WorkOutcome run_workers(std::size_t count, int jobs, const Work& work)
         workers.push_back(pid);
     }
 
-    bool crashed = false;
+    std::string lost; // how the first worker that ended before its work ended
     while (!workers.empty()) {
         if (stop_requested())
             shared.stop = 1;
@@ -94,7 +147,8 @@ WorkOutcome run_workers(std::size_t count, int jobs, const Work& work)
         if (pid > 0) {
             workers.erase(std::remove(workers.begin(), workers.end(), pid), workers.end());
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-                crashed = true;
+                if (lost.empty())
+                    lost = how_it_ended(status);
                 shared.stop = 1;
             }
             continue;
@@ -111,9 +165,9 @@ WorkOutcome run_workers(std::size_t count, int jobs, const Work& work)
     if (shared.failed.load() != 0) {
         outcome.failed = true;
         outcome.why = shared.why;
-    } else if (crashed && !outcome.failed) {
-        outcome.failed = true;
-        outcome.why = "a worker process died";
+    } else if (!outcome.failed && !stop_requested() && (!lost.empty() || outcome.done < count)) {
+        outcome.lost = true;
+        outcome.why = lost.empty() ? "the workers ended before their work" : lost;
     }
     ::munmap(memory, sizeof(Shared));
     return outcome;

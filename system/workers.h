@@ -6,7 +6,9 @@
 // Once catch_stop_signals (system/stop_signals.h) has been called, Ctrl-C,
 // SIGTERM or SIGHUP stops the work within one item: no worker starts an item
 // after it, and the one under way is finished.  The first item that fails
-// stops the others the same way.
+// stops the others the same way, and so does a worker that ends before its
+// work: killed, or stopped by a signal sent to it alone.  The workers never
+// outlive the caller: when it dies, they are killed.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,10 @@ namespace fracshow {
 struct WorkOutcome {
     std::size_t done = 0; // items finished
     bool failed = false;  // an item failed, for the reason in why
+    // No item failed, and the caller was not stopped, but a worker ended
+    // before its work (why says how), or the items were not all done: work
+    // may be missing, even of the items counted done.
+    bool lost = false;
     std::string why;
 };
 
@@ -34,6 +40,12 @@ struct Work {
     // end with the number of items done.
     std::function<void(std::size_t done)> progress;
 };
+
+// Calls each(i) for every i in 0..count-1 on threads threads of this process
+// (this one among them; no more than there are cores), for work that is
+// cheap per item and shares the process's memory, such as looking at files;
+// returns when all are done.
+void on_threads(std::size_t count, int threads, const std::function<void(std::size_t)>& each);
 
 // Runs work.item(i) for every i in 0..count-1 in jobs worker processes.
 WorkOutcome run_workers(std::size_t count, int jobs, const Work& work);

@@ -2,17 +2,11 @@
 # The capture paths of the program itself, headless and deterministic:
 #   --screenshot FILE.pcx gives the pixels of --screenshot FILE.png;
 #   --capture saves on the key s and the rotation goes on; without it the key ends the run;
-#   a screenshot that cannot be written says why, fails, and leaves no partial file.
+#   the name typed for --capture takes its extension in the file's name, not a folder's;
+#   a screenshot that cannot be written says why, fails, and leaves no partial file;
+#   a read-only file is replaced by root only, keeping its mode.
 # Usage: capture_cli_test.sh PATH/TO/fracshow
-set -euo pipefail
-prog=$(realpath "$1")
-py=/usr/bin/python3 # Debian's, with python3-pil (scripts/install-deps test)
-fail() { echo "FAIL: $*" >&2; exit 1; }
-"$py" -c 'from PIL import Image' || fail "Pillow is missing: run scripts/install-deps test"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/headless_lib.sh"
 
 echo "--screenshot .pcx and .png of one run"
 # Odd widths and widths off the encoder's 32-pixel stride end their rows in
@@ -59,6 +53,12 @@ for saved, ref in ((sys.argv[1], sys.argv[2]), (sys.argv[3], sys.argv[4])):
 assert Image.open(sys.argv[1]).tobytes() != Image.open(sys.argv[3]).tobytes(), 'two turns, one picture'
 PY
 
+echo "--capture: the extension is that of the file's name, not of a folder's"
+mkdir sub.d
+"$prog" "${cap[@]}" --capture --keys 'ssub.d/pic\rs./pic.x\r' --turns 3
+[ "$(ls -A sub.d)" = pic.pcx ] || fail "sub.d/pic gave: sub.d holds $(ls -A sub.d)"
+[ -f pic.pcx ] && [ ! -e sub.pcx ] && [ ! -e .pcx ] || fail "./pic.x gave: $(ls -A)"
+
 echo "without --capture the key ends the run and nothing is saved"
 "$prog" "${cap[@]}" --keys 'sother\r' --turns 3 -v 2> plain.err
 [ "$(grep -c '^turn' plain.err)" = 1 ] || fail "expected one turn: $(cat plain.err)"
@@ -77,4 +77,17 @@ fi
 grep -q "write failed" write.err || fail "no reason given: $(cat write.err)"
 [ "$(cat full/keep.pcx)" = "an older picture" ] || fail "the older keep.pcx was destroyed"
 [ "$(ls full)" = keep.pcx ] || fail "files left behind: $(ls full)"
+echo "a read-only file: replaced only by root, who may write any file, as cp and the shell's > do"
+echo "read-only" > ro.pcx
+chmod 444 ro.pcx
+status=0
+"$prog" "${run[@]}" --screenshot ro.pcx 2> ro.err || status=$?
+if [ "$(id -u)" = 0 ]; then
+    [ "$status" = 0 ] || fail "root could not replace a read-only file: $(cat ro.err)"
+    [ "$(cat ro.pcx)" != "read-only" ] || fail "root's screenshot left the read-only file as it was"
+else
+    [ "$status" = 1 ] && grep -q "Permission denied" ro.err || fail "a read-only file was replaced: status $status"
+    [ "$(cat ro.pcx)" = "read-only" ] || fail "the read-only file changed"
+fi
+[ "$(stat -c %a ro.pcx)" = 444 ] || fail "the file's mode is now $(stat -c %a ro.pcx)"
 echo "ok"

@@ -141,6 +141,9 @@ TEST(CaptureFixext, Table)
         {"picture", "picture.pcx"}, {"pic.bmp", "pic.pcx"}, {"a.b.c", "a.pcx"},
         {"name.", "name.pcx"},      {"", ".pcx"},           {"dir.x\\pic", "dir.pcx"},
         {".hidden", ".pcx"},
+        // Only the file's name counts, not its folders'.
+        {"sub.d/pic", "sub.d/pic.pcx"}, {"./pic", "./pic.pcx"},   {"../a.b/c.d.e", "../a.b/c.pcx"},
+        {"/tmp/x.y/", "/tmp/x.y/.pcx"}, {"a.b/.hidden", "a.b/.pcx"}, {"a.b/c.", "a.b/c.pcx"},
     };
     for (const Case& c : cases) {
         char name[32] = {};

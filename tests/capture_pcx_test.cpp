@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "capture/pcx.h"
+#include "files/pcx_encode.h"
 #include "capture/savecpcx.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"

@@ -124,7 +124,9 @@ struct Generator {
 std::vector<std::string> corpus_list()
 {
     std::vector<std::string> list;
-    for (int show = 0; show < catalogue_shows; ++show) {
+    // The corpus was made of the table's first three shows; a show added
+    // later has no pictures in it.
+    for (int show = 0; show < 3; ++show) {
         std::vector<std::uint16_t> seeds = {32768, 65534};
         if (show == 0)
             seeds.push_back(56529);

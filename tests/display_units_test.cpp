@@ -1,13 +1,14 @@
 // What every display shares: key presses as PC codes, the change detection
-// between presents, and the scaled drawing into a display's pixel memory.
+// between presents, the scaled drawing into a display's pixel memory, and
+// the present loop that puts them together.
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
-#include "display/changes.h"
 #include "display/key_codes.h"
-#include "display/scaled_image.h"
+#include "display/present.h"
 #include "platform/screen.h"
 
 namespace fracshow {
@@ -225,7 +226,7 @@ struct TestImage {
     }
 };
 
-std::array<std::uint32_t, 16> test_pixels()
+PixelPalette test_pixels()
 {
     std::array<std::uint32_t, 16> p{};
     for (int i = 0; i < 16; ++i)
@@ -298,6 +299,219 @@ TEST(ScaledImage, AScreenLargerThanTheImageIsCutToIt)
     EXPECT_EQ(off.w, 0);
     fill_image(t.image, 0x01020304);
     EXPECT_EQ(t.at(4, 2), 0x01020304u);
+}
+
+// What a redraw shows at image pixel (x, y): the screen placed at at, index 0 around it.
+std::uint32_t drawn_whole(const Screen& s, const Placement& at, const PixelPalette& pixel, int x, int y)
+{
+    const int dx = x - at.x, dy = y - at.y;
+    const int sx = dx / at.factor, sy = dy / at.factor;
+    const bool on = dx >= 0 && dy >= 0 && sx < s.width() && sy < s.height();
+    return pixel[static_cast<std::size_t>(on ? s.at(sx, sy) : 0)];
+}
+
+int sent_count(const std::vector<PixelRect>& rects, int x, int y)
+{
+    int n = 0;
+    for (const PixelRect& r : rects)
+        n += x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+    return n;
+}
+
+// Changes of several kinds, one a round: none, scattered points, a line
+// across tiles, a block, and a whole new screen.
+void change(Screen& s, int round, std::uint32_t& r)
+{
+    const int w = s.width(), h = s.height();
+    const auto next = [&r] { return r = r * 1103515245 + 12345; };
+    switch (round) {
+    case 0: break;
+    case 1:
+        for (int i = 0; i < 20; ++i)
+            s.set(static_cast<int>(next() >> 8) % w, static_cast<int>(next() >> 8) % h, static_cast<int>(next() % 15) + 1);
+        break;
+    case 2:
+        for (int x = 0; x < w; ++x)
+            s.set(x, h / 2, 9);
+        break;
+    case 3:
+        for (int y = h / 4; y < h / 2; ++y)
+            for (int x = w / 3; x < w; ++x)
+                s.set(x, y, 14);
+        break;
+    default:
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                s.set(x, y, static_cast<int>(next() >> 16) & 15);
+        break;
+    }
+}
+
+TEST(Presenter, EachPresentSendsWhatItDrewAndLeavesTheWholePicture)
+{
+    // After every present the image is what a redraw of the screen would
+    // draw, and every image pixel that the present changed lies in a box it
+    // hands back: in exactly one where the boxes are tight or bands (a
+    // joined box may overlap another).  A present with nothing changed
+    // hands back nothing.
+    struct Case {
+        int W, H, w, h, bytes;
+    };
+    const Case cases[] = {
+        {70, 45, 70, 45, 4},   // factor 1, the image the screen's size (the page)
+        {70, 45, 150, 100, 3}, // factor 2, centred with a border
+        {70, 45, 50, 40, 2},   // a screen larger than its image, cut to it
+        {33, 97, 100, 300, 1}, // factor 3, partial tiles both ways
+        {100, 70, 320, 230, 4}, // factor 3, a border of 10
+    };
+    const PixelPalette pixel = test_pixels();
+    for (const Case& c : cases)
+        for (const BoxShape shape : {BoxShape::tight, BoxShape::joined, BoxShape::bands}) {
+            const auto what = ::testing::Message() << c.W << "x" << c.H << " in " << c.w << "x" << c.h << " at " << c.bytes
+                                                   << " bytes, shape " << static_cast<int>(shape);
+            const std::uint32_t mask = c.bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * c.bytes)) - 1;
+            const Placement at = Placement::centred(c.W, c.H, c.w, c.h);
+            Screen s(c.W, c.H);
+            TestImage t(c.w, c.h, c.bytes);
+            Presenter p;
+            p.set_palette(pixel);
+            p.reset(c.W, c.H);
+            s.set(c.W / 2, c.H / 2, 5);
+            // The first present draws the image whole and sends it as one box.
+            EXPECT_EQ(p.present(s, t.image, shape), (std::vector<PixelRect>{{0, 0, c.w, c.h}})) << what;
+            std::uint32_t r = 99;
+            for (int round = 0; round < 6; ++round) {
+                change(s, round, r);
+                TestImage was = t;
+                was.image.pixels = was.memory.data();
+                const std::vector<PixelRect> sent = p.present(s, t.image, shape);
+                if (round == 0) {
+                    EXPECT_TRUE(sent.empty()) << what;
+                }
+                for (const PixelRect& b : sent)
+                    EXPECT_TRUE(b.w > 0 && b.h > 0 && b.x >= 0 && b.y >= 0 && b.x + b.w <= c.w && b.y + b.h <= c.h)
+                        << what << " box " << b.x << "," << b.y << " " << b.w << "x" << b.h;
+                int wrong = 0, unsent = 0, twice = 0;
+                for (int y = 0; y < c.h; ++y)
+                    for (int x = 0; x < c.w; ++x) {
+                        wrong += t.at(x, y) != (drawn_whole(s, at, pixel, x, y) & mask);
+                        if (t.at(x, y) == was.at(x, y))
+                            continue;
+                        const int n = sent_count(sent, x, y);
+                        unsent += n == 0;
+                        twice += n > 1;
+                    }
+                EXPECT_EQ(wrong, 0) << what << ", round " << round << ": pixels not as a redraw shows them";
+                EXPECT_EQ(unsent, 0) << what << ", round " << round << ": changed pixels in no box";
+                if (shape != BoxShape::joined) {
+                    EXPECT_EQ(twice, 0) << what << ", round " << round << ": changed pixels sent twice";
+                }
+            }
+        }
+}
+
+TEST(Presenter, TheBoxesOfEachShape)
+{
+    // At factor 2 with a border of 3, screen pixel (x, y) shows at image
+    // (3 + 2x, 3 + 2y).  A short diagonal and a point in its first row,
+    // tiles apart; one more point in that tile row but other rows; one in the
+    // next tile row.
+    const auto at = [](int x, int y, int w = 1, int h = 1) { return PixelRect{3 + 2 * x, 3 + 2 * y, 2 * w, 2 * h}; };
+    struct Case {
+        BoxShape shape;
+        std::vector<PixelRect> sent;
+    };
+    const Case cases[] = {
+        // The diagonal grown into one box (a box costs 128 pixels at factor 2).
+        {BoxShape::tight, {at(1, 2, 2, 2), at(60, 20), at(100, 2), at(40, 33)}},
+        // Side by side where they share rows, at the cost of a joined box
+        // at factor 2 (1024 pixels); never rows apart, nor across tile rows.
+        {BoxShape::joined, {at(60, 20), at(1, 2, 100, 2), at(40, 33)}},
+        // The box around each tile row's changes.
+        {BoxShape::bands, {at(1, 2, 100, 19), at(40, 33)}},
+    };
+    for (const Case& c : cases) {
+        Screen s(128, 64);
+        TestImage t(2 * 128 + 6, 2 * 64 + 6);
+        Presenter p;
+        p.reset(128, 64);
+        p.present(s, t.image, c.shape);
+        s.set(1, 2, 3);
+        s.set(2, 3, 3);
+        s.set(100, 2, 4);
+        s.set(60, 20, 6);
+        s.set(40, 33, 5);
+        EXPECT_EQ(p.present(s, t.image, c.shape), c.sent) << static_cast<int>(c.shape);
+    }
+}
+
+TEST(Presenter, RedrawsWholeFromWhatWasShownWhenTheImageOrItsColoursChange)
+{
+    const PixelPalette pixel = test_pixels();
+    Screen s(20, 10);
+    s.set(3, 4, 9);
+    TestImage t(40, 20);
+    Presenter p;
+    p.set_palette(pixel);
+    p.reset(20, 10);
+    p.present(s, t.image, BoxShape::tight);
+    const std::vector<PixelRect> whole{{0, 0, 40, 20}};
+    // A redraw shows what was last presented, not the screen since (a held
+    // screen survives an expose without the screen).
+    s.set(3, 4, 2);
+    std::fill(t.memory.begin(), t.memory.end(), 0xEE);
+    EXPECT_EQ(p.redraw(t.image), whole);
+    EXPECT_EQ(t.at(6, 8), pixel[9]);
+    EXPECT_EQ(t.at(0, 0), pixel[0]);
+    EXPECT_FALSE(p.redraw_needed());
+    // The change since then is the next present's.
+    EXPECT_EQ(p.present(s, t.image, BoxShape::tight), (std::vector<PixelRect>{{6, 8, 2, 2}}));
+    EXPECT_EQ(t.at(7, 9), pixel[2]);
+
+    // Each of these draws the next present whole: an expose, new colours, an
+    // image of another size (placed afresh), a screen of another size.
+    p.need_redraw();
+    EXPECT_TRUE(p.redraw_needed());
+    EXPECT_EQ(p.present(s, t.image, BoxShape::tight), whole);
+    PixelPalette other = pixel;
+    other[2] = 0xABCDEF;
+    p.set_palette(other);
+    EXPECT_EQ(p.present(s, t.image, BoxShape::tight), whole);
+    EXPECT_EQ(t.at(6, 8), 0xABCDEFu);
+    TestImage larger(65, 35);
+    EXPECT_EQ(p.present(s, larger.image, BoxShape::tight), (std::vector<PixelRect>{{0, 0, 65, 35}}));
+    EXPECT_EQ(p.placement().factor, 3);
+    EXPECT_EQ(larger.at(2 + 3 * 3, 2 + 3 * 4), 0xABCDEFu);
+    EXPECT_EQ(p.present(s, larger.image, BoxShape::tight), std::vector<PixelRect>{});
+    s.reset(10, 5);
+    p.reset(10, 5);
+    EXPECT_EQ(p.present(s, larger.image, BoxShape::tight), (std::vector<PixelRect>{{0, 0, 65, 35}}));
+    EXPECT_EQ(p.placement().factor, 6);
+}
+
+TEST(Palette, ExpandsEachIndexsColourOrNothingWhenOneCannotBeHad)
+{
+    int asked = 0;
+    const auto pixel = expand_palette([&asked](Rgb c) {
+        ++asked;
+        return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
+    });
+    ASSERT_TRUE(pixel.has_value());
+    EXPECT_EQ(asked, 16);
+    for (int i = 0; i < 16; ++i) {
+        const Rgb c = index_rgb(i);
+        EXPECT_EQ((*pixel)[static_cast<std::size_t>(i)], std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b) << i;
+    }
+    EXPECT_EQ((*pixel)[0], 0u);
+    EXPECT_EQ((*pixel)[15], 0xFFFFFFu);
+    // A colour map that is full after five colours.
+    int allocated = 0;
+    const auto none = expand_palette([&allocated](Rgb) -> std::optional<std::uint32_t> {
+        if (allocated == 5)
+            return std::nullopt;
+        return allocated++;
+    });
+    EXPECT_FALSE(none.has_value());
 }
 
 } // namespace

@@ -11,17 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "driver/message.h"
 #include "driver/option_docs.h"
 #include "driver/options.h"
 #include "driver/rotation.h"
 #include "platform/platform.h"
 #include "platform/random.h"
-#include "shows/leafauto.h"
-#include "shows/ofrac.h"
 #include "shows/report.h"
-#include "shows/zap_auto.h"
 #include "tests/headless.h"
 #include "tests/program_runner.h"
+#include "tests/show_table.h"
 
 namespace fracshow {
 namespace {
@@ -57,27 +56,6 @@ std::vector<Turn> rotate(Platform& /*installed*/, long max_turns = 1000, bool* o
 }
 
 
-// The generator after a show entered at seed s has drawn its map set and
-// the draws of one iteration.
-std::uint32_t after_one_iteration(const std::string& show, std::uint16_t s)
-{
-    srand(s);
-    if (show == "ofrac") {
-        OfracMaps m;
-        ofrac_maps(m);
-        random(static_cast<std::int16_t>(m.g[2]));
-    } else if (show == "leafauto") {
-        LeafMaps m;
-        leafauto_maps(m);
-        random(static_cast<std::int16_t>(m.g[2]));
-    } else {
-        ComplexMaps m;
-        zap_auto_maps(m);
-        random(4);
-    }
-    return detail::rng_state;
-}
-
 TEST(Rotation, ShowNumbersChooseTheShows)
 {
     const char* table[6] = {"?", "ofrac", "ofrac", "zap_auto", "ofrac", "leafauto"};
@@ -107,7 +85,7 @@ TEST(Rotation, ShowNumbersChooseTheShows)
             EXPECT_EQ(turns[0].code, 27);
             EXPECT_EQ(turns[0].stats.runs, 1);
             EXPECT_EQ(turns[0].stats.iterations, 1);
-            EXPECT_EQ(turns[0].generator, after_one_iteration(table[w], static_cast<std::uint16_t>(start)));
+            EXPECT_EQ(turns[0].generator, generator_after(show_called(table[w]), static_cast<std::uint16_t>(start), 1));
             const std::uint8_t* px = p.screen().data();
             EXPECT_TRUE(std::all_of(px, px + Screen::default_width * Screen::default_height, [](std::uint8_t c) { return c == 0; }))
                 << "nothing is drawn";
@@ -185,8 +163,9 @@ TEST(Rotation, EveryShowFramesItsPictureToTheScreensSize)
     // frames itself: blue on the screen's edge, red three pixels in.
     const std::vector<std::pair<int, int>> sizes = {{333, 222}, {1001, 97}, {64, 480}};
     for (const auto& [w, h] : sizes)
-        for (const char* show : {"ofrac", "leafauto", "zap_auto"}) {
-            SCOPED_TRACE(std::string(show) + " on " + std::to_string(w) + "x" + std::to_string(h));
+        for (const ShowInfo& info : show_table) {
+            const std::string show = info.name;
+            SCOPED_TRACE(show + " on " + std::to_string(w) + "x" + std::to_string(h));
             PlatformConfig c = headless_config(1000, 20000);
             c.width = w;
             c.height = h;
@@ -256,6 +235,206 @@ TEST(CommandLine, RefusesBadOptionsWithOneLineAndRunsNothing)
     }
 }
 
+// The settings dialog of the screensaver daemon appends --window-id to the
+// module's command line, which names --root: the id wins, in either order and
+// spelling; the other modes still exclude each other and --window-id.
+TEST(CommandLine, AWindowIdWinsOverRoot)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::uint64_t> window; // the window drawn in; nothing when refused
+    };
+    const std::vector<Case> cases = {
+        {{"--root", "--window-id", "0x2a00007"}, 0x2a00007},
+        {{"-root", "-window-id", "44040199"}, 44040199},
+        {{"--window-id", "0x2a00007", "--root"}, 0x2a00007},
+        {{"--root", "--rate", "5000", "--window-id", "0x10", "--size", "window"}, 0x10},
+        {{"--root", "--window-id", "0x10", "--window"}, {}},
+        {{"--root", "--window-id", "0x10", "--headless", "--turns", "1"}, {}},
+        {{"--root", "--window-id", "0x10", "--fullscreen"}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"fracshow"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(joined(words));
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        Options options;
+        testing::internal::CaptureStderr();
+        const std::optional<int> status = parse_options(static_cast<int>(argv.size()), argv.data(), options);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (!c.window) {
+            EXPECT_EQ(status, 2);
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            continue;
+        }
+        EXPECT_EQ(status, std::nullopt) << err;
+        EXPECT_EQ(options.platform.display.kind, DisplayKind::foreign);
+        EXPECT_EQ(options.platform.display.window_id, c.window);
+    }
+}
+
+// Command lines that used to run with an option taken wrongly: an option's
+// value swallowed the next option, a flag took any =VALUE as on, a one-dash
+// word was read as -h, an option did nothing in the mode given.  Each is
+// refused with one line naming what is wrong.
+TEST(CommandLine, RefusesWhatItWouldOtherwiseTakeWrongly)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<std::string> run = {"--headless", "--turns", "1"};
+    const auto plus = [&](const std::vector<std::string>& more) {
+        std::vector<std::string> args = run;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const std::vector<Case> cases = {
+        // An option without its value, before another option or at the end.
+        {{"--window-id", "--rate", "200000"}, "--window-id needs a value, not the option --rate"},
+        {{"--headless", "--turns", "--key-after", "3"}, "--turns needs a value, not the option --key-after"},
+        {plus({"--record", "--verbose"}), "--record needs a value, not the option --verbose"},
+        {{"--keys", "--headless"}, "--keys needs a value, not the option --headless"},
+        {plus({"--keys", "-v"}), "--keys needs a value, not the option -v"},
+        {plus({"--picture", "-turns"}), "--picture needs a value, not the option -turns"},
+        {plus({"--screenshot"}), "--screenshot needs a value"},
+        {plus({"--keys="}), "--keys: expected a value, got an empty one"},
+        {plus({"--keys=", "--hold"}), "--keys: expected a value, got an empty one"},
+        // A flag with a value.
+        {{"--headless=false", "--turns", "1"}, "--headless takes no value, got 'false'"},
+        {plus({"--verbose=0"}), "--verbose takes no value, got '0'"},
+        {plus({"-v=1"}), "--verbose takes no value, got '1'"},
+        {{"--fullscreen=x"}, "--fullscreen takes no value, got 'x'"},
+        {{"--help=1"}, "--help takes no value, got '1'"},
+        // One dash: a long option's spelling is that option, anything else is no option.
+        {plus({"-hold"}), "--hold has no effect with --headless"},
+        {{"-headless"}, "--headless needs --key-after, --turns or --picture, or it would never end"},
+        {plus({"-vh"}), "unknown option -vh"},
+        {plus({"-holdx"}), "unknown option -holdx"},
+        {plus({"--bogus=1"}), "unknown option --bogus"},
+        // Words that belong to no option, in the order given.
+        {plus({"a", "b", "c"}), "unexpected arguments: a b c"},
+        {plus({"--", "-v"}), "unexpected arguments: -- -v"},
+        {plus({"-"}), "unexpected argument: -"},
+        // Options with no effect in the mode given.
+        {{"--gallery", "g", "--screenshot", "x.png"}, "--screenshot has no effect with --gallery"},
+        {{"--gallery", "g", "--turns", "3"}, "--turns has no effect with --gallery"},
+        {{"--gallery", "g", "--clock", "0:1"}, "--clock has no effect with --gallery"},
+        {{"--gallery", "g", "--keys", "x"}, "--keys has no effect with --gallery"},
+        {{"--gallery", "g", "--hold"}, "--hold has no effect with --gallery"},
+        {{"--gallery", "g", "--fullscreen"}, "--fullscreen has no effect with --gallery"},
+        {{"--gallery", "g", "-v"}, "--verbose has no effect with --gallery"},
+        {{"--gallery", "g", "--key-after", "5"}, "--key-after has no effect with --gallery"},
+        {{"--gallery", "g", "--root"}, "--root has no effect with --gallery"},
+        {{"--headless", "--picture", "zap_auto-00001", "--show", "ofrac"}, "--show has no effect with --picture"},
+        {{"--headless", "--picture", "zap_auto-00001", "--clock", "0:1"}, "--clock has no effect with --picture"},
+        {plus({"--rate", "5"}), "--rate has no effect with --headless"},
+        {plus({"--scale", "2"}), "--scale has no effect with --headless"},
+        {plus({"--fullscreen"}), "--fullscreen has no effect with --headless"},
+        {{"--root", "--scale", "2"}, "--scale has no effect with --root"},
+        {{"-window-id", "0x400001", "--fullscreen"}, "--fullscreen has no effect with --window-id"},
+        {{"--jobs", "2"}, "--jobs needs --gallery"},
+        {plus({"--shard", "1/2"}), "--shard needs --gallery"},
+        // Control characters in what a message echoes are shown escaped.
+        {plus({"--screenshot", "a\nb\x1b[2J.bmp"}), "--screenshot: the file name must end in .png or .pcx, got 'a\\nb\\x1b[2J.bmp'"},
+        {plus({"x\ty", "\r"}), "unexpected arguments: x\\ty \\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        ScratchDir dir;
+        const auto r = run_program(c.args, dir, true);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "fracshow: " + c.says + " (see --help)\n");
+        EXPECT_EQ(r.out, "") << "no help";
+        EXPECT_TRUE(dir.files().empty()) << "nothing was written";
+    }
+}
+
+// The same run however its options are spelled: one dash or two, a value as
+// the next word or after =, a value that begins with a dash but is no option.
+TEST(CommandLine, SpellingsOfOneRun)
+{
+    const std::vector<std::string> plain = {"--headless", "--clock", "7:3000", "--turns", "2", "--screenshot", "s.png",
+                                            "--verbose", "--capture", "--keys", "-x"};
+    const std::vector<std::vector<std::string>> spellings = {
+        {"-headless", "-clock", "7:3000", "-turns", "2", "-screenshot", "s.png", "-verbose", "-capture", "-keys", "-x"},
+        {"--headless", "--clock=7:3000", "--turns=2", "--screenshot=s.png", "-v", "--capture", "--keys=-x"},
+        {"-headless", "-clock=7:3000", "--turns", "5", "-turns=2", "--screenshot", "s.png", "-v", "-capture", "-keys=-x"},
+    };
+    ScratchDir base;
+    const auto want = run_program(plain, base);
+    ASSERT_EQ(want.status, 0) << want.err;
+    ASSERT_NE(want.err.find("turn 2 "), std::string::npos) << want.err;
+    const std::string shot = testing_support::read_text(base.path() / "s.png");
+    for (const auto& args : spellings) {
+        SCOPED_TRACE(joined(args));
+        ScratchDir dir;
+        const auto r = run_program(args, dir);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, want.err);
+        EXPECT_EQ(testing_support::read_text(dir.path() / "s.png"), shot);
+    }
+}
+
+// A help, a version or a -v line that cannot be written is a failure; a
+// closed descriptor is not, as /dev/null stands in for it.
+TEST(CommandLine, TextThatCannotBeWrittenFails)
+{
+    struct Case {
+        std::vector<std::string> args;
+        testing_support::Streams streams;
+        int status;
+    };
+    const std::vector<std::string> turns = {"--headless", "--clock", "0:1000", "--turns", "2", "-v", "--screenshot", "s.png"};
+    const std::vector<Case> cases = {
+        {{"--help"}, {"/dev/full", ""}, 1},
+        {{"--version"}, {"/dev/full", ""}, 1},
+        {turns, {"", "/dev/full"}, 1},
+        {{"--help"}, {"/dev/null", ""}, 0},
+        {turns, {"", "/dev/null"}, 0},
+        {turns, {"-", "-"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.args) + " >" + c.streams.out + " 2>" + c.streams.err);
+        ScratchDir dir;
+        const auto r = run_program(c.args, dir, c.streams);
+        EXPECT_EQ(r.status, c.status);
+        if (c.streams.err.empty()) {
+            EXPECT_EQ(r.err, c.status == 0 ? "" : "fracshow: cannot write the " + c.args[0].substr(2) + ": No space left on device\n");
+        }
+        if (c.args == turns) {
+            EXPECT_TRUE(std::filesystem::exists(dir.path() / "s.png")) << "the run went on";
+        }
+    }
+}
+
+TEST(CommandLine, MessagesShowControlCharactersEscaped)
+{
+    struct Case {
+        std::string text, shown;
+    };
+    const std::vector<Case> cases = {
+        {"plain text, /a/b.png", "plain text, /a/b.png"},
+        {"a\nb", "a\\nb"},
+        {"\r\t", "\\r\\t"},
+        {"\x1b[31m", "\\x1b[31m"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\x7f", "\\x7f"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"}, // UTF-8 stays
+        {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},   // U+009B, the C1 control sequence introducer
+        {"\xc2\xa0", "\xc2\xa0"},             // U+00A0, the first after the C1 controls
+        {"\x9b" "2J", "\\x9b2J"},             // a lone byte, the same in an 8-bit terminal
+        {"\xff\xc3", "\\xff\\xc3"},           // no UTF-8, and a cut sequence
+        {"\xc0\xaf", "\\xc0\\xaf"},           // an overlong '/'
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"}, // past U+10FFFF
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+}
+
 TEST(CommandLine, HeadlessNeedsAnEnd)
 {
     ScratchDir dir;
@@ -280,6 +459,8 @@ TEST(CommandLine, HelpAndVersion)
             EXPECT_NE(help.out.find("(default: " + row.default_text + ")"), std::string::npos) << row.name;
         }
     }
+
+    EXPECT_NE(help.out.find("(--keys=-v)"), std::string::npos) << "how to give a value that reads as an option";
 
     const auto version = run_program({"--version"}, dir);
     EXPECT_EQ(version.status, 0);
@@ -321,7 +502,8 @@ TEST(CommandLine, WithoutADisplayItSaysWhyInOneLineAndHowToRunHeadless)
         std::string reason;
     };
     // No X server runs as display 4711.
-    for (const Case& c : {Case{nullptr, "DISPLAY is not set"}, Case{":4711", "no X server answers on DISPLAY=:4711"}}) {
+    for (const Case& c : {Case{nullptr, "DISPLAY is not set"}, Case{":4711", "no X server answers on DISPLAY=:4711"},
+                          Case{":47\n\x1b" "11", "no X server answers on DISPLAY=:47\\n\\x1b11"}}) {
         SCOPED_TRACE(c.reason);
         ScratchDir dir;
         const auto r = run_program({"--clock", "0:1", "--key-after", "0", "--screenshot", "shot.png"}, dir, true, c.display);

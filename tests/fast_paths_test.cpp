@@ -19,13 +19,12 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "shows/conventions.h"
-#include "shows/leafauto.h"
 #include "shows/modulus.h"
-#include "shows/ofrac.h"
 #include "shows/pixel.h"
 #include "shows/report.h"
 #include "tests/headless.h"
 #include "tests/rules.h"
+#include "tests/show_table.h"
 
 namespace fracshow {
 namespace {
@@ -168,28 +167,9 @@ TEST(FastPaths, PointBatchWritesInOrderAndKeepsOnlyPointsOnTheScreen)
 // back when the run stops.  Stopped in any iteration q of the drawing phase,
 // by a key or the time slice, or at the end of the budget, a call leaves the
 // generator as q plain iterations do: the map set's draws, then one a step.
-struct LookAheadCase {
-    const char* name;
-    char (*show)(char);
-    void (*draw)();
-    std::int32_t numits;
-};
-
-void draw_ofrac()
-{
-    OfracMaps m;
-    ofrac_maps(m);
-}
-
-void draw_leafauto()
-{
-    LeafMaps m;
-    leafauto_maps(m);
-}
-
 TEST(FastPaths, MainStepAheadLeavesTheGeneratorAsPlainIterations)
 {
-    const LookAheadCase shows[] = {{"ofrac", ofrac, draw_ofrac, 100000}, {"leafauto", leafauto, draw_leafauto, 200000}};
+    const ShowInfo* shows[] = {&show_called("ofrac"), &show_called("leafauto")};
     constexpr std::int64_t frozen = 1'000'000'000'000;
     struct Stop {
         std::optional<std::int64_t> key_after; // the key arrives in iteration key_after + 1
@@ -199,23 +179,20 @@ TEST(FastPaths, MainStepAheadLeavesTheGeneratorAsPlainIterations)
         {100, frozen, 1}, {101, frozen, 1}, {102, frozen, 6}, {4999, frozen, 11}, {{}, frozen, 16}, // key or budget
         {{}, 300, 3}, // iteration q sees second 3 + q / 300: armed at 7 (q = 1200), over at 10 (q = 2100)
     };
-    for (const LookAheadCase& c : shows)
+    for (const ShowInfo* show : shows)
         for (const Stop& st : stops) {
             Platform platform(headless_config(st.start, st.rate, st.key_after));
             platform.install();
             int d = 0, mode = 2;
             initgraph(&d, &mode, "");
             ShowTally tally;
-            c.show(0);
+            show->run(0);
             const ShowStats stats = tally.take();
             const std::uint32_t after = save_generator();
-            ASSERT_EQ(stats.runs, 1) << c.name << " start " << st.start;
-            ASSERT_GT(stats.iterations, 100) << c.name << " start " << st.start;
-            srand(static_cast<std::uint16_t>(st.start));
-            c.draw();
-            for (std::int64_t i = 0; i < stats.iterations; ++i)
-                rand();
-            EXPECT_EQ(after, save_generator()) << c.name << " start " << st.start << " iterations " << stats.iterations;
+            ASSERT_EQ(stats.runs, 1) << show->name << " start " << st.start;
+            ASSERT_GT(stats.iterations, 100) << show->name << " start " << st.start;
+            EXPECT_EQ(after, generator_after(*show, static_cast<std::uint16_t>(st.start), stats.iterations))
+                << show->name << " start " << st.start << " iterations " << stats.iterations;
         }
 }
 

@@ -6,12 +6,15 @@
 #            and follows a resize; the program makes no window of its own;
 #            so too in a window with a backing store (as a screensaver
 #            daemon's), where the program sends its changes otherwise
+#   fps      -fps: the frame rate's box in the window's corner, over the
+#            picture, and not in the screenshot
 #   size     with --size window the screen is the window's size, drawn
 #            pixel for pixel, and after a resize the next show takes the new one
 #   root     --root without XSCREENSAVER_WINDOW draws on the root window
 #   stopping keys never end it; SIGINT and SIGHUP end it at once with
 #            status 0, SIGTERM by that signal, quietly, shared memory freed;
-#            the window destroyed ends it with status 0, quietly
+#            the window destroyed ends it with status 0, quietly; with its
+#            standard error closed it ends as it would with it open
 #   frozen   with the X server stopped, a stop signal still ends it within
 #            2 seconds, by that signal and with one line, leaving no file
 #            but whole ones; once the server goes on, no shared memory is left
@@ -26,68 +29,6 @@ bin=$(realpath "$1")
 source "$(dirname "$0")/x11_lib.sh"
 xvfb 1400x1100
 
-# The windows made here: make W H [backing|inputonly] creates one (with a
-# backing store kept always, or one that takes input only) and keeps it until
-# its helper ends (the helper's pid in $helper, the window's id in $wid);
-# children prints how many windows the root has.
-cat >"$tmp/xwin.py" <<'PY'
-import ctypes, signal, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-d = x.XOpenDisplay(None)
-if not d:
-    sys.exit("no display")
-root = x.XDefaultRootWindow(d)
-if sys.argv[1] == "children":
-    x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
-                             ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_uint)]
-    r, p, n = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_uint()
-    kids = ctypes.POINTER(ctypes.c_ulong)()
-    x.XQueryTree(d, root, ctypes.byref(r), ctypes.byref(p), ctypes.byref(kids), ctypes.byref(n))
-    print(n.value)
-    sys.exit(0)
-x.XCreateSimpleWindow.restype = ctypes.c_ulong
-x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
-                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
-x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-if sys.argv[4:] == ["inputonly"]:  # takes events only: nothing can be drawn in it
-    x.XCreateWindow.restype = ctypes.c_ulong
-    x.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
-                                ctypes.c_uint, ctypes.c_int, ctypes.c_uint, ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
-    w = x.XCreateWindow(d, root, 0, 0, int(sys.argv[2]), int(sys.argv[3]), 0, 0, 2, None, 0, None)  # InputOnly
-else:
-    w = x.XCreateSimpleWindow(d, root, 0, 0, int(sys.argv[2]), int(sys.argv[3]), 0, 0, 0x808080)
-if sys.argv[4:] == ["backing"]:
-    class Attributes(ctypes.Structure):  # XSetWindowAttributes
-        _fields_ = [("background_pixmap", ctypes.c_ulong), ("background_pixel", ctypes.c_ulong),
-                    ("border_pixmap", ctypes.c_ulong), ("border_pixel", ctypes.c_ulong), ("bit_gravity", ctypes.c_int),
-                    ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
-                    ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("event_mask", ctypes.c_long),
-                    ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
-                    ("colormap", ctypes.c_ulong), ("cursor", ctypes.c_ulong)]
-    a = Attributes(backing_store=2)  # Always
-    x.XChangeWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.POINTER(Attributes)]
-    x.XChangeWindowAttributes(d, w, 1 << 6, ctypes.byref(a))  # CWBackingStore
-x.XMapWindow(d, w)
-x.XSync(d, 0)
-print(w, flush=True)
-signal.pause()  # until the test ends the helper; the window goes with the connection
-PY
-make() {
-    rm -f "$tmp/wid"
-    "$py" "$tmp/xwin.py" make "$1" "$2" "${3:-}" >"$tmp/wid" &
-    helper=$!
-    track "$helper"
-    file_appears "$tmp/wid" 50 || true
-    wid=$(cat "$tmp/wid")
-    [ -n "$wid" ] || fail "cannot make a window"
-}
-children() { "$py" "$tmp/xwin.py" children; }
-
 # quiet WHAT: nothing on standard error.
 quiet() { [ -s "$tmp/err" ] && fail "$1: $(head -n 3 "$tmp/err")"; true; }
 
@@ -98,7 +39,7 @@ freed() {
 }
 
 # --- preview: the held picture, factor 1 and then 2; no window of its own
-make 700 500
+make_window 700 500
 before=$(children)
 start -window-id "$wid" --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
 screenshot_of "$tmp/mem.png"
@@ -134,7 +75,7 @@ ends_with 0 20 "stopping: the window destroyed"
 quiet "stopping: the window destroyed"
 
 # --- preview in a window with a backing store: the changes sent in fewer, larger boxes
-make 1300 1000 backing
+make_window 1300 1000 backing
 rm -f "$tmp/mem.png"
 start -window-id "$wid" --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
 screenshot_of "$tmp/mem.png"
@@ -143,8 +84,20 @@ kill -INT "$pid"
 ends_with 0 10 "preview with a backing store"
 kill "$helper" # its window would cover the root's picture
 
+# --- fps: the frame rate's box over the picture on the window, not in the screenshot
+make_window 1300 1000
+cp "$tmp/mem.png" "$tmp/plain.png"
+rm -f "$tmp/mem.png"
+start -window-id "$wid" -fps --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
+screenshot_of "$tmp/mem.png"
+cmp -s "$tmp/mem.png" "$tmp/plain.png" || fail "fps: the screenshot differs from the one without -fps"
+shows "$wid" 1300 1000 "fps" fps
+kill -INT "$pid"
+ends_with 0 10 "fps: SIGINT"
+kill "$helper"
+
 # --- size: the screen is the window's, and follows it at the next show
-make 300 200
+make_window 300 200
 rm -f "$tmp/mem.png"
 start --window-id "$wid" --size window --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
 screenshot_of "$tmp/mem.png"
@@ -172,6 +125,19 @@ screenshot_of "$tmp/mem.png"
 shows root 1400 1100 "root"
 kill -INT "$pid"
 ends_with 0 10 "root: SIGINT"
+
+# --- stopping: with standard error closed, the -v lines go nowhere, not into the X
+# connection that would otherwise take descriptor 2 (the program then stalled
+# for good, deaf to SIGTERM)
+make_window 300 200
+for mode in "-window-id $wid" --root; do
+    # shellcheck disable=SC2086
+    (cd "$tmp" && exec "$bin" $mode --clock 1000:100 --turns 2 -v 2>&-) &
+    pid=$!
+    track "$pid"
+    ends_with 0 100 "stopping: $mode with standard error closed"
+done
+kill "$helper"
 
 # --- frozen: the server stops (SIGSTOP) while the program draws and records
 for sig in TERM:143 INT:130; do
@@ -211,7 +177,7 @@ expect() {
 }
 expect 1 "a window that does not exist" "$bin" --window-id 0x3ffffe --clock 1000:100
 grep -q 0x3ffffe "$tmp/err" || fail "errors: the message does not name the window: $(cat "$tmp/err")"
-make 200 100 inputonly
+make_window 200 100 inputonly
 expect 1 "an input-only window" "$bin" --window-id "$wid" --clock 1000:100
 grep -q "$(printf '0x%x' "$wid")" "$tmp/err" || fail "errors: the message does not name the window: $(cat "$tmp/err")"
 kill "$helper"

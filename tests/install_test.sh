@@ -2,11 +2,15 @@
 # What cmake --install puts in place, installed under a scratch root:
 #   files    the program, the man page, the .desktop entry, the icon, the
 #            screensaver daemon's config and its link to the program
-#   man      the page renders without warnings and names every option
+#   man      the page renders without warnings and names every option and
+#            every show
 #   desktop  the entry passes desktop-file-validate and runs an installed program
 #   icon     a 128 x 128 PNG drawn by the program
-#   config   the daemon's XML is well formed, and every option in it is one
-#            of the program's, with values the program takes
+#   config   the daemon's XML is well formed, every option in it is one of
+#            the program's, with values the program takes, and it offers
+#            every show of the show table alone
+#   dialog   an install under another prefix than /usr says, in one line,
+#            that the settings dialog reads configs only from /usr/share/...
 # Usage: install_test.sh PATH_TO_FRACSHOW (in its build directory)
 set -u
 
@@ -45,7 +49,12 @@ MANWIDTH=80 man --warnings -l "$usr/share/man/man1/fracshow.1.gz" >"$tmp/man.txt
 for name in $(cat "$tmp/options"); do
     grep -q -- "^ *$name\b" "$tmp/man.txt" || grep -q -- ", $name\b" "$tmp/man.txt" || fail "man: $name is not in the page's options"
 done
-for section in KEYS MODES "EXIT STATUS"; do
+shows=$("$build/fracshow_docs" shows) || fail "man: fracshow_docs cannot list the shows"
+[ -n "$shows" ] || fail "man: fracshow_docs lists no shows"
+for show in $shows; do
+    grep -q "^       $show\b" "$tmp/man.txt" || fail "man: the show $show has no paragraph of its own"
+done
+for section in SHOWS KEYS MODES "EXIT STATUS"; do
     grep -q "^$section" "$tmp/man.txt" || fail "man: no $section section"
 done
 
@@ -83,17 +92,30 @@ for e in root.iter():
             print(kind, a)
 PY
 grep -q '^command --root$' "$tmp/args" || fail "config: the command is not --root"
+for show in $shows; do
+    grep -qx -- "widget --show $show" "$tmp/args" || fail "config: no choice of the show $show alone"
+done
 while read -r kind args; do
     for word in $args; do
         case $word in -*) grep -qx -- "$word" "$tmp/options" || fail "config: $word is not an option of fracshow" ;; esac
     done
-    # A widget's arguments must be taken as given; --size window needs a
-    # window, the others are tried in a short headless run.
-    if [ "$kind" = widget ] && [ "$args" != "--size window" ]; then
+    # A widget's arguments must be taken beside the command's, as the daemon
+    # gives them: without a display the program then gets as far as opening
+    # the daemon's window (status 1), past the command line (status 2).
+    if [ "$kind" = widget ]; then
         # shellcheck disable=SC2086
-        "$bin" --headless --clock 0:1000 --turns 1 $args >/dev/null 2>"$tmp/run.err" ||
-            fail "config: fracshow refuses $args: $(cat "$tmp/run.err")"
+        env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW "$bin" --root $args >/dev/null 2>"$tmp/run.err"
+        status=$?
+        [ "$status" = 1 ] && grep -q "cannot open the graphics screen" "$tmp/run.err" ||
+            fail "config: fracshow refuses --root $args: status $status, $(cat "$tmp/run.err")"
     fi
 done <"$tmp/args"
+
+# --- dialog: an install outside /usr says, in one line, where the settings dialog looks
+grep -q "settings dialog" "$tmp/install.log" && fail "dialog: an install into /usr says where the dialog looks"
+DESTDIR=$tmp/local cmake --install "$build" --prefix /usr/local >"$tmp/local.log" 2>&1 || fail "cmake --install --prefix /usr/local"
+[ "$(grep -c "settings dialog" "$tmp/local.log")" -eq 1 ] &&
+    grep -q "ln -s /usr/local/share/xscreensaver/config/fracshow.xml /usr/share/xscreensaver/config/" "$tmp/local.log" ||
+    fail "dialog: the install into /usr/local does not say once where the dialog looks: $(tail -n 3 "$tmp/local.log")"
 
 echo "install_test: ok"

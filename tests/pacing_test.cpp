@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "tests/idle_display.h"
 
 namespace fracshow {
 namespace {
@@ -22,20 +23,9 @@ struct Looks {
 Looks looks;
 
 // A display that never waits: only the polls' count decides when it is looked at.
-class CountingDisplay final : public Display {
+class CountingDisplay final : public IdleDisplay {
 public:
-    bool open(int /*w*/, int /*h*/, std::string& /*why*/) override { return true; }
-    bool native_size(int& /*w*/, int& /*h*/, std::string& why) override
-    {
-        why = "no size of its own";
-        return false;
-    }
-    void resize_screen(int /*w*/, int /*h*/) override {}
-    void close() override {}
     void pump(std::deque<int>& /*keys*/, bool& /*closed*/) override { ++looks.pumps; }
-    void wait(int /*timeout_ms*/) override {}
-    void sleep(std::int64_t /*ns*/) override {}
-    void present(const Screen& /*screen*/) override {}
     double refresh_rate() const override { return looks.refresh; }
 };
 

@@ -9,15 +9,7 @@
 #   leaving only complete files; a write error stops it with one line and status 1;
 #   an exceeded file-size limit is a write error; a failed capture exits 1.
 # Usage: pictures_cli_test.sh PATH/TO/fracshow
-set -euo pipefail
-prog=$(realpath "$1")
-py=/usr/bin/python3 # Debian's, with python3-pil (scripts/install-deps test)
-fail() { echo "FAIL: $*" >&2; exit 1; }
-"$py" -c 'from PIL import Image' || fail "Pillow is missing: run scripts/install-deps test"
-
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/headless_lib.sh"
 
 # status_is N command...: runs it, expecting status N and exactly one line on standard error.
 status_is() {
@@ -147,11 +139,19 @@ diff -r full one > /dev/null || fail "the rerun did not complete the gallery"
 echo "an exceeded file-size limit is a write error, not the end of the program"
 echo "an older picture" > keep.png
 status=0
-(ulimit -f 2; "$prog" --headless --turns 1 --screenshot keep.png) 2> limit.err || status=$?
+(ulimit -f 2; "$prog" --headless --clock 1000:2000 --turns 1 --screenshot keep.png) 2> limit.err || status=$?
 [ "$status" = 1 ] || fail "status $status past the file-size limit: $(cat limit.err)"
 grep -q "File too large" limit.err || fail "no reason: $(cat limit.err)"
 [ "$(cat keep.png)" = "an older picture" ] || fail "the older file was destroyed"
 [ -z "$(ls -A | grep '\.part$')" ] || fail "a temporary file was left: $(ls -A)"
+
+echo "records past the file-size limit: each one says why, none is left, the status is 1"
+status=0
+(ulimit -f 2; "$prog" --headless --clock 1000:2000 --turns 2 --record recfull) 2> recfull.err || status=$?
+[ "$status" = 1 ] || fail "status $status with records past the limit: $(cat recfull.err)"
+[ "$(grep -c "cannot write the record recfull/00000[12]-.*: write failed: File too large" recfull.err)" = 2 ] ||
+    fail "expected a line for each record: $(cat recfull.err)"
+[ -z "$(ls -A recfull)" ] || fail "files left behind: $(ls -A recfull)"
 
 echo "a failed capture makes the exit status 1"
 status=0

@@ -5,15 +5,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "driver/pictures.h"
 #include "driver/rotation.h"
+#include "files/file_service.h"
+#include "files/png_encode.h"
 #include "gallery/gallery.h"
 #include "platform/platform.h"
 #include "shows/report.h"
+#include "tests/program_runner.h"
 
 namespace fracshow {
 namespace {
@@ -27,9 +32,10 @@ TEST(Pictures, NamesAndTheCatalogue)
     EXPECT_EQ(catalogue_picture(0), (Picture{0, 0}));
     EXPECT_EQ(catalogue_picture(65536 + 17), (Picture{1, 17}));
     EXPECT_EQ(catalogue_picture(catalogue_size - 1), (Picture{2, 65535}));
-    // Each show is run by the show number that names it in the rotation.
-    for (int s = 0; s < catalogue_shows; ++s)
-        EXPECT_STREQ(show_name(catalogue_which(s)), catalogue_show_name(s));
+    // Each show is run by every show number the table gives it.
+    for (const ShowInfo& s : show_table)
+        for (const std::int16_t which : s.numbers)
+            EXPECT_STREQ(which == 0 ? s.name : show_name(which), s.name);
 }
 
 TEST(Pictures, ParsingTakesEveryNameItPrintsAndNothingElse)
@@ -112,7 +118,7 @@ TEST(Pictures, TheRandomSelectionIsFixedDistinctAndItsShardsMakeItUp)
 std::vector<std::uint8_t> draw(Platform& platform, const Picture& p)
 {
     set_up_picture(platform, p);
-    catalogue_show(p.show)(0);
+    show_table[static_cast<std::size_t>(p.show)].run(0);
     const Screen& s = platform.screen();
     return std::vector<std::uint8_t>(s.data(), s.data() + static_cast<std::size_t>(s.width()) * s.height());
 }
@@ -148,6 +154,74 @@ TEST(Pictures, TheGalleryPageNamesEveryPictureAndItsCommand)
     EXPECT_EQ(page.find("http"), std::string::npos) << "nothing comes from elsewhere";
     EXPECT_NE(gallery_page(pictures, 1280, 720).find("fracshow --picture ofrac-56529 --size 1280x720</code>"),
               std::string::npos);
+}
+
+TEST(Pictures, ARerunTakesOnlyTheWholeFileOfThePictureAtItsSize)
+{
+    namespace fs = std::filesystem;
+    using testing_support::read_text;
+    testing_support::ScratchDir dir;
+    const fs::path d = dir.path();
+    PlatformConfig c;
+    c.display.kind = DisplayKind::none;
+    Platform platform(c);
+    platform.install();
+    ASSERT_TRUE(start_shows());
+    const Picture p{0, 56529}, q{2, 1000};
+    std::string why;
+    {
+        BackgroundCommits commits;
+        ASSERT_TRUE(render_picture(platform, p, d.string(), commits, why)) << why;
+        ASSERT_TRUE(render_picture(platform, q, d.string(), commits, why)) << why;
+        ASSERT_TRUE(commits.finish(why)) << why;
+    }
+    const fs::path good = d / "ofrac-56529.png";
+    const std::string bytes = read_text(good), other = read_text(d / "zap_auto-01000.png");
+    const auto bytes_as = [](const std::string& b) {
+        return [b](const fs::path& f) {
+            std::string e;
+            ASSERT_TRUE(write_whole_file(f.string(), b.data(), b.size(), e)) << e;
+        };
+    };
+    const auto encoded_with = [&](const ImageText& text) {
+        std::string e;
+        const std::vector<std::uint8_t> png = encode_png(screen_image(platform.screen(), text), e);
+        return bytes_as(std::string(png.begin(), png.end()));
+    };
+    draw(platform, p);
+    ImageText newer = picture_text("ofrac-56529", 640, 480);
+    newer.program = "fracshow 99.0";
+    std::string damaged = bytes;
+    damaged[20] ^= 1; // the header's height: its check sum no longer fits
+
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        int width, height;
+        bool complete;
+    };
+    const std::vector<Case> cases = {
+        {"the file as the gallery writes it", bytes_as(bytes), 640, 480, true},
+        {"written by another version", encoded_with(newer), 640, 480, true},
+        {"asked for at another size", bytes_as(bytes), 320, 200, false},
+        {"the file of another picture", bytes_as(other), 640, 480, false},
+        {"the picture without its text", encoded_with({}), 640, 480, false},
+        {"empty", bytes_as(""), 640, 480, false},
+        {"cut short by a byte", bytes_as(bytes.substr(0, bytes.size() - 1)), 640, 480, false},
+        {"cut after its text", bytes_as(bytes.substr(0, bytes.size() / 3)), 640, 480, false},
+        {"with bytes after its end", bytes_as(bytes + "x"), 640, 480, false},
+        {"with a damaged header", bytes_as(damaged), 640, 480, false},
+        {"a link to the complete file", [&](const fs::path& f) { fs::create_symlink(good, f); }, 640, 480, false},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }, 640, 480, false},
+        {"missing", [](const fs::path&) {}, 640, 480, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const fs::path f = d / std::to_string(i) / "ofrac-56529.png";
+        fs::create_directory(f.parent_path());
+        cases[i].make(f);
+        EXPECT_EQ(picture_file_complete(f.string(), p, cases[i].width, cases[i].height), cases[i].complete)
+            << cases[i].what;
+    }
 }
 
 } // namespace

@@ -14,79 +14,15 @@ set -u
 name=screensaver_test
 bin=$(realpath "$1")
 source "$(dirname "$0")/x11_lib.sh"
-for tool in xscreensaver xscreensaver-command setpriv; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps test)"
-done
+source "$(dirname "$0")/daemon_lib.sh"
 xvfb 1024x768
-
-# What the daemon's user must reach: the program and a home with the settings.
-chmod 755 "$tmp"
-mkdir -p "$tmp/bin" "$tmp/home"
-cp "$bin" "$tmp/bin/fracshow"
-chmod 755 "$tmp/bin" "$tmp/bin/fracshow"
-cat >"$tmp/home/.xscreensaver" <<EOF
-mode: one
-selected: 0
-timeout: 0:30:00
-cycle: 0:30:00
-lock: False
-fade: False
-unfade: False
-splash: False
-verbose: True
-programs: $tmp/bin/fracshow --root \\n
-EOF
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    chown -R nobody "$tmp/home"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
-daemon() { env HOME="$tmp/home" "${as_user[@]}" "$@"; }
-command_() { daemon xscreensaver-command "$@" >>"$tmp/command.log" 2>&1; }
-
-daemon xscreensaver --no-splash --verbose >"$tmp/daemon.log" 2>&1 &
-xss=$!
-track "$xss"
-for _ in $(seq 50); do
-    command_ -time && break
-    kill -0 "$xss" 2>/dev/null || fail "the daemon did not start"
-    sleep 0.2
-done
-
-# module: the pid of fracshow running under the daemon, or nothing.
-module() {
-    ps -eo pid=,ppid=,comm= | awk -v top="$xss" '
-        { parent[$1] = $2; name[$1] = $3 }
-        END { for (p in name) if (name[p] == "fracshow") { for (q = p; q in parent; q = parent[q]) if (q == top) { print p; exit } } }'
-}
-# wait_module [OLD]: waits for a module other than OLD, its pid in $fp.
-wait_module() {
-    fp=""
-    for _ in $(seq 50); do
-        fp=$(module)
-        [ -n "$fp" ] && [ "$fp" != "${1:-}" ] && return 0
-        sleep 0.1
-    done
-    fail "fracshow does not run under the daemon"
-}
+settings "$tmp/bin/fracshow --root"
+start_daemon
 
 # --- blank: a framed picture on the screen
 command_ -activate || fail "xscreensaver-command -activate"
-wait_module
-cat >"$tmp/framed.py" <<'PY'
-import sys
-from PIL import Image
-counts = {c: n for n, c in Image.open(sys.argv[1]).convert("RGB").getcolors(1 << 20)}
-blue, red = counts.get((0, 0, 0xAA), 0), counts.get((0xAA, 0, 0), 0)
-sys.exit(0 if blue > 1000 and red > 1000 else f"blue border pixels {blue}, red {red}")
-PY
-framed=""
-for _ in $(seq 40); do
-    sleep 0.25
-    grab root "$tmp/root.png" || continue
-    verdict=$("$py" "$tmp/framed.py" "$tmp/root.png" 2>&1) && { framed=yes; break; }
-done
-[ -n "$framed" ] || fail "blank: no framed picture: ${verdict:-not grabbed}"
+wait_modules "$xss" 1
+shows_framed root 1000 "blank"
 
 # --- cycle: stopped by SIGTERM, which the daemon calls a normal exit
 first=$fp
@@ -97,15 +33,11 @@ for _ in $(seq 30); do
 done
 grep -q "child pid $first (.*) exited normally" "$tmp/daemon.log" ||
     fail "cycle: the daemon does not say fracshow exited normally: $(grep "child pid $first" "$tmp/daemon.log")"
-wait_module "$first"
+wait_modules "$xss" 1 "$first"
 
 # --- unblank: gone within 2 s
 command_ -deactivate || fail "xscreensaver-command -deactivate"
-for _ in $(seq 20); do
-    kill -0 "$fp" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$fp" 2>/dev/null && fail "unblank: fracshow still runs 2 s after -deactivate"
+gone_within 20 "unblank: fracshow after -deactivate" "$fp"
 grep -q "fracshow: " "$tmp/daemon.log" && fail "unblank: fracshow complained: $(grep "fracshow: " "$tmp/daemon.log")"
 command_ -exit
 

@@ -29,6 +29,7 @@
 #include "shows/report.h"
 #include "shows/zap_auto.h"
 #include "tests/headless.h"
+#include "tests/show_table.h"
 
 namespace fracshow {
 namespace {
@@ -561,41 +562,28 @@ Warmup zap_warmup(std::uint16_t s, int last)
 // Behaviour of a call, for every show
 
 struct ShowCase {
-    const char* name;
-    char (*show)(char);
+    const ShowInfo& show;
     std::int32_t max_iterations;  // the budget less one
     bool plots_before_key;        // the iteration's points are drawn before the key test
     char key_and_slice;           // the stop code when both fire in one iteration
     Warmup (*warmup)(std::uint16_t, int);
-    void (*draw_and_step)();      // the map set and the draws of one iteration
     std::set<int> colours;        // every colour it can plot
 };
 
 const ShowCase show_cases[] = {
-    {"ofrac", ofrac, 99999, true, 1, ofrac_warmup,
-     [] {
-         OfracMaps m;
-         ofrac_maps(m);
-         random(static_cast<std::int16_t>(m.g[2]));
-     },
-     {9, 10, 11, 12, 13, 14}},
-    {"leafauto", leafauto, 199999, false, 27, leaf_warmup,
-     [] {
-         LeafMaps m;
-         leafauto_maps(m);
-         random(static_cast<std::int16_t>(m.g[2]));
-     },
-     {5, 9, 10, 11, 12, 13, 14}},
-    {"zap_auto", zap_auto, 199999, false, 27, zap_warmup,
-     [] {
-         ComplexMaps m;
-         zap_auto_maps(m);
-         random(4);
-     },
-     {9, 10, 11, 12, 13, 14, 15}},
+    {show_called("ofrac"), 99999, true, 1, ofrac_warmup, {9, 10, 11, 12, 13, 14}},
+    {show_called("leafauto"), 199999, false, 27, leaf_warmup, {5, 9, 10, 11, 12, 13, 14}},
+    {show_called("zap_auto"), 199999, false, 27, zap_warmup, {9, 10, 11, 12, 13, 14, 15}},
 };
 
-void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.name; }
+TEST(ShowCases, EveryShowOfTheTableHasItsCase)
+{
+    for (const ShowInfo& s : show_table)
+        EXPECT_EQ(std::count_if(std::begin(show_cases), std::end(show_cases), [&](const ShowCase& c) { return &c.show == &s; }), 1)
+            << s.name;
+}
+
+void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.show.name; }
 
 class ShowCall : public ::testing::TestWithParam<ShowCase> {
 protected:
@@ -605,7 +593,7 @@ protected:
     };
     Outcome call(Rig& rig)
     {
-        const char bd = GetParam().show(0);
+        const char bd = GetParam().show.run(0);
         return {bd, rig.tally.take()};
     }
     // Framed, with nothing on the screen but the border and points of the show.
@@ -633,10 +621,7 @@ TEST_P(ShowCall, KeyAtEntryReturnsInIterationOneAndLeavesTheScreen)
     EXPECT_EQ(o.stats.iterations, 1);
     EXPECT_EQ(rig.pixels(), before);
     // The map set was drawn from the clock's first second, then one iteration's draw.
-    const std::uint32_t after = detail::rng_state;
-    srand(4321);
-    GetParam().draw_and_step();
-    EXPECT_EQ(after, detail::rng_state);
+    EXPECT_EQ(save_generator(), generator_after(GetParam().show, 4321, 1));
 }
 
 TEST_P(ShowCall, FramingComesAtTheEndOfIterationHundred)
@@ -703,7 +688,7 @@ TEST_P(ShowCall, FirstPlotsFollowTheWarmUp)
     // Some of these map sets would frame differently if iteration 9, more of
     // iteration 10, or iteration 100 were measured.
     EXPECT_TRUE(o9);
-    EXPECT_TRUE(o10 || c.show == zap_auto);
+    EXPECT_TRUE(o10 || &c.show == &show_called("zap_auto"));
     EXPECT_TRUE(o100);
 }
 
@@ -788,7 +773,7 @@ TEST_P(ShowCall, BudgetEndsTheCallWithZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shows, ShowCall, ::testing::ValuesIn(show_cases),
-                         [](const ::testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.show.name); });
 
 // ---------------------------------------------------------------------------
 // Divergence.  Of all 65536 seeds, the first run of the affine map show runs

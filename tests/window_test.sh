@@ -10,7 +10,10 @@
 #            for --capture)
 #   ending   a key, a close request from the window manager, or the window
 #            destroyed (xdotool windowclose), ends an endless rotation with
-#            status 0, quietly; --scale sets the window size
+#            status 0, quietly; --scale sets the window size; with its
+#            standard error closed it ends as it would with it open
+#   fps      -fps: the frame rate's box in the window's corner, over the
+#            picture, and not in the screenshot
 #   size     --size WxH and --size window (the desktop at full screen)
 #   pictures --picture: the title names the picture; a key during the
 #            5 seconds a picture stays goes on to the next; a close ends them
@@ -86,6 +89,19 @@ kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold"
 keys space
 ends_with 0 30 "picture: a key after --hold"
 
+# --- fps: -fps draws the frame rate's box over the picture on the window,
+# in the bottom left corner, and the screenshot, the screen's own pixels,
+# is the same as without it
+cp "$tmp/mem.png" "$tmp/plain.png"
+rm -f "$tmp/mem.png"
+start -fps --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
+window_of
+screenshot_of "$tmp/mem.png"
+cmp -s "$tmp/mem.png" "$tmp/plain.png" || fail "fps: the screenshot differs from the one without -fps"
+shows "$win" 1280 960 "fps" fps
+keys space
+ends_with 0 30 "fps: a key"
+
 # --- size: a screen of another size frames its picture to it and is scaled
 # the same way (700 x 500 by 2); --size window at full screen draws at the
 # desktop's own size, pixel for pixel
@@ -151,6 +167,14 @@ for when in drawing holding; do
     ends_with 0 30 "ending: the window destroyed while $when"
     [ -s "$tmp/err" ] && fail "ending: the window destroyed while $when: $(head -n 3 "$tmp/err")"
 done
+
+# --- ending: with standard error closed, the -v lines go nowhere, not into the X
+# connection that would otherwise take descriptor 2 (the program then stalled
+# for good, deaf to SIGTERM)
+(cd "$tmp" && exec "$bin" --clock 1000:100 --turns 2 -v 2>&-) &
+pid=$!
+track "$pid"
+ends_with 0 100 "ending: standard error closed"
 
 # --- pictures: the title follows the pictures; a key cuts the first one's stay
 # of 5 seconds short, a close request ends them during the second one's

@@ -115,26 +115,19 @@
   // The program's exports are called directly while it pauses: ccall, called
   // then, takes the paused run's pending end for its own, and the run's end
   // would never be seen.
-  function savePcx() {
-    const path = '/tmp/fracshow.pcx';
+  // The screen as the native --screenshot writes it, PNG or PCX as the
+  // extension says, through the program's memory file system.
+  function save(ext, type) {
+    const path = '/tmp/fracshow.' + ext;
     const text = new TextEncoder().encode(path + '\0');
     const name = Module._malloc(text.length);
     Module.HEAPU8.set(text, name);
-    const saved = Module._fracshow_page_save_pcx(name);
+    const saved = Module._fracshow_page_save(name);
     Module._free(name);
     if (!saved) return;
     const bytes = Module.FS.readFile(path);
     Module.FS.unlink(path);
-    download(bytes, (page.name || 'fracshow') + '.pcx', 'image/x-pcx');
-  }
-
-  async function savePng() {
-    const w = Module._fracshow_page_width(), h = Module._fracshow_page_height();
-    const pixels = Module.HEAPU8.slice(Module._fracshow_page_pixels(), Module._fracshow_page_pixels() + w * h);
-    const rgb = Module.HEAPU8.slice(Module._fracshow_page_palette(), Module._fracshow_page_palette() + 48);
-    const deflate = (raw) => new Response(new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate'))).arrayBuffer();
-    const name = (page.name || 'fracshow') + '.png'; // the picture saved, whatever follows while it compresses
-    download(await Module.fracshowPng.encode(pixels, w, h, rgb, deflate), name, 'image/png');
+    download(bytes, (page.name || 'fracshow') + '.' + ext, type);
   }
 
   let query = queryWords(location.search);
@@ -201,7 +194,7 @@
     .catch((e) => page.fail(e.message + (location.protocol === 'file:' ? ' beside this page' : '')));
 
   el('again').addEventListener('click', () => run());
-  el('pcx').addEventListener('click', () => savePcx());
-  el('png').addEventListener('click', () => savePng());
+  el('pcx').addEventListener('click', () => save('pcx', 'image/x-pcx'));
+  el('png').addEventListener('click', () => save('png', 'image/png'));
   fit();
 })();

@@ -2,22 +2,22 @@
 // options the page's URL gave.  The page (page.js) calls these functions;
 // fracshow_page_run suspends the program at every pause of the pacing (the
 // page keeps running), and its promise settles when the show has ended.  The
-// last screen stays for saving until the next run.
+// last screen stays for saving until the next run, and is saved as the
+// native --screenshot writes it.
 #include <emscripten.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "capture/pcx.h"
 #include "display/displays.h"
 #include "driver/options.h"
+#include "driver/pictures.h"
 #include "driver/rotation.h"
 #include "driver/title_report.h"
 #include "driver/turn_report.h"
-#include "platform/palette.h"
+#include "files/image_format.h"
 #include "platform/platform.h"
 #include "shows/report.h"
 
@@ -26,6 +26,7 @@ using namespace fracshow;
 namespace {
 
 std::unique_ptr<Platform> platform;
+std::unique_ptr<TitleReport> title; // names the picture shown, for its file
 long turns_run = 0;
 
 } // namespace
@@ -56,16 +57,17 @@ EMSCRIPTEN_KEEPALIVE int fracshow_page_run(const char* args)
         return 2;
     options.platform.display.kind = DisplayKind::window;
 
+    title.reset();
     platform.reset();
     platform = std::make_unique<Platform>(options.platform, make_display);
     platform->install();
     ShowTally tally;
-    TitleReport title(*platform);
+    title = std::make_unique<TitleReport>(*platform);
     turns_run = 0;
     char last = 0;
     RotationHooks hooks;
     hooks.pictures = options.pictures;
-    hooks.before_show = [&](long /*turn*/, int which) { title.show = show_name(which); };
+    hooks.before_show = [&](long /*turn*/, int which) { title->show = show_name(which); };
     hooks.after_turn = [&](long turn, int which, char bd) {
         report_turn(stdout, turn, which, bd, tally.take());
         std::fflush(stdout);
@@ -84,29 +86,19 @@ EMSCRIPTEN_KEEPALIVE int fracshow_page_run(const char* args)
 // The turns of the last run.
 EMSCRIPTEN_KEEPALIVE long fracshow_page_turns() { return turns_run; }
 
-// Writes the screen as a PCX file at path (in the page's memory file
-// system); 1 on success.
-EMSCRIPTEN_KEEPALIVE int fracshow_page_save_pcx(const char* path)
+// Writes the screen at path (in the page's memory file system) in the
+// format its extension names, with the text of the picture shown; 1 on
+// success.
+EMSCRIPTEN_KEEPALIVE int fracshow_page_save(const char* path)
 {
-    std::string why;
-    if (!platform || !write_pcx_file(path, why)) {
-        std::fprintf(stderr, "fracshow: cannot write the PCX file: %s\n", platform ? why.c_str() : "no screen yet");
-        return 0;
+    std::string why = "no screen yet";
+    if (platform) {
+        const Screen& s = platform->screen();
+        if (write_image(path, screen_image(s, picture_text(title->name, s.width(), s.height())), why))
+            return 1;
     }
-    return 1;
-}
-
-// The screen's colour indices, row by row, for the page's PNG; null before
-// the first run.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* fracshow_page_pixels() { return platform ? platform->screen().data() : nullptr; }
-EMSCRIPTEN_KEEPALIVE int fracshow_page_width() { return platform ? platform->screen().width() : 0; }
-EMSCRIPTEN_KEEPALIVE int fracshow_page_height() { return platform ? platform->screen().height() : 0; }
-
-// The 16 colours as RGB triples, for the page's PNG.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* fracshow_page_palette()
-{
-    static constexpr auto rgb = palette_rgb_bytes();
-    return rgb.data();
+    std::fprintf(stderr, "fracshow: cannot write %s: %s\n", path, why.c_str());
+    return 0;
 }
 
 } // extern "C"

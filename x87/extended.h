@@ -2,8 +2,8 @@
 //
 // On x86-64 it is long double, the x87's 80-bit format, and nothing here is
 // compiled into the shows.  Where long double is IEEE quad in software (the
-// web build), every long double sum or product is a library call that takes
-// 128 bits apart and puts them together again.  There `extended` is
+// web build, arm64), every long double sum or product is a library call that
+// takes 128 bits apart and puts them together again.  There `extended` is
 // x87::Extended: the x87's own format, a 64-bit mantissa with its explicit
 // leading bit and a sign-and-exponent word, whose operations inline.  The
 // operations the shows do all the time (sums, differences and products of
@@ -397,20 +397,9 @@ inline Extended::operator long double() const
     return v;
 }
 #else
-inline Extended::Extended(long double v)
-{
-    Quad q;
-    std::memcpy(&q, &v, sizeof q);
-    *this = of_quad(detail::pack(detail::unpack(q)));
-}
+inline Extended::Extended(long double v) { *this = of_quad(detail::pack(detail::unpack(__builtin_bit_cast(Quad, v)))); }
 
-inline Extended::operator long double() const
-{
-    const Quad q = quad();
-    long double v;
-    std::memcpy(&v, &q, sizeof v);
-    return v;
-}
+inline Extended::operator long double() const { return __builtin_bit_cast(long double, quad()); }
 #endif
 
 } // namespace fracshow::x87

@@ -3,11 +3,11 @@
 // The shows compute in the type extended (x87/extended.h).  On x86-64 that
 // is long double, the x87's 80-bit format: every sum, difference, product
 // and quotient is rounded to a 64-bit mantissa.  Where long double is IEEE
-// quad (113 bits) in software, as in WebAssembly, extended is a type of its
-// own in the x87's format, which hands its rare cases to the routines here;
-// and any other long double arithmetic (the quad library's four routines
-// for sums, differences, products and quotients) is replaced
-// (x87/x87_wasm.cpp) by these, which round every result to a 64-bit
+// quad (113 bits) in software, as in WebAssembly and on arm64, extended is a
+// type of its own in the x87's format, which hands its rare cases to the
+// routines here; and any other long double arithmetic (the quad library's
+// four routines for sums, differences, products and quotients) is replaced
+// (x87/x87_quad.cpp) by these, which round every result to a 64-bit
 // mantissa, to nearest, ties to even, as the x87 does, with the same 15-bit
 // exponent range and the x87's gradual underflow.  A quad value then always
 // holds an x87 value exactly, and its conversions to float, double and
@@ -257,7 +257,7 @@ struct Unpacked {
 } // namespace detail
 
 // The x87's results of a + b, a - b, a * b and a / b.  The shows' common
-// cases never come here in the web build: x87/extended.h works them
+// cases never come here where long double is quad: x87/extended.h works them
 // out itself and hands over only the rest.
 [[gnu::always_inline]] inline Quad add(Quad a, Quad b)
 {

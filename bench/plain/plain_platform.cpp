@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "shows/report.h"
+#include "shows/table.h"
 
 namespace fracshow {
 
@@ -33,6 +34,7 @@ std::int64_t take_iterations()
     return n;
 }
 const std::uint8_t* screen() { return &pixels[0][0]; }
+char (*show(std::size_t index))(char) { return show_table[index].run; }
 } // namespace plain
 
 void randomize() { srand(static_cast<std::uint16_t>(time(nullptr) & 0xFFFF)); }

@@ -4,15 +4,14 @@
 // fracshow_plain, so the copy links beside the real shows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace fracshow_plain {
 
-char ofrac(char previous);
-char leafauto(char previous);
-char zap_auto(char previous);
-
 namespace plain {
+// The copy of the show in row index of the show table.
+char (*show(std::size_t index))(char);
 // From now on the clock answers `now`.
 void set_clock(std::int32_t now);
 // Iterations begun since the last call, counted as the platform counts them.

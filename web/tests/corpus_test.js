@@ -1,18 +1,21 @@
 // The web build under Node against the golden corpus: every tenth entry,
 // from the sixth on (the sanitizer build checks those from the first), must
-// leave the screen whose hash the corpus keeps.  Pictures are drawn ten to a
+// leave the screen whose hash the corpus keeps.  Another build checks
+// another tenth the same way (the arm64 build, under qemu, from the fourth
+// on: tests/arm64_golden.sh): PROGRAM is then a program, run as it is, and
+// FIRST the tenth's first entry, counted from 0.  Pictures are drawn ten to a
 // process with --picture A,B,... --record DIR, which saves each finished one
 // as a PNG; a rotation is one process with --screenshot.  Pillow reads the
 // PNGs' colour indices, and their 64-bit FNV-1a is the corpus's hash.
 //
-//   node corpus_test.js NODE_FRACSHOW_JS CORPUS
+//   node corpus_test.js NODE_FRACSHOW_JS|PROGRAM CORPUS [FIRST=5]
 'use strict';
 const { execFile, execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const [wasm, corpus] = process.argv.slice(2);
+const [program, corpus, first = '5'] = process.argv.slice(2);
 const parallel = Math.max(1, Math.min(6, os.cpus().length - 1));
 const python = '/usr/bin/python3'; // Debian's, with python3-pil (scripts/install-deps test)
 const [width, height] = [640, 480];
@@ -24,7 +27,7 @@ fs.readFileSync(corpus, 'utf8').split('\n').forEach((text, i) => {
   const words = text.split(' ');
   entries.push({ line: i + 1, words: words.slice(0, -1), hash: words[words.length - 1] });
 });
-const checked = entries.filter((e, i) => i % 10 === 5);
+const checked = entries.filter((e, i) => i % 10 === Number(first));
 
 // FNV-1a over one byte a pixel, in two 32-bit halves: the prime is 2^40 + 0x1b3.
 function fnv1a(bytes) {
@@ -40,7 +43,8 @@ function fnv1a(bytes) {
 
 function run(args) {
   return new Promise((resolve) => {
-    execFile(process.execPath, [wasm, ...args], { maxBuffer: 1 << 24 }, (error, stdout, stderr) =>
+    const [file, pre] = program.endsWith('.js') ? [process.execPath, [program]] : [program, []];
+    execFile(file, [...pre, ...args], { maxBuffer: 1 << 24 }, (error, stdout, stderr) =>
       resolve({ status: error ? error.code : 0, stderr }));
   });
 }

@@ -1,11 +1,12 @@
 // The web build against the native one, in deterministic mode: every golden
 // run and a few hundred scenarios drawn here from a fixed seed must give the
 // same -v lines, the same PCX bytes and (for the goldens and every fifth
-// scenario) the same PNG pixels and palette.
+// scenario) the same PNG bytes: both builds write their files with the same
+// encoders.
 //
 //   node node_equivalence_test.js NATIVE_BINARY NODE_FRACSHOW_JS GOLDEN_DIR
 'use strict';
-const { execFile, execFileSync } = require('child_process');
+const { execFile } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -13,7 +14,6 @@ const path = require('path');
 const [native, wasm, goldenDir] = process.argv.slice(2);
 const scenarios = 300;
 const parallel = Math.max(1, Math.min(6, os.cpus().length - 1));
-const python = '/usr/bin/python3'; // Debian's, with python3-pil (scripts/install-deps test)
 
 // A small generator of its own (mulberry32), so that the scenarios are the same on every run.
 function generator(seed) {
@@ -69,7 +69,7 @@ function fail(s, text) {
   failures.push(`${s.name} (fracshow ${s.args.join(' ')}): ${text}`);
   failed.add(s.name);
 }
-const pngPairs = [];
+let pngs = 0;
 // What the native runs covered: turns by stop code, shows by name, restarts.
 const seen = { turns: 0, stop: {}, show: {}, restarts: 0 };
 function tally(lines) {
@@ -101,37 +101,17 @@ async function compare(s, index) {
   if (results.wasm.status !== 0) fail(s, `exit status ${results.wasm.status}: ${results.wasm.stderr}`);
   else if (results.wasm.stderr !== results.native.stderr)
     fail(s, `-v lines differ\n  native:\n${results.native.stderr}  wasm:\n${results.wasm.stderr}`);
-  const a = fs.readFileSync(files.native), b = fs.existsSync(files.wasm) ? fs.readFileSync(files.wasm) : Buffer.alloc(0);
-  if (!a.equals(b)) {
+  const same = (what, native, wasm) => {
+    const a = fs.readFileSync(native), b = fs.existsSync(wasm) ? fs.readFileSync(wasm) : Buffer.alloc(0);
+    if (a.equals(b)) return;
     let at = 0;
     while (at < a.length && at < b.length && a[at] === b[at]) at++;
-    fail(s, `the PCX files differ from byte ${at} (native ${a.length} bytes, wasm ${b.length})`);
-  }
-  if (s.png) pngPairs.push([s.name, files.nativePng, files.wasmPng]);
-}
-
-// Pixels (the colour indices) and palettes of each pair, read by Pillow.
-function comparePngs(all) {
-  const script = `
-import json, sys
-from PIL import Image
-for what, a, b in json.load(sys.stdin):
-    try:
-        ia, ib = Image.open(a), Image.open(b)
-        if ia.mode != 'P' or ib.mode != 'P':
-            print(what + ': not palette images: ' + ia.mode + ' ' + ib.mode)
-        elif ia.size != ib.size or ia.tobytes() != ib.tobytes():
-            print(what + ': the PNG pixels differ')
-        elif ia.getpalette()[:48] != ib.getpalette()[:48]:
-            print(what + ': the PNG palettes differ')
-    except Exception as e:
-        print(what + ': ' + str(e))
-`;
-  const out = execFileSync(python, ['-c', script], { input: JSON.stringify(pngPairs), encoding: 'utf8' });
-  const byName = new Map(pngPairs.map(([name]) => [name, all.find((s) => s.name === name)]));
-  for (const line of out.split('\n').filter(Boolean)) {
-    const [name, text] = line.split(/: (.*)/);
-    fail(byName.get(name), text);
+    fail(s, `the ${what} files differ from byte ${at} (native ${a.length} bytes, wasm ${b.length})`);
+  };
+  same('PCX', files.native, files.wasm);
+  if (s.png) {
+    same('PNG', files.nativePng, files.wasmPng);
+    pngs++;
   }
 }
 
@@ -145,11 +125,10 @@ for what, a, b in json.load(sys.stdin):
     }
   };
   await Promise.all(Array.from({ length: parallel }, worker));
-  comparePngs(all);
   fs.rmSync(scratch, { recursive: true, force: true });
   for (const f of failures) console.log('FAIL ' + f);
   const goldens = all.filter((s) => s.name.startsWith('golden')).length;
-  console.log(`${goldens} golden runs and ${all.length - goldens} scenarios, ${pngPairs.length} of them also as PNG`);
+  console.log(`${goldens} golden runs and ${all.length - goldens} scenarios, ${pngs} of them also as PNG`);
   console.log(`${seen.turns} turns: shows ${JSON.stringify(seen.show)}, stop codes ${JSON.stringify(seen.stop)}, ` +
               `${seen.restarts} divergence restarts`);
   console.log(`${all.length - failed.size} passed, ${failed.size} failed`);

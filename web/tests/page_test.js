@@ -19,6 +19,8 @@ const path = require('path');
 const { serve, launch, close } = require('./browser.js');
 
 const [native, webDir] = process.argv.slice(2);
+// The show table's names, from the native build's fracshow_docs beside the program.
+const shows = execFileSync(path.join(path.dirname(native), 'fracshow_docs'), ['shows'], { encoding: 'utf8' }).trim().split('\n');
 const python = '/usr/bin/python3'; // Debian's, with python3-pil (scripts/install-deps test)
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fracshow-page-'));
 let passed = 0, failed = 0;
@@ -82,15 +84,6 @@ c = {rgb for n, rgb in Image.open(sys.argv[1]).convert('RGB').getcolors(1 << 24)
 print(json.dumps({'count': len(c), 'border': (0, 0, 0xAA) in c and (0xAA, 0, 0) in c}))`, file));
 }
 
-function samePixels(a, b) {
-  return python_(`
-import sys
-from PIL import Image
-a, b = Image.open(sys.argv[1]), Image.open(sys.argv[2])
-print(a.mode == b.mode == 'P' and a.size == b.size and a.tobytes() == b.tobytes() and a.getpalette()[:48] == b.getpalette()[:48])`,
-  a, b) === 'True';
-}
-
 // Whether the page's canvas holds exactly the colours of the PNG file's pixels.
 async function canvasShows(page, png) {
   const rgba = path.join(scratch, 'canvas.rgba');
@@ -119,7 +112,7 @@ async function framedPicture(browser, base) {
         `a screenshot of the canvas shows the border and at least five of the 16 colours (${c.count})`);
   const named = await page.evaluate(() => ({ title: document.title, text: document.getElementById('link').textContent,
                                              href: document.getElementById('link').getAttribute('href') }));
-  check(/^fracshow: (ofrac|leafauto|zap_auto)-\d{5}$/.test(named.title) && named.title === 'fracshow: ' + named.text &&
+  check(new RegExp(`^fracshow: (${shows.join('|')})-\\d{5}$`).test(named.title) && named.title === 'fracshow: ' + named.text &&
         named.href === '?picture=' + named.text,
         `the title names the running picture, and the bar links to it: "${named.title}", ${named.href}`);
 
@@ -160,9 +153,9 @@ async function deterministic(browser, base) {
   check(pcx !== null && pcx.equals(fs.readFileSync(path.join(scratch, 'native.pcx'))),
         `the saved PCX, ${name}.pcx, is the native screenshot, byte for byte`);
   await page.click('#png');
-  check(await downloaded(`${name}.png`) !== null &&
-        samePixels(path.join(scratch, `${name}.png`), path.join(scratch, 'native.png')),
-        'the saved PNG has the native screenshot\'s pixels and palette');
+  const png = await downloaded(`${name}.png`);
+  check(png !== null && png.equals(fs.readFileSync(path.join(scratch, 'native.png'))),
+        `the saved PNG, ${name}.png, is the native screenshot, byte for byte`);
   check(await canvasShows(page, path.join(scratch, 'native.png')),
         'the canvas shows the native screenshot, pixel for pixel, once the show has ended');
   await page.close();
@@ -176,11 +169,11 @@ async function deterministic(browser, base) {
 }
 
 // A link to pictures by name shows those pictures: the native --picture's,
-// at the window's pace (an ofrac picture: 100000 iterations, 5 s).  Each
-// stays until a key before the next; the screen saved while the first stays
-// is the native picture.
+// at the window's pace (pictures of the table's first show: 100000
+// iterations, 5 s).  Each stays until a key before the next; the screen
+// saved while the first stays is the native picture.
 async function picturesByName(browser, base) {
-  const first = 'ofrac-01005', second = 'ofrac-01000';
+  const first = `${shows[0]}-01005`, second = `${shows[0]}-01000`;
   const nativeLines = spawnSync(native, ['--headless', '--picture', first, '-v', '--screenshot', path.join(scratch, 'picture.pcx')],
                                 { encoding: 'utf8' }).stderr;
   const page = await open(browser, base, `?picture=${first},${second}`);

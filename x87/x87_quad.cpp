@@ -1,32 +1,20 @@
-// The web build's long double: the four quad routines that the compiler calls
-// for long double sums, differences, products and quotients, replaced by the
-// x87's arithmetic (x87/x87_quad.h).  These definitions come before the
-// runtime library's, so every long double operation of the program uses them.
-// The shows themselves compute in x87/extended.h's type, which calls
-// the same arithmetic only for its rare cases.
+// Long double where it is IEEE quad (WebAssembly, arm64): the four quad
+// routines that the compiler calls for long double sums, differences,
+// products and quotients, replaced by the x87's arithmetic (x87/x87_quad.h).
+// These definitions come before the runtime library's, so every long double
+// operation of the program uses them.  The shows themselves compute in
+// x87/extended.h's type, which calls the same arithmetic only for its rare
+// cases.
 // Only bits are moved here: long double arithmetic in this file would call
 // these functions themselves.
-#include <cstring>
-
 #include "x87/x87_quad.h"
 
 namespace {
 
 using fracshow::x87::Quad;
 
-Quad bits(long double v)
-{
-    Quad q;
-    std::memcpy(&q, &v, sizeof q);
-    return q;
-}
-
-long double value(Quad q)
-{
-    long double v;
-    std::memcpy(&v, &q, sizeof v);
-    return v;
-}
+Quad bits(long double v) { return __builtin_bit_cast(Quad, v); }
+long double value(Quad q) { return __builtin_bit_cast(long double, q); }
 
 static_assert(sizeof(long double) == sizeof(Quad), "long double is IEEE quad here");
 

@@ -1,0 +1,314 @@
+#include "display/present.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "display/frame_rate.h"
+#include "platform/screen.h"
+
+namespace fracshow {
+
+void ChangeDetector::reset(int width, int height)
+{
+    width_ = width;
+    height_ = height;
+    shown_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    row_changed_.assign(static_cast<std::size_t>(height), false);
+    boxes_.clear();
+    spans_.clear();
+}
+
+void ChangeDetector::take_all(const Screen& screen) { std::memcpy(shown_.data(), screen.data(), shown_.size()); }
+
+const std::vector<Box>& ChangeDetector::update(const Screen& screen, int box_cost)
+{
+    const int W = width_, H = height_, T = tile;
+    const std::uint8_t* now = screen.data();
+    std::uint8_t* shown = shown_.data();
+    boxes_.clear();
+    spans_.clear();
+    for (int y = 0; y < H; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
+        row_changed_[static_cast<std::size_t>(y)] = std::memcmp(now + at, shown + at, static_cast<std::size_t>(W)) != 0;
+    }
+    for (int top = 0; top < H; top += T) {
+        const int bottom = std::min(H, top + T);
+        if (std::none_of(row_changed_.begin() + top, row_changed_.begin() + bottom, [](bool c) { return c; }))
+            continue;
+        for (int left = 0; left < W; left += T) {
+            const int tw = std::min(T, W - left);
+            Box open; // empty while y0 == y1
+            for (int y = top; y < bottom; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(left);
+                if (!row_changed_[static_cast<std::size_t>(y)] || std::memcmp(now + at, shown + at, static_cast<std::size_t>(tw)) == 0)
+                    continue;
+                int a = 0, b = tw;
+                while (now[at + static_cast<std::size_t>(a)] == shown[at + static_cast<std::size_t>(a)])
+                    ++a;
+                while (now[at + static_cast<std::size_t>(b - 1)] == shown[at + static_cast<std::size_t>(b - 1)])
+                    --b;
+                std::memcpy(shown + at + a, now + at + a, static_cast<std::size_t>(b - a));
+                const int x0 = left + a, x1 = left + b;
+                spans_.push_back(Box{x0, y, x1, y + 1});
+                if (open.y0 != open.y1) {
+                    const int ux0 = std::min(open.x0, x0), ux1 = std::max(open.x1, x1);
+                    const int apart = (open.x1 - open.x0) * (open.y1 - open.y0) + (x1 - x0) + box_cost;
+                    if ((ux1 - ux0) * (y + 1 - open.y0) <= apart) {
+                        open = Box{ux0, open.y0, ux1, y + 1};
+                        continue;
+                    }
+                    boxes_.push_back(open);
+                }
+                open = Box{x0, y, x1, y + 1};
+            }
+            if (open.y0 != open.y1)
+                boxes_.push_back(open);
+        }
+    }
+    return boxes_;
+}
+
+void join_boxes(std::vector<Box>& boxes, int box_cost)
+{
+    const auto area = [](const Box& b) { return static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0); };
+    // update hands the boxes over tile row by tile row and none crosses a
+    // tile row: only boxes of one tile row share rows.  Each box joins the
+    // first box of its tile row kept so far that it pays to join; the box
+    // they make is tried against the others again, as one more new box.
+    std::size_t kept = 0, row_start = 0;
+    for (std::size_t next = 0; next < boxes.size(); ++next) {
+        Box b = boxes[next];
+        if (kept > row_start && boxes[row_start].y0 / ChangeDetector::tile != b.y0 / ChangeDetector::tile)
+            row_start = kept;
+        for (std::size_t i = row_start; i < kept;) {
+            const Box& k = boxes[i];
+            const Box u{std::min(k.x0, b.x0), std::min(k.y0, b.y0), std::max(k.x1, b.x1), std::max(k.y1, b.y1)};
+            if (k.y0 < b.y1 && b.y0 < k.y1 && area(u) <= area(k) + area(b) + box_cost) {
+                b = u;
+                boxes[i] = boxes[--kept];
+                i = row_start;
+            } else {
+                ++i;
+            }
+        }
+        boxes[kept++] = b;
+    }
+    boxes.resize(kept);
+}
+
+namespace {
+
+template <int Bytes>
+inline void store(std::uint8_t* p, std::uint32_t v)
+{
+    if constexpr (Bytes == 4) {
+        std::memcpy(p, &v, 4);
+    } else if constexpr (Bytes == 2) {
+        const auto w = static_cast<std::uint16_t>(v);
+        std::memcpy(p, &w, 2);
+    } else if constexpr (Bytes == 3) {
+        if constexpr (std::endian::native == std::endian::little) {
+            p[0] = static_cast<std::uint8_t>(v);
+            p[1] = static_cast<std::uint8_t>(v >> 8);
+            p[2] = static_cast<std::uint8_t>(v >> 16);
+        } else {
+            p[0] = static_cast<std::uint8_t>(v >> 16);
+            p[1] = static_cast<std::uint8_t>(v >> 8);
+            p[2] = static_cast<std::uint8_t>(v);
+        }
+    } else {
+        *p = static_cast<std::uint8_t>(v);
+    }
+}
+
+// One image row from the source indices src[0..]: image pixels [dx0, dx1),
+// where image x shows source pixel (x - ox) / f, and (dx0 - ox) / f is the
+// first source pixel.
+template <int Bytes>
+void scale_row(std::uint8_t* row, const std::uint8_t* src, int dx0, int dx1, int ox, int f, const std::uint32_t* pixel)
+{
+    const int rel = dx0 - ox;
+    int repeat = f - rel % f; // copies left of the first source pixel
+    std::uint8_t* p = row + static_cast<std::ptrdiff_t>(dx0) * Bytes;
+    for (int x = dx0; x < dx1;) {
+        const std::uint32_t v = pixel[*src++];
+        const int n = std::min(repeat, dx1 - x);
+        for (int i = 0; i < n; ++i, p += Bytes)
+            store<Bytes>(p, v);
+        x += n;
+        repeat = f;
+    }
+}
+
+template <int Bytes>
+void draw_box_as(const PixelImage& image, const Placement& at, const std::uint8_t* indices, int W, const Box& box,
+                 const std::uint32_t* pixel)
+{
+    const PixelRect d = destination(image, at, box);
+    if (d.w == 0 || d.h == 0)
+        return;
+    const int f = at.factor;
+    const int dx0 = d.x, dx1 = d.x + d.w, dy0 = d.y, dy1 = d.y + d.h;
+    const int first_x = (dx0 - at.x) / f;
+    const std::size_t bytes = static_cast<std::size_t>(dx1 - dx0) * Bytes;
+    for (int dy = dy0; dy < dy1;) {
+        const int sy = (dy - at.y) / f;
+        const int end = std::min(dy1, at.y + (sy + 1) * f); // the rows that show source row sy
+        std::uint8_t* first = image.pixels + dy * image.pitch;
+        scale_row<Bytes>(first, indices + static_cast<std::size_t>(sy) * static_cast<std::size_t>(W) + static_cast<std::size_t>(first_x),
+                         dx0, dx1, at.x, f, pixel);
+        for (int y = dy + 1; y < end; ++y)
+            std::memcpy(image.pixels + y * image.pitch + static_cast<std::ptrdiff_t>(dx0) * Bytes, first + static_cast<std::ptrdiff_t>(dx0) * Bytes,
+                        bytes);
+        dy = end;
+    }
+}
+
+template <int Bytes>
+void fill_as(const PixelImage& image, std::uint32_t value)
+{
+    for (int y = 0; y < image.height; ++y) {
+        std::uint8_t* p = image.pixels + y * image.pitch;
+        for (int x = 0; x < image.width; ++x, p += Bytes)
+            store<Bytes>(p, value);
+    }
+}
+
+// The box around the spans of each tile row, which come tile row by tile row.
+void bands_of(const std::vector<Box>& spans, std::vector<Box>& bands)
+{
+    bands.clear();
+    for (const Box& s : spans) {
+        if (!bands.empty() && bands.back().y0 / ChangeDetector::tile == s.y0 / ChangeDetector::tile) {
+            Box& b = bands.back();
+            b = Box{std::min(b.x0, s.x0), std::min(b.y0, s.y0), std::max(b.x1, s.x1), std::max(b.y1, s.y1)};
+        } else {
+            bands.push_back(s);
+        }
+    }
+}
+
+} // namespace
+
+int fit_factor(int W, int H, int w, int h) { return std::max(1, std::min(w / W, h / H)); }
+
+Placement Placement::centred(int W, int H, int w, int h)
+{
+    const int f = fit_factor(W, H, w, h);
+    return Placement{f, (w - W * f) / 2, (h - H * f) / 2};
+}
+
+int box_cost(int factor) { return std::max(1, 512 / (factor * factor)); }
+
+int joined_box_cost(int factor) { return std::max(1, 4096 / (factor * factor)); }
+
+PixelRect destination(const PixelImage& image, const Placement& at, const Box& box)
+{
+    const int f = at.factor;
+    const int dx0 = std::max(0, at.x + box.x0 * f);
+    const int dx1 = std::min(image.width, at.x + box.x1 * f);
+    const int dy0 = std::max(0, at.y + box.y0 * f);
+    const int dy1 = std::min(image.height, at.y + box.y1 * f);
+    return PixelRect{dx0, dy0, std::max(0, dx1 - dx0), std::max(0, dy1 - dy0)};
+}
+
+void draw_box(const PixelImage& image, const Placement& at, const std::uint8_t* indices, int W, const Box& box,
+              const PixelPalette& pixel)
+{
+    switch (image.bytes) {
+    case 4: draw_box_as<4>(image, at, indices, W, box, pixel.data()); break;
+    case 3: draw_box_as<3>(image, at, indices, W, box, pixel.data()); break;
+    case 2: draw_box_as<2>(image, at, indices, W, box, pixel.data()); break;
+    default: draw_box_as<1>(image, at, indices, W, box, pixel.data()); break;
+    }
+}
+
+void fill_image(const PixelImage& image, std::uint32_t value)
+{
+    switch (image.bytes) {
+    case 4: fill_as<4>(image, value); break;
+    case 3: fill_as<3>(image, value); break;
+    case 2: fill_as<2>(image, value); break;
+    default: fill_as<1>(image, value); break;
+    }
+}
+
+Presenter::Presenter() = default;
+Presenter::~Presenter() = default;
+
+void Presenter::show_frame_rate() { frame_rate_ = std::make_unique<FrameRate>(); }
+
+void Presenter::reset(int width, int height)
+{
+    width_ = width;
+    height_ = height;
+    changes_.reset(width, height);
+    image_w_ = image_h_ = -1; // placed afresh in the next image
+    redraw_needed_ = true;
+}
+
+void Presenter::set_palette(const PixelPalette& pixel)
+{
+    pixel_ = pixel;
+    redraw_needed_ = true;
+}
+
+void Presenter::place(const PixelImage& image)
+{
+    if (image.width == image_w_ && image.height == image_h_)
+        return;
+    image_w_ = image.width;
+    image_h_ = image.height;
+    at_ = Placement::centred(width_, height_, image.width, image.height);
+    redraw_needed_ = true;
+}
+
+const std::vector<PixelRect>& Presenter::redraw(const PixelImage& image)
+{
+    place(image);
+    fill_image(image, pixel_[0]);
+    draw_box(image, at_, changes_.shown(), width_, Box{0, 0, width_, height_}, pixel_);
+    if (frame_rate_)
+        frame_rate_->draw(image, pixel_);
+    redraw_needed_ = false;
+    rects_.assign(1, PixelRect{0, 0, image.width, image.height});
+    return rects_;
+}
+
+const std::vector<PixelRect>& Presenter::present(const Screen& screen, const PixelImage& image, BoxShape shape)
+{
+    place(image);
+    if (frame_rate_)
+        frame_rate_->count();
+    if (redraw_needed_) {
+        changes_.take_all(screen);
+        return redraw(image);
+    }
+    rects_.clear();
+    const std::vector<Box>& found = changes_.update(screen, box_cost(at_.factor));
+    if (!found.empty()) {
+        // The spans cover the changed pixels more tightly than the boxes sent.
+        for (const Box& span : changes_.spans())
+            draw_box(image, at_, changes_.shown(), width_, span, pixel_);
+        const std::vector<Box>* boxes = &found;
+        if (shape == BoxShape::joined) {
+            boxes_ = found;
+            join_boxes(boxes_, joined_box_cost(at_.factor));
+            boxes = &boxes_;
+        } else if (shape == BoxShape::bands) {
+            bands_of(changes_.spans(), boxes_);
+            boxes = &boxes_;
+        }
+        for (const Box& box : *boxes)
+            if (const PixelRect d = destination(image, at_, box); d.w > 0 && d.h > 0)
+                rects_.push_back(d);
+    }
+    // The frame rate's box goes over the changes drawn below it, and with them.
+    if (frame_rate_)
+        if (const PixelRect d = frame_rate_->draw(image, pixel_); d.w > 0 && d.h > 0)
+            rects_.push_back(d);
+    return rects_;
+}
+
+} // namespace fracshow

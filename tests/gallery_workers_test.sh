@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A gallery's worker processes, stopped from outside:
+#   killing the gallery (SIGKILL, no chance to stop its workers) kills its
+#   workers too, within a second;
+#   a worker that ends before its work, killed or stopped by a signal of its
+#   own, ends the gallery with one line naming the pictures missing and
+#   status 1, and the files that are there are complete.
+# Usage: gallery_workers_test.sh PATH/TO/fracshow
+source "$(dirname "$0")/headless_lib.sh"
+
+# started DIR: waits until the gallery in DIR has written 3 pictures.
+started() {
+    for _ in $(seq 600); do
+        [ "$(ls "$1" 2> /dev/null | grep -c '\.png$')" -ge 3 ] && return 0
+        sleep 0.1
+    done
+    fail "the gallery in $1 did not start"
+}
+# workers PID: the worker processes of the gallery PID.
+workers() { cat "/proc/$1/task/$1/children"; }
+# ended PID: the process has ended (gone, or a zombie nobody has reaped yet).
+ended() { [ ! -e "/proc/$1/stat" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1)" = Z ]; }
+
+echo "the workers die with the gallery"
+"$prog" --gallery orphans --pictures 3000 --jobs 4 2> orphans.err &
+pid=$!
+track "$pid"
+started orphans
+ws=$(workers "$pid")
+# shellcheck disable=SC2086
+track $ws
+[ "$(echo $ws | wc -w)" = 4 ] || fail "expected 4 workers: $ws"
+kill -KILL "$pid"
+{ wait "$pid"; } 2> /dev/null || true
+for _ in $(seq 10); do
+    alive=""
+    for w in $ws; do ended "$w" || alive="$alive $w"; done
+    [ -z "$alive" ] && break
+    sleep 0.1
+done
+[ -z "$alive" ] || fail "workers$alive outlived the gallery by a second"
+whole orphans orphans/*.png
+
+echo "a worker that ends before its work is reported"
+# SIGNAL:WHICH, WHICH all the workers or one of them.
+for c in TERM:all HUP:all KILL:all KILL:one; do
+    sig=${c%:*} which=${c#*:}
+    dir="stopped-$sig-$which"
+    "$prog" --gallery "$dir" --pictures 5000 --jobs 3 2> "$dir.err" &
+    pid=$!
+    track "$pid"
+    started "$dir"
+    ws=$(workers "$pid")
+    # shellcheck disable=SC2086
+    track $ws
+    [ "$which" = one ] && ws=$(echo $ws | cut -d' ' -f1)
+    # shellcheck disable=SC2086
+    kill -"$sig" $ws
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" = 1 ] || fail "$c: status $status: $(cat "$dir.err")"
+    # The progress lines aside, one line, naming the pictures the folder lacks.
+    grep -v '^fracshow: [0-9]* of [0-9]* pictures, ' "$dir.err" > "$dir.msg" || true
+    [ "$(wc -l < "$dir.msg")" = 1 ] || fail "$c: expected one line: $(cat "$dir.err")"
+    missing=$((5000 - $(ls "$dir" | grep -c '\.png$')))
+    grep -q "^fracshow: a worker was ended by signal [0-9]* (.*): $missing of 5000 pictures are missing; " "$dir.msg" ||
+        fail "$c: $missing pictures are missing, but it says: $(cat "$dir.msg")"
+    whole "$c" "$dir"/*.png
+done
+echo "ok"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The screensaver daemon's settings dialog and its preview, under a private
+# virtual X server.  The dialog runs a module's command line, for fracshow
+# the command of its installed config (<command arg="..."/> of fracshow.xml,
+# all settings at their defaults), with --window-id ID appended, ID the
+# preview's window:
+#   command  exactly that command line, into a window made here: it draws a
+#            framed picture there and names it in the window's title
+#            property; SIGTERM ends it by that signal, the window's own
+#            title given back
+#   dialog   the dialog itself (xscreensaver-settings), which reads module
+#            configs only from /usr/share/xscreensaver/config: a private
+#            mount namespace puts the installed config there.  Its preview
+#            runs the command with --window-id and a framed picture shows in
+#            the preview's window; closing the dialog ends it, quietly.
+#            Only root makes the namespace; others skip this part.
+# Usage: settings_preview_test.sh PATH_TO_FRACSHOW (in its build directory)
+set -u
+
+name=settings_preview_test
+bin=$(realpath "$1")
+source "$(dirname "$0")/x11_lib.sh"
+source "$(dirname "$0")/daemon_lib.sh"
+for tool in xscreensaver-settings unshare xprop; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps test)"
+done
+xvfb 1280x1024
+
+# The config as installed.
+DESTDIR=$tmp/root cmake --install "$(dirname "$bin")" --prefix /usr >"$tmp/install.log" 2>&1 ||
+    fail "cmake --install: $(tail -n 5 "$tmp/install.log")"
+config=$tmp/root/usr/share/xscreensaver/config
+chmod -R a+rX "$tmp/root"
+args=$("$py" -c 'import sys, xml.etree.ElementTree as t; print(t.parse(sys.argv[1]).getroot().find("command").get("arg"))' \
+    "$config/fracshow.xml") || fail "the config has no command"
+
+# --- command: what the dialog runs, into a window of ours
+make_window 700 500
+read -ra words <<<"$args"
+start "${words[@]}" --window-id "$wid"
+shows_framed "$wid" 1000 "command: fracshow $args --window-id $wid"
+xprop -id "$wid" WM_NAME | grep -qE '^WM_NAME\(STRING\) = "fracshow: [a-z_]+-[0-9]{5}"$' ||
+    fail "command: the title names no picture: $(xprop -id "$wid" WM_NAME)"
+kill -TERM "$pid"
+ends_with 143 10 "command: SIGTERM"
+[ -s "$tmp/err" ] && fail "command: $(head -n 3 "$tmp/err")"
+xprop -id "$wid" WM_NAME | grep -q 'not found' || fail "command: the window keeps our title: $(xprop -id "$wid" WM_NAME)"
+kill "$helper"
+
+# --- dialog: its own preview
+if [ "$(id -u)" -ne 0 ]; then
+    echo "$name: the dialog's preview needs root for a private mount namespace: skipped" >&2
+    echo "$name: ok"
+    exit 0
+fi
+[ -d /usr/share/xscreensaver/config ] || fail "dialog: no /usr/share/xscreensaver/config to put the config over"
+settings "$tmp/bin/fracshow $args"
+unshare -m -- sh -c 'mount --bind "$1" /usr/share/xscreensaver/config && shift && exec "$@"' sh "$config" \
+    env HOME="$tmp/home" PATH="$tmp/bin:$PATH" "${user[@]}" xscreensaver-settings >"$tmp/dialog.log" 2>&1 &
+dialog=$!
+track "$dialog"
+wait_modules "$dialog" 1
+preview=$(tr '\0' ' ' <"/proc/$fp/cmdline")
+[[ $preview =~ ^$tmp/bin/fracshow\ $args\ --window-id\ 0x[0-9a-fA-F]+\ $ ]] ||
+    fail "dialog: the preview runs '$preview', not '$tmp/bin/fracshow $args --window-id ID'"
+# The preview's window is smaller than the screen: only part of the frame shows.
+shows_framed "$(window_of "$fp")" 100 "dialog: the preview"
+kill -TERM "$dialog"
+gone_within 20 "dialog: the preview after the dialog closed" "$fp"
+grep -q "fracshow: " "$tmp/dialog.log" && fail "dialog: fracshow complained: $(grep "fracshow: " "$tmp/dialog.log")"
+
+echo "$name: ok"
