@@ -31,16 +31,18 @@ namespace fracshow {
 
 namespace {
 
-// The neutral description of a key press.
+// The neutral description of a key press.  SDL names a printable key by
+// the character it types without Shift, in the keyboard's layout.
 PressedKey key_press(SDL_Keycode key, Uint16 mod)
 {
     PressedKey k;
+    k.shift = (mod & KMOD_SHIFT) != 0;
     k.ctrl = (mod & KMOD_CTRL) != 0;
     k.alt = (mod & KMOD_ALT) != 0;
     k.num_lock = (mod & KMOD_NUM) != 0;
-    if (key >= SDLK_a && key <= SDLK_z) {
-        k.key = KeyName::letter;
-        k.letter = static_cast<char>('a' + (key - SDLK_a));
+    if (key >= ' ' && key <= '~') {
+        k.key = KeyName::character;
+        k.ch = static_cast<char>(key);
         return k;
     }
     if (key >= SDLK_F1 && key <= SDLK_F12) {
@@ -69,6 +71,10 @@ PressedKey key_press(SDL_Keycode key, Uint16 mod)
     case SDLK_DELETE: k.key = KeyName::del; break;
     case SDLK_KP_0: k.key = KeyName::kp_0; break;
     case SDLK_KP_PERIOD: k.key = KeyName::kp_period; break;
+    case SDLK_KP_DIVIDE: k.key = KeyName::kp_divide; break;
+    case SDLK_KP_MULTIPLY: k.key = KeyName::kp_multiply; break;
+    case SDLK_KP_MINUS: k.key = KeyName::kp_minus; break;
+    case SDLK_KP_PLUS: k.key = KeyName::kp_plus; break;
     default: break;
     }
     return k;

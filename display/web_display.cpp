@@ -44,13 +44,14 @@ EM_JS(void, page_canvas_put, (const std::uint8_t* rgba, int w, int h, int x, int
 });
 
 // The next queued key press: its KeyboardEvent.key in name (size bytes at
-// most) and its modifiers in *mods (1 Ctrl, 2 Alt); false when none is queued.
+// most) and its modifiers in *mods (1 Ctrl, 2 Alt, 4 Shift); false when none
+// is queued.
 EM_JS(int, page_next_key, (char* name, int size, int* mods), {
     const press = Module.fracshowCanvas.keys.shift();
     if (press === undefined)
         return 0;
     stringToUTF8(press.key, name, size);
-    HEAP32[mods >> 2] = (press.ctrl ? 1 : 0) | (press.alt ? 2 : 0);
+    HEAP32[mods >> 2] = (press.ctrl ? 1 : 0) | (press.alt ? 2 : 0) | (press.shift ? 4 : 0);
     return 1;
 });
 
@@ -83,22 +84,23 @@ constexpr NamedKey named_keys[] = {
     {"F12", KeyName::f12},
 };
 
-// The codes of one press: a named key, Ctrl with a letter, or the typed
-// character (the browser has applied Shift and the layout to it).
+// The codes of one press: a named key, a character key with Ctrl or Alt, or
+// the typed character (the browser has applied Shift and the layout to it).
 void press_codes(const char* name, int mods, std::deque<int>& keys)
 {
     PressedKey press;
     press.ctrl = (mods & 1) != 0;
     press.alt = (mods & 2) != 0;
+    press.shift = (mods & 4) != 0;
     for (const NamedKey& k : named_keys)
         if (std::strcmp(name, k.name) == 0)
             press.key = k.key;
     const bool one_char = name[0] != '\0' && name[1] == '\0';
-    if (one_char && std::isalpha(static_cast<unsigned char>(name[0]))) {
-        press.key = KeyName::letter;
-        press.letter = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    if (one_char) {
+        press.key = KeyName::character;
+        press.ch = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
     }
-    if (!key_codes(press, keys) && one_char && !press.ctrl)
+    if (!key_codes(press, keys) && one_char)
         text_codes(name, keys);
 }
 

@@ -1,5 +1,6 @@
 #include "driver/option_docs.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "driver/options.h"
@@ -217,29 +218,6 @@ std::optional<std::string> config_key(const std::string& key)
     return std::nullopt;
 }
 
-// text's lines filled to width columns, words kept whole, the spaces at a
-// break dropped.
-std::string filled(const std::string& text, std::size_t width)
-{
-    std::string out;
-    std::size_t start = 0;
-    while (text.size() - start > width) {
-        auto cut = text.rfind(' ', start + width);
-        if (cut == std::string::npos || cut <= start)
-            cut = text.find(' ', start + width);
-        if (cut == std::string::npos)
-            break;
-        auto end = cut;
-        while (end > start && text[end - 1] == ' ')
-            --end;
-        out += text.substr(start, end - start) + "\n";
-        start = text.find_first_not_of(' ', cut);
-        if (start == std::string::npos)
-            return out;
-    }
-    return out + text.substr(start);
-}
-
 } // namespace
 
 std::string readme_options()
@@ -270,6 +248,40 @@ std::string man_options()
             out += "Default: " + roff(sentence(row.default_text)) + "\n";
     }
     return out + ".PP\n" + roff(option_notes) + "\n";
+}
+
+std::string wrap_text(const std::string& text, std::size_t width)
+{
+    std::string out;
+    std::size_t line = 0; // characters on the line being filled
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '\n') {
+            out += '\n';
+            line = 0;
+            ++at;
+            continue;
+        }
+        // The blanks before the next word stay between words and go at a break.
+        const std::size_t word_at = std::min(text.find_first_not_of(' ', at), text.size());
+        const std::size_t end = std::min(text.find_first_of(" \n", word_at), text.size());
+        const std::size_t gap = word_at - at, word = end - word_at;
+        if (word == 0) {
+            at = end; // blanks that end a line
+            continue;
+        }
+        if (line > 0 && line + gap + word > width) {
+            out += '\n';
+            line = 0;
+        } else {
+            out.append(gap, ' ');
+            line += gap;
+        }
+        out.append(text, word_at, word);
+        line += word;
+        at = end;
+    }
+    return out;
 }
 
 std::string replace_between(const std::string& text, const std::string& begin, const std::string& end,
@@ -308,7 +320,7 @@ std::optional<std::string> screensaver_config(const std::string& xml_template, s
         return std::nullopt;
     }
     const auto from = b + begin.size();
-    text->replace(from, e - from, filled(text->substr(from, e - from), 72));
+    text->replace(from, e - from, wrap_text(text->substr(from, e - from), 72));
     return text;
 }
 

@@ -1,7 +1,9 @@
 // The option table and the show table written out for people: the README's
-// table, the man page and the screensaver daemon's settings.
+// table, the man page, the screensaver daemon's settings, and the wrapping
+// of --help.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -19,6 +21,11 @@ std::string readme_options();
 
 // The man page's option list, in roff (.TP paragraphs), and the notes.
 std::string man_options();
+
+// text in lines of at most width characters, broken at spaces, for --help
+// and the daemon's settings: a word longer than that has a line of its own,
+// and the text's own line ends stay.
+std::string wrap_text(const std::string& text, std::size_t width);
 
 // The man page from its hand-written prose: the option list put between
 // man_begin and man_end, and every @KEY@ filled in (see option_docs.cpp).

@@ -13,8 +13,10 @@
 
 #include "display/displays.h"
 #include "driver/message.h"
+#include "driver/option_docs.h"
 #include "driver/rotation.h"
 #include "files/image_format.h"
+#include "system/terminal.h"
 
 namespace fracshow {
 
@@ -280,7 +282,7 @@ const std::vector<OptionRow> table = {
          }
          return std::string();
      }},
-    {"--jobs", {}, "N", "one per core", "Gallery: pictures rendered side by side, in worker processes",
+    {"--jobs", {}, "N", "one per CPU it may run on", "Gallery: pictures rendered side by side, in worker processes",
      "1 <= N <= 1024.", false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          const auto n = parse_whole(v.back(), 1, 1024);
@@ -329,9 +331,25 @@ std::string cli_names(const OptionRow& row)
     return names + row.name;
 }
 
-// Help that names the single-dash aliases too, which CLI11 does not know.
+// Help that names the single-dash aliases too, which CLI11 does not know,
+// wrapped to width columns: the descriptions fill what the names' column
+// leaves.
 class TableFormatter final : public CLI::Formatter {
 public:
+    std::size_t width = 80;
+
+    std::string make_description(const CLI::App* app) const override
+    {
+        return wrap_text(CLI::Formatter::make_description(app), width);
+    }
+    std::string make_option_desc(const CLI::Option* opt) const override
+    {
+        return wrap_text(opt->get_description(), std::max<std::size_t>(width, column_width_ + 20) - column_width_);
+    }
+    std::string make_footer(const CLI::App* app) const override
+    {
+        return wrap_text(CLI::Formatter::make_footer(app), width);
+    }
     std::string make_option_name(const CLI::Option* opt, bool is_positional) const override
     {
         std::string names;
@@ -460,27 +478,6 @@ std::string out_of_mode(const OptionRow& row, const RunMode& m)
     return std::string();
 }
 
-// text broken into lines of at most width characters at its spaces, each
-// line ended.
-std::string wrapped(const std::string& text, std::size_t width)
-{
-    std::string out, line;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        auto to = text.find(' ', from);
-        if (to == std::string::npos)
-            to = text.size();
-        const std::string word = text.substr(from, to - from);
-        if (!line.empty() && line.size() + 1 + word.size() > width) {
-            out += line + "\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        from = to + 1;
-    }
-    return out + line + "\n";
-}
-
 // After the help or the version is printed: its status, or 1 with a message
 // when it could not be written (a full disk, a closed pipe).
 int printed(int status, const char* what)
@@ -558,9 +555,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     CLI::App app{"fracshow: an endless show of random fractals on a 16-colour screen.\n"
                  "Any key ends it.",
                  "fracshow"};
-    app.formatter(std::make_shared<TableFormatter>());
-    app.get_formatter()->column_width(30);
-    app.footer(wrapped(option_notes, 79));
+    const auto formatter = std::make_shared<TableFormatter>();
+    formatter->column_width(30);
+    app.formatter(formatter);
+    app.footer(option_notes);
 
     // What the command line gave, option by option, in table order.
     std::vector<std::vector<std::string>> given(table.size());
@@ -594,6 +592,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
         std::reverse(args.begin(), args.end()); // CLI11 takes the words last first
         app.parse(args);
     } catch (const CLI::CallForHelp& e) {
+        formatter->width = static_cast<std::size_t>(output_columns());
         return printed(app.exit(e), "help");
     } catch (const CLI::CallForAllHelp& e) {
         return printed(app.exit(e), "help");

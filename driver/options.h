@@ -28,7 +28,7 @@ struct Options {
     struct Gallery {
         std::string dir;               // empty: no gallery
         std::vector<Picture> pictures; // the whole selection, before sharding; empty: 100 at random
-        int jobs = 0;                  // worker processes; 0 one per core
+        int jobs = 0;                  // worker processes; 0 one per CPU the process may run on
         int shard = 1, shards = 1;     // render only part shard of shards
     } gallery;
 };

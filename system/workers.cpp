@@ -1,5 +1,6 @@
 #include "system/workers.h"
 
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,7 +89,18 @@ std::string how_it_ended(int status)
 
 } // namespace
 
-int available_cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int available_cores()
+{
+    // The processors this process may run on (taskset, cgroup cpusets), not
+    // all the machine has: more workers than those only take turns.
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+#endif
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 void on_threads(std::size_t count, int threads, const std::function<void(std::size_t)>& each)
 {

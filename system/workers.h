@@ -27,7 +27,7 @@ struct WorkOutcome {
     std::string why;
 };
 
-// The number of processors.
+// The number of processors this process may run on.
 int available_cores();
 
 struct Work {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # In a window under a private X server: with --capture, the key s, a typed
-# name and Enter save the picture, and the rotation goes on until another key;
+# name (the extended keys Alt+A and Shift+Tab left out of it) and Enter save
+# the picture, and the rotation goes on until another key;
 # the window's title names the running picture; SIGTERM while a name is
 # typed (which the window takes as a close request) saves nothing.
 # Usage: capture_window_test.sh PATH/TO/fracshow
@@ -68,9 +69,13 @@ title=$(xdotool getwindowname "$wid")
 [[ "$title" =~ ^fracshow:\ (ofrac|leafauto|zap_auto)-[0-9]{5}$ ]] || fail "the title names no picture: $title"
 xdotool key s
 sleep 0.5
-xdotool type --delay 30 shot
+# Alt+A and Shift+Tab are extended keys, as on a PC (0, 30 and 0, 15), which
+# the name leaves out: not an "a", nor a Tab that would end the name.
+xdotool type --delay 30 sh
+xdotool key --delay 30 alt+a shift+Tab
+xdotool type --delay 30 ot
 xdotool key Return
-wait_for 100 test -s shot.pcx || fail "no shot.pcx after s, a name and Enter"
+wait_for 100 test -s shot.pcx || fail "no shot.pcx after s, a name with Alt+A and Shift+Tab in it, and Enter: $(ls)"
 sleep 1
 alive || fail "the rotation ended after the save"
 

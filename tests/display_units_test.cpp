@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "display/key_codes.h"
@@ -14,64 +16,160 @@
 namespace fracshow {
 namespace {
 
-std::deque<int> codes_of(const PressedKey& k, bool* taken = nullptr)
+// What a press is expected to give: codes, or (typed) its text.
+const std::deque<int> typed{-1};
+
+// Checks one press against what it should give.
+void expect_codes(const PressedKey& press, const std::deque<int>& expected, const std::string& what)
 {
     std::deque<int> keys;
-    const bool t = key_codes(k, keys);
-    if (taken != nullptr)
-        *taken = t;
-    return keys;
+    const bool taken = key_codes(press, keys);
+    if (expected == typed) {
+        EXPECT_FALSE(taken) << what << " gives text";
+        EXPECT_TRUE(keys.empty()) << what;
+    } else {
+        EXPECT_TRUE(taken) << what << " gives codes";
+        EXPECT_EQ(keys, expected) << what;
+    }
 }
 
-TEST(KeyCodes, PressesGiveThePcCodes)
+PressedKey with(KeyName key, char mod, char ch = 0, bool num_lock = false)
+{
+    return PressedKey{.key = key, .ch = ch, .shift = mod == 's', .ctrl = mod == 'c', .alt = mod == 'a', .num_lock = num_lock};
+}
+
+// The keys that are not characters, as a PC's BIOS gives them: alone, with
+// Shift, with Ctrl, with Alt.
+TEST(KeyCodes, NamedKeysGiveTheBiosCodesUnderEachModifier)
+{
+    struct Case {
+        KeyName key;
+        const char* name;
+        std::deque<int> plain, shift, ctrl, alt;
+    };
+    const Case cases[] = {
+        {KeyName::enter, "Enter", {13}, {13}, {10}, {0, 28}},
+        {KeyName::backspace, "Backspace", {8}, {8}, {127}, {0, 14}},
+        {KeyName::tab, "Tab", {9}, {0, 15}, {0, 148}, {0, 165}},
+        {KeyName::escape, "Escape", {27}, {27}, {27}, {0, 1}},
+        {KeyName::up, "Up", {0, 72}, {0, 72}, {0, 141}, {0, 152}},
+        {KeyName::down, "Down", {0, 80}, {0, 80}, {0, 145}, {0, 160}},
+        {KeyName::left, "Left", {0, 75}, {0, 75}, {0, 115}, {0, 155}},
+        {KeyName::right, "Right", {0, 77}, {0, 77}, {0, 116}, {0, 157}},
+        {KeyName::home, "Home", {0, 71}, {0, 71}, {0, 119}, {0, 151}},
+        {KeyName::end, "End", {0, 79}, {0, 79}, {0, 117}, {0, 159}},
+        {KeyName::page_up, "PgUp", {0, 73}, {0, 73}, {0, 132}, {0, 153}},
+        {KeyName::page_down, "PgDn", {0, 81}, {0, 81}, {0, 118}, {0, 161}},
+        {KeyName::insert, "Ins", {0, 82}, {0, 82}, {0, 146}, {0, 162}},
+        {KeyName::del, "Del", {0, 83}, {0, 83}, {0, 147}, {0, 163}},
+        {KeyName::f1, "F1", {0, 59}, {0, 84}, {0, 94}, {0, 104}},
+        {KeyName::f2, "F2", {0, 60}, {0, 85}, {0, 95}, {0, 105}},
+        {KeyName::f3, "F3", {0, 61}, {0, 86}, {0, 96}, {0, 106}},
+        {KeyName::f4, "F4", {0, 62}, {0, 87}, {0, 97}, {0, 107}},
+        {KeyName::f5, "F5", {0, 63}, {0, 88}, {0, 98}, {0, 108}},
+        {KeyName::f6, "F6", {0, 64}, {0, 89}, {0, 99}, {0, 109}},
+        {KeyName::f7, "F7", {0, 65}, {0, 90}, {0, 100}, {0, 110}},
+        {KeyName::f8, "F8", {0, 66}, {0, 91}, {0, 101}, {0, 111}},
+        {KeyName::f9, "F9", {0, 67}, {0, 92}, {0, 102}, {0, 112}},
+        {KeyName::f10, "F10", {0, 68}, {0, 93}, {0, 103}, {0, 113}},
+        {KeyName::f11, "F11", {0, 133}, {0, 135}, {0, 137}, {0, 139}},
+        {KeyName::f12, "F12", {0, 134}, {0, 136}, {0, 138}, {0, 140}},
+        {KeyName::kp_enter, "keypad Enter", {13}, {13}, {10}, {0, 166}},
+        {KeyName::kp_divide, "keypad /", typed, typed, {0, 149}, {0, 164}},
+        {KeyName::kp_multiply, "keypad *", typed, typed, {0, 150}, {0, 55}},
+        {KeyName::kp_minus, "keypad -", typed, typed, {0, 142}, {0, 74}},
+        {KeyName::kp_plus, "keypad +", typed, typed, {0, 144}, {0, 78}},
+        {KeyName::other, "a modifier alone", typed, typed, typed, typed},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        expect_codes(with(c.key, 0), c.plain, name);
+        expect_codes(with(c.key, 's'), c.shift, "Shift+" + name);
+        expect_codes(with(c.key, 'c'), c.ctrl, "Ctrl+" + name);
+        expect_codes(with(c.key, 'a'), c.alt, "Alt+" + name);
+        // NumLock changes none of them.
+        expect_codes(with(c.key, 0, 0, true), c.plain, name + " with NumLock");
+    }
+}
+
+// The keypad's digits: the cursor block without NumLock, digits with it,
+// Shift turning NumLock round; Ctrl gives its own codes either way, and Alt
+// (which composes a character on a PC) nothing.
+TEST(KeyCodes, KeypadFollowsNumLockAndShift)
+{
+    struct Case {
+        KeyName key;
+        std::deque<int> cursor, ctrl;
+    };
+    const Case cases[] = {
+        {KeyName::kp_0, {0, 82}, {0, 146}}, {KeyName::kp_1, {0, 79}, {0, 117}}, {KeyName::kp_2, {0, 80}, {0, 145}},
+        {KeyName::kp_3, {0, 81}, {0, 118}}, {KeyName::kp_4, {0, 75}, {0, 115}}, {KeyName::kp_5, {}, {0, 143}},
+        {KeyName::kp_6, {0, 77}, {0, 116}}, {KeyName::kp_7, {0, 71}, {0, 119}}, {KeyName::kp_8, {0, 72}, {0, 141}},
+        {KeyName::kp_9, {0, 73}, {0, 132}}, {KeyName::kp_period, {0, 83}, {0, 147}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = "keypad key " + std::to_string(static_cast<int>(c.key) - static_cast<int>(KeyName::kp_0));
+        for (const bool num_lock : {false, true}) {
+            const std::string state = num_lock ? " with NumLock" : "";
+            expect_codes(with(c.key, 0, 0, num_lock), num_lock ? typed : c.cursor, name + state);
+            expect_codes(with(c.key, 's', 0, num_lock), num_lock ? c.cursor : typed, "Shift+" + name + state);
+            expect_codes(with(c.key, 'c', 0, num_lock), c.ctrl, "Ctrl+" + name + state);
+            expect_codes(with(c.key, 'a', 0, num_lock), {}, "Alt+" + name + state);
+        }
+    }
+}
+
+// The main block's character keys: text alone and with Shift; with Ctrl the
+// control characters (and nothing where the BIOS has none); with Alt 0 and
+// the key's scan code on a US keyboard (the digits from 120).
+TEST(KeyCodes, CharacterKeysWithCtrlAndAlt)
+{
+    struct Case {
+        char ch;
+        std::deque<int> ctrl, alt;
+    };
+    std::vector<Case> cases;
+    const int alt_letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    for (int i = 0; i < 26; ++i)
+        cases.push_back({static_cast<char>('a' + i), {i + 1}, {0, alt_letters[i]}});
+    const Case others[] = {
+        {'1', {}, {0, 120}}, {'2', {0, 3}, {0, 121}}, {'3', {}, {0, 122}}, {'4', {}, {0, 123}},
+        {'5', {}, {0, 124}}, {'6', {30}, {0, 125}}, {'7', {}, {0, 126}}, {'8', {}, {0, 127}},
+        {'9', {}, {0, 128}}, {'0', {}, {0, 129}}, {'-', {31}, {0, 130}}, {'=', {}, {0, 131}},
+        {'[', {27}, {0, 26}}, {']', {29}, {0, 27}}, {';', {}, {0, 39}}, {'\'', {}, {0, 40}},
+        {'`', {}, {0, 41}}, {'\\', {28}, {0, 43}}, {',', {}, {0, 51}}, {'.', {}, {0, 52}},
+        {'/', {}, {0, 53}}, {' ', {32}, {32}},
+    };
+    cases.insert(cases.end(), std::begin(others), std::end(others));
+    for (const Case& c : cases) {
+        const std::string name = std::string("'") + c.ch + "'";
+        expect_codes(with(KeyName::character, 0, c.ch), typed, name);
+        expect_codes(with(KeyName::character, 's', c.ch), typed, "Shift+" + name);
+        expect_codes(with(KeyName::character, 'c', c.ch), c.ctrl, "Ctrl+" + name);
+        expect_codes(with(KeyName::character, 'a', c.ch), c.alt, "Alt+" + name);
+    }
+}
+
+// With several modifiers Alt counts before Ctrl, and Ctrl before Shift.
+TEST(KeyCodes, AltBeforeCtrlBeforeShift)
 {
     struct Case {
         PressedKey press;
-        std::deque<int> codes; // empty: the press gives text (or nothing), not codes
+        std::deque<int> codes;
+        const char* what;
     };
     const Case cases[] = {
-        {{KeyName::enter}, {13}},
-        {{KeyName::kp_enter}, {13}},
-        {{KeyName::backspace}, {8}},
-        {{KeyName::tab}, {9}},
-        {{KeyName::escape}, {27}},
-        {{KeyName::up}, {0, 72}},
-        {{KeyName::down}, {0, 80}},
-        {{KeyName::left}, {0, 75}},
-        {{KeyName::right}, {0, 77}},
-        {{KeyName::home}, {0, 71}},
-        {{KeyName::end}, {0, 79}},
-        {{KeyName::page_up}, {0, 73}},
-        {{KeyName::page_down}, {0, 81}},
-        {{KeyName::insert}, {0, 82}},
-        {{KeyName::del}, {0, 83}},
-        {{KeyName::f1}, {0, 59}},
-        {{KeyName::f10}, {0, 68}},
-        {{KeyName::f11}, {0, 133}},
-        {{KeyName::f12}, {0, 134}},
-        // Without NumLock the keypad is the cursor block; with it, digits as text.
-        {{KeyName::kp_8}, {0, 72}},
-        {{KeyName::kp_1}, {0, 79}},
-        {{KeyName::kp_0}, {0, 82}},
-        {{KeyName::kp_period}, {0, 83}},
-        {{KeyName::kp_5}, {}},
-        {{KeyName::kp_8, 0, false, false, true}, {}},
-        // Ctrl+letter is 1..26, but not with Alt; a plain letter is text.
-        {{KeyName::letter, 'a', true}, {1}},
-        {{KeyName::letter, 'h', true}, {8}},
-        {{KeyName::letter, 'z', true}, {26}},
-        {{KeyName::letter, 'a', true, true}, {}},
-        {{KeyName::letter, 'q'}, {}},
-        {{KeyName::other, 0, true}, {}},
-        // Extended keys keep their codes under any modifier.
-        {{KeyName::f12, 0, true, true, true}, {0, 134}},
+        {{.key = KeyName::character, .ch = 'a', .ctrl = true, .alt = true}, {0, 30}, "Ctrl+Alt+A"},
+        {{.key = KeyName::character, .ch = 'a', .shift = true, .alt = true}, {0, 30}, "Shift+Alt+A"},
+        {{.key = KeyName::character, .ch = 'a', .shift = true, .ctrl = true}, {1}, "Shift+Ctrl+A"},
+        {{.key = KeyName::tab, .shift = true, .alt = true}, {0, 165}, "Shift+Alt+Tab"},
+        {{.key = KeyName::f1, .shift = true, .ctrl = true}, {0, 94}, "Shift+Ctrl+F1"},
+        {{.key = KeyName::f12, .shift = true, .ctrl = true, .alt = true, .num_lock = true}, {0, 140}, "all on F12"},
+        {{.key = KeyName::kp_8, .shift = true, .ctrl = true, .num_lock = true}, {0, 141}, "Shift+Ctrl+keypad 8"},
     };
-    for (const Case& c : cases) {
-        bool taken = false;
-        const auto got = codes_of(c.press, &taken);
-        EXPECT_EQ(got, c.codes) << "key " << static_cast<int>(c.press.key) << " letter " << c.press.letter;
-        EXPECT_EQ(taken, !c.codes.empty()) << "key " << static_cast<int>(c.press.key);
-    }
+    for (const Case& c : cases)
+        expect_codes(c.press, c.codes, c.what);
 }
 
 TEST(KeyCodes, TextGivesItsPrintableCharacters)

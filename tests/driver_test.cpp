@@ -2,12 +2,17 @@
 // the program's command line.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <optional>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -445,19 +450,24 @@ TEST(CommandLine, HeadlessNeedsAnEnd)
     EXPECT_NE(r.err.find("--turns"), std::string::npos) << r.err;
 }
 
+// Every run of blanks and line ends as one blank: the text of --help however
+// it was wrapped.
+std::string unwrapped(const std::string& text) { return std::regex_replace(text, std::regex("[ \r\n]+"), " "); }
+
 TEST(CommandLine, HelpAndVersion)
 {
     ScratchDir dir;
     const auto help = run_program({"--help"}, dir);
     EXPECT_EQ(help.status, 0);
+    const std::string text = unwrapped(help.out);
     for (const OptionRow& row : option_table()) {
         std::vector<std::string> names = row.aliases;
         names.push_back(row.name);
         for (const std::string& name : names)
             EXPECT_TRUE(std::regex_search(help.out, std::regex("(^|[ ,])" + name + "[ ,\n]"))) << name << " is not in:\n" << help.out;
-        if (!row.default_text.empty()) {
-            EXPECT_NE(help.out.find("(default: " + row.default_text + ")"), std::string::npos) << row.name;
-        }
+        const std::string described =
+            unwrapped(row.default_text.empty() ? row.help : row.help + " (default: " + row.default_text + ")");
+        EXPECT_NE(text.find(described), std::string::npos) << row.name << ": " << described;
     }
 
     EXPECT_NE(help.out.find("(--keys=-v)"), std::string::npos) << "how to give a value that reads as an option";
@@ -465,6 +475,82 @@ TEST(CommandLine, HelpAndVersion)
     const auto version = run_program({"--version"}, dir);
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(std::regex_search(version.out, std::regex(R"(^fracshow \d+\.\d+\.\d+\n$)"))) << version.out;
+}
+
+// What --help writes with standard output a pseudo-terminal of columns
+// columns (0: one that does not tell its width), or a pipe when columns is
+// negative; COLUMNS set to columns_env, or unset when it is null.
+std::string help_on(int columns, const char* columns_env)
+{
+    int fd = -1;
+    pid_t pid = -1;
+    if (columns >= 0) {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = static_cast<unsigned short>(columns);
+        pid = forkpty(&fd, nullptr, nullptr, &size);
+    } else {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return "pipe failed";
+        pid = fork();
+        if (pid == 0)
+            dup2(ends[1], STDOUT_FILENO);
+        close(ends[1]);
+        fd = ends[0];
+    }
+    if (pid == 0) {
+        if (columns_env != nullptr)
+            setenv("COLUMNS", columns_env, 1);
+        else
+            unsetenv("COLUMNS");
+        execl(FRACSHOW_BINARY, FRACSHOW_BINARY, "--help", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string out;
+    char buffer[4096];
+    // A pseudo-terminal's reads end in EIO once the program has closed it.
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end()); // the terminal's line ends
+    return out;
+}
+
+TEST(CommandLine, HelpWrapsToTheWidthOfItsTerminal)
+{
+    struct Case {
+        int terminal;        // its columns; 0 one that does not tell them; -1 not a terminal
+        const char* columns; // COLUMNS
+        std::size_t width;   // the width the help must fill
+    };
+    const Case cases[] = {
+        {-1, nullptr, 80},  // a pipe: 80
+        {-1, "100", 100},   // or what COLUMNS says
+        {-1, "wide", 80},   // when it is a number
+        {-1, "-60", 80},
+        {60, nullptr, 60},  // a terminal: its own width
+        {132, "50", 132},   // even beside a COLUMNS of the past
+        {0, "100", 100},    // a terminal that does not tell: COLUMNS
+        {0, nullptr, 80},
+    };
+    const std::string words = unwrapped(help_on(-1, nullptr));
+    for (const Case& c : cases) {
+        const std::string help = help_on(c.terminal, c.columns);
+        const std::string at = "terminal " + std::to_string(c.terminal) + ", COLUMNS " + (c.columns ? c.columns : "unset");
+        std::size_t longest = 0;
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), c.width) << at << ": " << line;
+            longest = std::max(longest, line.size());
+        }
+        // Filled to the width: no word of the next line would have fitted.
+        EXPECT_GE(longest + 12, c.width) << at << ":\n" << help;
+        EXPECT_EQ(unwrapped(help), words) << at << ": the same words in the same order";
+    }
 }
 
 TEST(CommandLine, TheReadmeListsTheOptionsOfTheTable)

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # A gallery's worker processes, stopped from outside:
+#   without --jobs, there are as many workers as CPUs the gallery may run on
+#   (taskset), not as the machine has;
 #   killing the gallery (SIGKILL, no chance to stop its workers) kills its
 #   workers too, within a second;
 #   a worker that ends before its work, killed or stopped by a signal of its
@@ -20,6 +22,21 @@ started() {
 workers() { cat "/proc/$1/task/$1/children"; }
 # ended PID: the process has ended (gone, or a zombie nobody has reaped yet).
 ended() { [ ! -e "/proc/$1/stat" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1)" = Z ]; }
+
+echo "one worker per CPU it may run on"
+# Up to three of the CPUs this test may run on.
+cpus=$("$py" -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:3])))')
+taskset -c "$cpus" "$prog" --gallery pinned --pictures 3000 2> pinned.err &
+pid=$!
+track "$pid"
+started pinned
+ws=$(workers "$pid")
+# shellcheck disable=SC2086
+track $ws
+expected=$(echo "$cpus" | tr ',' ' ' | wc -w)
+[ "$(echo $ws | wc -w)" = "$expected" ] || fail "taskset -c $cpus: expected $expected workers: $ws"
+kill -KILL "$pid"
+{ wait "$pid"; } 2> /dev/null || true
 
 echo "the workers die with the gallery"
 "$prog" --gallery orphans --pictures 3000 --jobs 4 2> orphans.err &

@@ -2,8 +2,8 @@
 # What cmake --install puts in place, installed under a scratch root:
 #   files    the program, the man page, the .desktop entry, the icon, the
 #            screensaver daemon's config and its link to the program
-#   man      the page renders without warnings and names every option and
-#            every show
+#   man      the page renders without warnings and names every option,
+#            every show and every environment variable the program reads
 #   desktop  the entry passes desktop-file-validate and runs an installed program
 #   icon     a 128 x 128 PNG drawn by the program
 #   config   the daemon's XML is well formed, every option in it is one of
@@ -44,7 +44,7 @@ done
 # --- man
 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/fracshow.1.gz" >"$tmp/man.txt" 2>"$tmp/man.err" || fail "man: man -l failed"
 [ -s "$tmp/man.err" ] && fail "man: warnings: $(head -n 5 "$tmp/man.err")"
-"$bin" --help | grep -oE '^ +-[-a-z0-9,]+' | tr ',' '\n' | tr -d ' ' >"$tmp/options"
+"$bin" --help | grep -oE '^  -[-a-z0-9,]+' | tr ',' '\n' | tr -d ' ' >"$tmp/options"
 [ "$(wc -l <"$tmp/options")" -ge 10 ] || fail "man: cannot read the options from --help"
 for name in $(cat "$tmp/options"); do
     grep -q -- "^ *$name\b" "$tmp/man.txt" || grep -q -- ", $name\b" "$tmp/man.txt" || fail "man: $name is not in the page's options"
@@ -54,8 +54,18 @@ shows=$("$build/fracshow_docs" shows) || fail "man: fracshow_docs cannot list th
 for show in $shows; do
     grep -q "^       $show\b" "$tmp/man.txt" || fail "man: the show $show has no paragraph of its own"
 done
-for section in SHOWS KEYS MODES "EXIT STATUS"; do
+for section in SHOWS KEYS MODES "EXIT STATUS" ENVIRONMENT; do
     grep -q "^$section" "$tmp/man.txt" || fail "man: no $section section"
+done
+# Every variable the program's own code reads is in ENVIRONMENT (not the
+# libraries' sources that the web build unpacks into web/deps).
+src=$(dirname "$(realpath "$0")")/..
+sed -n '/^ENVIRONMENT/,/^[A-Z]/p' "$tmp/man.txt" >"$tmp/environment"
+read_vars=$(grep -rhoE 'getenv\("[A-Z_]+"\)' --include='*.cpp' --include='*.h' --exclude-dir=tests --exclude-dir='build*' --exclude-dir=deps --exclude-dir=node_modules "$src" |
+    sed 's/.*("\(.*\)")/\1/' | sort -u)
+echo "$read_vars" | grep -qx DISPLAY || fail "man: cannot find the variables the program reads in $src"
+for name in $read_vars; do
+    grep -q "^ *$name$" "$tmp/environment" || fail "man: $name, which the program reads, is not in ENVIRONMENT"
 done
 
 # --- desktop

@@ -97,7 +97,7 @@
     // A modifier alone is no key, as on a PC keyboard.
     if (['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock'].includes(e.key)) return;
     e.preventDefault();
-    display.keys.push({ key: e.key, ctrl: e.ctrlKey, alt: e.altKey });
+    display.keys.push({ key: e.key, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey });
     // The program pauses between slices of work; a key ends the pause.
     if (display.wake) display.wake();
   });

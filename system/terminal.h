@@ -1,0 +1,12 @@
+// The width of what standard output writes to, for text laid out in
+// columns (--help).
+#pragma once
+
+namespace fracshow {
+
+// The columns of the terminal on standard output.  When standard output is
+// not a terminal, or a terminal that does not tell its width, COLUMNS when it
+// is a whole number from 1 to 1000, else 80.
+int output_columns();
+
+} // namespace fracshow
