@@ -102,6 +102,7 @@ public:
         if (window_ != nullptr)
             SDL_SetWindowTitle(window_, title.c_str());
     }
+    void toggle_fullscreen() override;
 
 private:
     // Starts SDL's video on a real display server, once.
@@ -251,6 +252,17 @@ bool SdlDisplay::open(int width, int height, std::string& why)
     presenter_.reset(W, H);
     key_gave_code_ = false;
     return true;
+}
+
+void SdlDisplay::toggle_fullscreen()
+{
+    if (window_ == nullptr)
+        return;
+    // The desktop's own mode, as --fullscreen opens it: no mode switch.  The
+    // size change comes back as a window event, which redraws.
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    presenter_.need_redraw();
 }
 
 void SdlDisplay::close()

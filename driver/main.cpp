@@ -88,12 +88,25 @@ int main(int argc, char** argv)
             const std::string path = options.record + "/" + number + "-" + title.name + ".png";
             saves_ok = write_image(platform, path, title.name, "record") && saves_ok;
         }
-        if (!options.pictures.empty() && bd != 27)
-            platform.show_for(picture_stay_ms);
+        if (!options.pictures.empty() && bd != 27 && !options.browse)
+            platform.show_for(hooks.stay_ms);
         // A close request during the stay ends the pictures there.
         return (options.turns && turn >= *options.turns) || platform.closed() || stop_requested();
     };
     hooks.after_capture = [&](bool saved) { saves_ok = saved && saves_ok; };
+    hooks.browse = options.browse;
+    hooks.stay_ms = options.stay_ms.value_or(picture_stay_ms);
+    hooks.viewing = [&](const Picture&, std::size_t place, std::size_t count) {
+        title.place = std::to_string(place) + " of " + std::to_string(count);
+    };
+    hooks.before_replay = [&] { tally.take(); };
+    hooks.save = [&](const std::string& name) {
+        const std::string path = name + ".png";
+        if (write_image(platform, path, name, "picture"))
+            complain("saved " + path);
+        else
+            saves_ok = false;
+    };
     hooks.before_close = [&] {
         if (!options.screenshot.empty())
             saves_ok = write_image(platform, options.screenshot, title.name, "screenshot") && saves_ok;
@@ -101,7 +114,7 @@ int main(int argc, char** argv)
             platform.hold();
     };
 
-    if (!rotation(hooks)) {
+    if (!(options.browse ? browse(hooks) : rotation(hooks))) {
         // Someone else's window was named, and it is not there: the hint would not help.
         const char* hint = options.platform.display.kind == DisplayKind::window
                                ? " (without a display, run it headless: fracshow --headless --turns 5 --screenshot out.png)"

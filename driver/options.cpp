@@ -39,6 +39,20 @@ std::string sample_pictures()
     return out;
 }
 
+// How long each show's picture takes to draw at the window's default pace,
+// for each show its name, its iterations and the seconds they take.
+std::string drawing_times()
+{
+    std::string out;
+    for (const ShowInfo& s : show_table) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%s%s %ld iterations, %g s", out.empty() ? "" : "; ", s.name,
+                      static_cast<long>(s.numits), s.numits / PlatformConfig{}.rate);
+        out += line;
+    }
+    return out;
+}
+
 // The values below are the last one given; repeatable options take them all.
 const std::vector<OptionRow> table = {
     {"--headless", {}, "", "a window",
@@ -238,13 +252,41 @@ const std::vector<OptionRow> table = {
      "Draw these pictures one after another (NAME,NAME,... or the option again), each with its whole budget, as "
      "if the clock had stopped",
      "A name is a show and its seed, such as " + sample_pictures() +
-         ". In a window each picture stays 5 seconds, or until a key; headless, --screenshot writes the last one.",
+         ". In a window each picture is drawn at the pace of --rate and, once complete, stays --stay seconds, or "
+         "until a key; headless, --screenshot writes the last one.",
      true, mode::displays | mode::pictures,
      [](const std::vector<std::string>& v, Options& o) {
          std::string why;
          for (const std::string& list : v)
              if (!parse_picture_list(list, o.pictures, why))
                  return why;
+         return std::string();
+     }},
+    {"--browse", {}, "", "off",
+     "A picture viewer: -> or Page Down the next picture, <- or Page Up the ones seen before, space pauses and "
+     "resumes, s saves the screen as NAME.png, f toggles full screen, Esc or q quits",
+     "Every picture is then drawn as --picture draws it, with its whole budget; the rotation's take their seeds "
+     "from the clock as they begin, so a picture seen before is drawn again pixel for pixel. A paused picture "
+     "drawn on is drawn again from its start, unseen, to where it stopped, and on at the pace. A finished "
+     "picture stays --stay seconds (space holds it) before the next; after the last of --picture's list the "
+     "program ends. Other keys do nothing.",
+     false, mode::own_window | mode::shows,
+     [](const std::vector<std::string>&, Options& o) {
+         o.browse = true;
+         return std::string();
+     }},
+    {"--stay", {}, "SECONDS", "5",
+     "With --picture or --browse: how long a finished picture stays in the window before the next, or until a "
+     "key",
+     "0 <= SECONDS <= 86400. The time counts from when the picture is complete: at the default --rate a "
+     "picture takes its budget's time to draw (" + drawing_times() +
+         "; more when a run diverges and starts again), and then stays.",
+     false, mode::windows | mode::shows,
+     [](const std::vector<std::string>& v, Options& o) {
+         const auto s = parse_whole(v.back(), 0, 86400);
+         if (!s)
+             return "expected a whole number of seconds from 0 to 86400" + got(v.back());
+         o.stay_ms = static_cast<int>(*s) * 1000;
          return std::string();
      }},
     {"--record", {}, "DIR", "none", "Save every finished picture as DIR/NNNNNN-NAME.png, NNNNNN the turn",
@@ -254,9 +296,10 @@ const std::vector<OptionRow> table = {
          return std::string();
      }},
     {"--gallery", {}, "DIR", "none",
-     "Render pictures as PNG files DIR/NAME.png, with the contact sheet DIR/index.html, instead of the show",
+     "Render pictures as PNG files DIR/NAME.png, with thumbnails, gallery.tsv and the contact sheet DIR/index.html, "
+     "instead of the show",
      "A rerun draws again every picture whose file is not its complete picture at this size. Ctrl-C or SIGTERM "
-     "stops it within a second, leaving only complete files.",
+     "stops it within a second, leaving only complete files, and the pages list the pictures done.",
      false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          o.gallery.dir = v.back();
@@ -292,7 +335,7 @@ const std::vector<OptionRow> table = {
          return std::string();
      }},
     {"--shard", {}, "K/N", "1/1", "Gallery: render only the K-th of N equal parts of the pictures",
-     "For spreading a catalogue over many machines; every part writes the same index.html.", false, mode::no_window | mode::gallery,
+     "For spreading a catalogue over many machines; --index-only then makes one gallery of the parts brought into one folder.", false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          const std::string& text = v.back();
          const auto slash = text.find('/');
@@ -305,6 +348,25 @@ const std::vector<OptionRow> table = {
              return "expected K/N with 1 <= K <= N" + got(text);
          o.gallery.shard = static_cast<int>(*k);
          o.gallery.shards = static_cast<int>(*n);
+         return std::string();
+     }},
+    {"--best", {}, "N", "all", "Gallery: keep only the N pictures with the most ink, the share of pixels not the background",
+     "All are rendered, then the others' files removed; gallery.tsv keeps their lines. 1 <= N <= " +
+         std::to_string(catalogue_size) + ".",
+     false, mode::no_window | mode::gallery,
+     [](const std::vector<std::string>& v, Options& o) {
+         const auto n = parse_whole(v.back(), 1, catalogue_size);
+         if (!n)
+             return "expected a whole number from 1 to " + std::to_string(catalogue_size) + got(v.back());
+         o.gallery.best = static_cast<std::size_t>(*n);
+         return std::string();
+     }},
+    {"--index-only", {}, "", "", "Gallery: render nothing; make the pages, thumbnails and gallery.tsv of the pictures in DIR",
+     "For shards rendered apart and brought into one folder. Takes every complete DIR/NAME.png of a picture, "
+     "at its own size.",
+     false, mode::no_window | mode::gallery,
+     [](const std::vector<std::string>&, Options& o) {
+         o.gallery.index_only = true;
          return std::string();
      }},
     {"--help", {"-h"}, "", "", "Print this help and exit", "", false, mode::any, nullptr},
@@ -632,11 +694,20 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     if (m.run == mode::gallery) {
         if (pc.native_size)
             return fail("--size window needs a window; give --gallery a size WxH");
-        if (options.gallery.pictures.empty())
+        if (options.gallery.index_only)
+            for (std::size_t i = 0; i < table.size(); ++i)
+                if (added[i] != nullptr && added[i]->count() > 0 &&
+                    (table[i].name == "--pictures" || table[i].name == "--shard" || table[i].name == "--size"))
+                    return fail(table[i].name + " has no effect with --index-only, which indexes the folder's pictures");
+        if (options.gallery.pictures.empty() && !options.gallery.index_only)
             options.gallery.pictures = random_pictures(100);
         options.platform.display.kind = DisplayKind::none;
         return std::nullopt;
     }
+    if (options.stay_ms && m.run == mode::rotation && !options.browse)
+        return fail("--stay needs --picture or --browse");
+    if (options.browse && options.capture)
+        return fail("--capture and --browse exclude each other (in the viewer s saves NAME.png)");
     if (pc.headless() && !pc.key_after && !options.turns && options.pictures.empty())
         return fail("--headless needs --key-after, --turns or --picture, or it would never end");
     if (pc.headless() && pc.native_size)

@@ -23,6 +23,8 @@ struct Options {
     std::vector<std::string> display_modes; // the options that chose the display (--headless, --root, ...)
     std::vector<Picture> pictures;  // draw these instead of the random rotation
     std::string record;             // save every finished picture into this folder
+    bool browse = false;            // the viewer: keys move between the pictures
+    std::optional<int> stay_ms;     // how long a finished picture stays, when given
 
     // A gallery: render pictures into a folder instead of running the show.
     struct Gallery {
@@ -30,6 +32,8 @@ struct Options {
         std::vector<Picture> pictures; // the whole selection, before sharding; empty: 100 at random
         int jobs = 0;                  // worker processes; 0 one per CPU the process may run on
         int shard = 1, shards = 1;     // render only part shard of shards
+        std::size_t best = 0;          // keep only this many, those with the most ink; 0: all
+        bool index_only = false;       // render nothing: index the pictures in the folder
     } gallery;
 };
 

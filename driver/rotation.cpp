@@ -55,6 +55,14 @@ bool may_run(const RotationHooks& hooks, int which)
 
 } // namespace
 
+int next_show_number(const RotationHooks& hooks)
+{
+    std::int16_t which = static_cast<std::int16_t>(random(rotation_numbers) + 1);
+    while (!may_run(hooks, which))
+        which = static_cast<std::int16_t>(random(rotation_numbers) + 1);
+    return which;
+}
+
 const char* show_name(int which) { return which >= 1 && which <= rotation_numbers ? turns[which].name : "?"; }
 
 bool start_shows()
@@ -90,9 +98,7 @@ bool rotation(const RotationHooks& hooks)
         std::int16_t which = 0;
         char (*show)(char) = nullptr;
         if (pictures == 0) {
-            which = static_cast<std::int16_t>(random(rotation_numbers) + 1);
-            while (!may_run(hooks, which))
-                which = static_cast<std::int16_t>(random(rotation_numbers) + 1);
+            which = static_cast<std::int16_t>(next_show_number(hooks));
             show = turns[which].show;
         } else {
             const Picture& p = hooks.pictures[static_cast<std::size_t>(turn - 1)];

@@ -25,7 +25,7 @@ public:
         if (previous_ != nullptr)
             previous_->entered(seed);
         name = picture_name(show, seed);
-        platform_.set_title("fracshow: " + name);
+        platform_.set_title(place.empty() ? "fracshow: " + name : name + " (" + place + ") - fracshow");
     }
     void run_ended(std::int32_t q, char bd) override
     {
@@ -34,6 +34,7 @@ public:
     }
 
     const char* show = "";
+    std::string place; // in the viewer, "3 of 7": the title then reads "NAME (3 of 7) - fracshow"
     std::string name; // the name of the last picture entered
 
 private:

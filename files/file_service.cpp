@@ -348,6 +348,50 @@ std::size_t remove_stale_temporaries(const std::string& dir)
     return removed;
 }
 
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    out.clear();
+    std::uint8_t block[1 << 16];
+    while (ok) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        out.insert(out.end(), block, block + got);
+    }
+    ::close(fd);
+    return ok;
+}
+
+std::vector<std::string> folder_names(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DIR* folder = ::opendir(dir.c_str());
+    if (folder == nullptr)
+        return names;
+    while (const dirent* e = ::readdir(folder))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    ::closedir(folder);
+    return names;
+}
+
+bool remove_file(const std::string& path, std::string& why)
+{
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    why = std::strerror(errno);
+    return false;
+}
+
 bool prepare_folder(const std::string& dir, std::string& why)
 {
     std::error_code ec;

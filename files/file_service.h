@@ -101,6 +101,18 @@ bool write_whole_file(const std::string& path, const void* data, std::size_t siz
 // were removed.
 std::size_t remove_stale_temporaries(const std::string& dir);
 
+// The bytes of the regular file at path (not through a link) into out;
+// false when it cannot be read.
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out);
+
+// The names in the folder dir (not . and ..), in no order; empty when it
+// cannot be read.
+std::vector<std::string> folder_names(const std::string& dir);
+
+// Removes the file at path (not a folder).  True when it is gone, also when
+// it was not there; false, with the reason, otherwise.
+bool remove_file(const std::string& path, std::string& why);
+
 // Checks that dir is a folder this process can create files in, creating it
 // (with its parents) when it does not exist, and removes the temporary files
 // that died writers left in it.  False, with the reason, otherwise.

@@ -20,11 +20,13 @@ namespace fracshow {
 class Screen;
 
 // What a picture says of itself: its name, the program that drew it, and
-// the command that draws it again.  A format that carries text writes the
-// fields that are not empty (PNG: Title, Software and Comment text chunks);
-// the others leave it out.
+// the command that draws it again; an image made from a picture (a
+// thumbnail) may describe where it comes from.  A format that carries text
+// writes the fields that are not empty (PNG: Title, Software, Comment and
+// Description text chunks); the others leave it out.
 struct ImageText {
     std::string name, program, command;
+    std::string description = {}; // what a gallery notes of the picture a thumbnail shows
 };
 
 // What one pixel is: a colour index 0..15 in one byte, shown in the colour

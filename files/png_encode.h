@@ -10,10 +10,11 @@
 
 namespace fracshow {
 
-// The PNG file of an image of colour indices: a 4-bit palette PNG whose
+// The PNG file of an image: of colour indices, a 4-bit palette PNG whose
 // pixel values are the indices and whose palette holds the colours they
-// show, with the image's text as tEXt chunks.  Empty, with the reason in
-// why, on failure.
+// show; of red, green and blue, an 8-bit RGB PNG without a palette.  The
+// image's text goes in tEXt chunks.  Empty, with the reason in why, on
+// failure.
 std::vector<std::uint8_t> encode_png(const Image& image, std::string& why);
 
 // The compression of the image data: a libdeflate level, 1 (fastest) to 12

@@ -1,5 +1,6 @@
 // The header and text of a PNG file, read by libpng: png_read_info reads the
-// chunks up to the image data and stops there.
+// chunks up to the image data and stops there; and a picture's file read
+// whole.
 #include "files/png_info.h"
 
 #include <fcntl.h>
@@ -62,43 +63,118 @@ bool read_head(png_structp png, png_infop info)
     return true;
 }
 
+// The text chunks that name the picture, the first of each key.
+void read_text(png_structp png, png_infop info, ImageText& out)
+{
+    png_textp text = nullptr;
+    const int n = png_get_text(png, info, &text, nullptr);
+    for (int i = 0; i < n; ++i) {
+        const std::string key = text[i].key;
+        std::string* field = key == "Title"      ? &out.name
+                             : key == "Software" ? &out.program
+                             : key == "Comment"  ? &out.command
+                             : key == "Description" ? &out.description
+                                                 : nullptr;
+        if (field != nullptr && field->empty())
+            *field = text[i].text;
+    }
+}
+
+// Opens path for reading when it is a regular file, not a link, that ends
+// with an IEND chunk; -1 otherwise.  size is the file's size.
+int open_whole_png(const std::string& path, std::size_t& size)
+{
+    // Not through a link; O_NONBLOCK keeps a FIFO under the name from blocking the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    unsigned char tail[sizeof iend];
+    const bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                       st.st_size >= static_cast<off_t>(8 + sizeof iend) &&
+                       ::pread(fd, tail, sizeof tail, st.st_size - static_cast<off_t>(sizeof tail)) ==
+                           static_cast<ssize_t>(sizeof tail) &&
+                       std::memcmp(tail, iend, sizeof iend) == 0;
+    if (!whole) {
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<std::size_t>(st.st_size);
+    return fd;
+}
+
+// Reads the image of a palette picture of at most 16 colours into out, one
+// index a byte.  Only out owns memory here, and it is the caller's.
+bool read_indices(png_structp png, png_infop info, PngPicture& out)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    int depth = 0, type = 0, interlace = 0;
+    png_uint_32 width = 0, height = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
+    png_colorp palette = nullptr;
+    int colours = 0;
+    // A gigapixel at most: what a damaged header claims is not allocated.
+    if (type != PNG_COLOR_TYPE_PALETTE || depth > 4 || interlace != PNG_INTERLACE_NONE ||
+        std::uint64_t{width} * height > (std::uint64_t{1} << 30) || png_get_PLTE(png, info, &palette, &colours) == 0)
+        return false;
+    out.info.width = static_cast<int>(width);
+    out.info.height = static_cast<int>(height);
+    read_text(png, info, out.info.text);
+    for (int i = 0; i < colours && i < 16; ++i)
+        out.colours[static_cast<std::size_t>(i)] = Rgb{palette[i].red, palette[i].green, palette[i].blue};
+    png_set_packing(png);
+    png_read_update_info(png, info);
+    out.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        png_read_row(png, out.pixels.data() + static_cast<std::size_t>(y) * width, nullptr);
+    png_read_end(png, nullptr);
+    return true;
+}
+
 } // namespace
 
 std::optional<PngInfo> read_png_info(const std::string& path)
 {
-    // Not through a link; O_NONBLOCK keeps a FIFO under the name from blocking the open.
-    Reader reader{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    std::size_t size = 0;
+    Reader reader{open_whole_png(path, size)};
     if (reader.fd < 0)
         return std::nullopt;
-    struct stat st {};
-    unsigned char tail[sizeof iend];
-    const bool whole = ::fstat(reader.fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                       st.st_size >= static_cast<off_t>(8 + sizeof iend) &&
-                       ::pread(reader.fd, tail, sizeof tail, st.st_size - static_cast<off_t>(sizeof tail)) ==
-                           static_cast<ssize_t>(sizeof tail) &&
-                       std::memcmp(tail, iend, sizeof iend) == 0;
     std::optional<PngInfo> result;
-    png_structp png = whole ? png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning)
-                            : nullptr;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info != nullptr) {
         png_set_read_fn(png, &reader, read_bytes);
         if (read_head(png, info)) {
             result.emplace();
+            result->bytes = size;
             result->width = static_cast<int>(png_get_image_width(png, info));
             result->height = static_cast<int>(png_get_image_height(png, info));
-            png_textp text = nullptr;
-            const int n = png_get_text(png, info, &text, nullptr);
-            for (int i = 0; i < n; ++i) {
-                const std::string key = text[i].key;
-                std::string* field = key == "Title"      ? &result->text.name
-                                     : key == "Software" ? &result->text.program
-                                     : key == "Comment"  ? &result->text.command
-                                                         : nullptr;
-                if (field != nullptr && field->empty())
-                    *field = text[i].text;
-            }
+            read_text(png, info, result->text);
         }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    ::close(reader.fd);
+    return result;
+}
+
+std::optional<PngPicture> read_png_picture(const std::string& path)
+{
+    std::size_t size = 0;
+    Reader reader{open_whole_png(path, size)};
+    if (reader.fd < 0)
+        return std::nullopt;
+    std::optional<PngPicture> result(std::in_place);
+    result->info.bytes = size;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        result.reset();
+    } else {
+        png_set_read_fn(png, &reader, read_bytes);
+        if (!read_indices(png, info, *result))
+            result.reset();
     }
     png_destroy_read_struct(&png, &info, nullptr);
     ::close(reader.fd);

@@ -8,6 +8,7 @@
 #include <libdeflate.h>
 #include <png.h>
 
+#include <cstring>
 #include <memory>
 
 #include "platform/palette.h"
@@ -56,8 +57,9 @@ struct Buffers {
 };
 
 // The file around the compressed image data: libpng writes the chunks
-// before the image (signature, IHDR, PLTE, tEXt) and after it, and the image
-// data goes between them as one IDAT chunk.  Nothing in this frame owns
+// before the image (signature, IHDR, PLTE for a palette image: colours not
+// null, tEXt) and after it, and the image data goes between them as one IDAT
+// chunk.  Nothing in this frame owns
 // memory, so nothing is lost when libpng jumps back to its setjmp.
 bool write_chunks(std::vector<std::uint8_t>& out, png_uint_32 width, png_uint_32 height, const png_color* colours,
                   png_text* text, int texts, const std::uint8_t* data, std::size_t size)
@@ -73,9 +75,11 @@ bool write_chunks(std::vector<std::uint8_t>& out, png_uint_32 width, png_uint_32
         return false;
     }
     png_set_write_fn(png, &out, append_bytes, flush_nothing);
-    png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, colours, 16);
+    png_set_IHDR(png, info, width, height, colours != nullptr ? 4 : 8,
+                 colours != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (colours != nullptr)
+        png_set_PLTE(png, info, colours, 16);
     if (texts > 0)
         png_set_text(png, info, text, texts);
     png_write_info(png, info);
@@ -110,20 +114,23 @@ PngCompression png_compression()
 
 std::vector<std::uint8_t> encode_png(const Image& image, const PngCompression& compression, std::string& why)
 {
-    if (image.kind != PixelKind::indices) {
-        why = "only images of colour indices are written as PNG";
-        return {};
-    }
-    // The image data: every row after its filter byte, 0 for none.
+    // The image data: every row after its filter byte, 0 for none.  Colour
+    // indices two a byte, the left one in the high nibble; red, green and
+    // blue as they are.
+    const bool rgb = image.kind == PixelKind::rgb;
     const auto width = static_cast<std::size_t>(image.width), height = static_cast<std::size_t>(image.height);
-    const std::size_t row = (width + 1) / 2;
+    const std::size_t row = rgb ? width * 3 : (width + 1) / 2;
     thread_local Buffers buffers;
     std::vector<std::uint8_t>& rows = buffers.rows;
     rows.resize((row + 1) * height);
     for (std::size_t y = 0; y < height; ++y) {
         std::uint8_t* out = &rows[y * (row + 1)];
-        const std::uint8_t* in = image.pixels + y * width;
         out[0] = 0;
+        if (rgb) {
+            std::memcpy(out + 1, image.pixels + y * row, row);
+            continue;
+        }
+        const std::uint8_t* in = image.pixels + y * width;
         pack_nibbles(in, width - width % 2, out + 1);
         if (width % 2 != 0)
             out[row] = static_cast<std::uint8_t>(in[width - 1] << 4);
@@ -148,7 +155,10 @@ std::vector<std::uint8_t> encode_png(const Image& image, const PngCompression& c
     }
     // The picture's text, Latin-1, the fields that are not empty.
     const std::pair<const char*, const std::string*> fields[] = {
-        {"Title", &image.text.name}, {"Software", &image.text.program}, {"Comment", &image.text.command}};
+        {"Title", &image.text.name},
+        {"Software", &image.text.program},
+        {"Comment", &image.text.command},
+        {"Description", &image.text.description}};
     std::vector<png_text> chunks;
     for (const auto& [key, text] : fields)
         if (!text->empty()) {
@@ -160,8 +170,9 @@ std::vector<std::uint8_t> encode_png(const Image& image, const PngCompression& c
             chunks.push_back(t);
         }
     std::vector<std::uint8_t> out;
-    if (size == 0 || !write_chunks(out, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), colours,
-                                   chunks.data(), static_cast<int>(chunks.size()), data.data(), size)) {
+    if (size == 0 || !write_chunks(out, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                                   rgb ? nullptr : colours, chunks.data(), static_cast<int>(chunks.size()),
+                                   data.data(), size)) {
         why = "cannot encode the PNG data";
         return {};
     }

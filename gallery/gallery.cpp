@@ -9,7 +9,10 @@
 #include "files/file_service.h"
 #include "files/image_format.h"
 #include "files/png_info.h"
+#include "gallery/index.h"
+#include "platform/palette.h"
 #include "platform/platform.h"
+#include "platform/screen.h"
 #include "system/progress.h"
 #include "system/stop_signals.h"
 #include "system/workers.h"
@@ -17,9 +20,6 @@
 namespace fracshow {
 
 namespace {
-
-// Thumbnails on the page are this wide.
-constexpr int thumb_width = 160;
 
 std::string file_of(const std::string& dir, const Picture& p) { return dir + "/" + picture_name(p) + ".png"; }
 
@@ -49,31 +49,17 @@ std::vector<Picture> shard_of(const std::vector<Picture>& pictures, int shard, i
     return std::vector<Picture>(begin, end);
 }
 
-std::string gallery_page(const std::vector<Picture>& pictures, int width, int height)
+std::vector<Picture> without_repeats(const std::vector<Picture>& pictures)
 {
-    const int thumb_height = std::max(1, thumb_width * height / width);
-    std::string page =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<title>fracshow: " + std::to_string(pictures.size()) + " pictures</title>\n"
-        "<style>\n"
-        "body { background: #303030; color: #e0e0e0; font: 13px sans-serif; margin: 16px; }\n"
-        "main { display: flex; flex-wrap: wrap; gap: 14px; }\n"
-        "figure { margin: 0; width: " + std::to_string(thumb_width) + "px; }\n"
-        "img { display: block; border: 0; }\n"
-        "figcaption { margin-top: 4px; }\n"
-        "code { display: block; color: #a0a0a0; font-size: 11px; overflow-wrap: anywhere; user-select: all; }\n"
-        "</style>\n</head>\n<body>\n"
-        "<h1>fracshow: " + std::to_string(pictures.size()) + " pictures</h1>\n"
-        "<p>Each picture is drawn again, at any size, by the command under it.</p>\n<main>\n";
+    std::vector<char> seen(catalogue_size);
+    std::vector<Picture> out;
     for (const Picture& p : pictures) {
-        const std::string name = picture_name(p);
-        page += "<figure><a href=\"" + name + ".png\"><img src=\"" + name + ".png\" width=\"" +
-                std::to_string(thumb_width) + "\" height=\"" + std::to_string(thumb_height) + "\" alt=\"" + name +
-                "\" loading=\"lazy\"></a><figcaption>" + name + "<code>" + picture_command(p, width, height) +
-                "</code></figcaption></figure>\n";
+        char& s = seen[static_cast<std::size_t>(p.show) * 65536 + p.seed];
+        if (!s)
+            out.push_back(p);
+        s = 1;
     }
-    page += "</main>\n</body>\n</html>\n";
-    return page;
+    return out;
 }
 
 bool picture_file_complete(const std::string& path, const Picture& p, int width, int height)
@@ -87,15 +73,12 @@ bool picture_file_complete(const std::string& path, const Picture& p, int width,
     return info->text.name == want.name && info->text.command == want.command;
 }
 
-bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
-                    std::string& why)
+namespace {
+
+// Gives bytes as the file path to commits.
+bool give_file(const std::string& path, const std::vector<std::uint8_t>& bytes, BackgroundCommits& commits,
+               std::string& why)
 {
-    set_up_picture(platform, p);
-    show_table[static_cast<std::size_t>(p.show)].run(0);
-    const Screen& screen = platform.screen();
-    const std::string path = file_of(dir, p);
-    const Image image = screen_image(screen, picture_text(picture_name(p), screen.width(), screen.height()));
-    const std::vector<std::uint8_t> bytes = image_format_of(path)->encode(image, why);
     auto file = std::make_unique<SafeFile>();
     if (bytes.empty() || !file->open(path, why)) {
         why = "cannot write " + path + ": " + why;
@@ -109,25 +92,69 @@ bool render_picture(Platform& platform, const Picture& p, const std::string& dir
     return true;
 }
 
+} // namespace
+
+bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
+                    std::string& why)
+{
+    set_up_picture(platform, p);
+    show_table[static_cast<std::size_t>(p.show)].run(0);
+    const Screen& screen = platform.screen();
+    const std::string path = file_of(dir, p);
+    const Image image = screen_image(screen, picture_text(picture_name(p), screen.width(), screen.height()));
+    const std::vector<std::uint8_t> bytes = image_format_of(path)->encode(image, why);
+    if (!give_file(path, bytes, commits, why))
+        return false;
+    // The thumbnail after the picture, which it describes: a picture cut
+    // off from its thumbnail gets one from the index.
+    GalleryEntry e;
+    e.picture = p;
+    e.width = screen.width();
+    e.height = screen.height();
+    e.bytes = bytes.size();
+    e.lit = lit_pixels(screen.data(), static_cast<std::size_t>(e.width) * static_cast<std::size_t>(e.height));
+    std::array<Rgb, 16> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = vga_rgb(image.palette[i]);
+    return give_file(thumbnail_path(dir, p), thumbnail_file(e, screen.data(), colours, why), commits, why);
+}
+
 int run_gallery(const Options& options)
 {
     const std::string& dir = options.gallery.dir;
     const PlatformConfig& config = options.platform;
     catch_stop_signals();
     std::string why;
-    if (!prepare_folder(dir, why)) {
+    if (!prepare_folder(dir, why) || !prepare_folder(dir + "/thumbs", why)) {
         complain("cannot make a gallery in " + dir + ": " + why);
         return 1;
     }
-    const std::string page = gallery_page(options.gallery.pictures, config.width, config.height);
-    if (!write_whole_file(dir + "/index.html", page.data(), page.size(), why)) {
-        complain("cannot write " + dir + "/index.html: " + why);
-        return 1;
-    }
-
-    const std::vector<Picture> shard =
-        shard_of(options.gallery.pictures, options.gallery.shard, options.gallery.shards);
     const int jobs = options.gallery.jobs > 0 ? options.gallery.jobs : available_cores();
+    IndexRequest index;
+    index.dir = dir;
+    index.best = options.gallery.best;
+    index.jobs = jobs;
+    if (options.gallery.index_only) {
+        index.pictures = pictures_in_folder(dir);
+        if (!write_gallery_index(index, why)) {
+            complain(why);
+            return 1;
+        }
+        return 0;
+    }
+    // The pages list the pictures of the selection that are there when the
+    // run ends, however it ends but by a failed write.
+    index.pictures = without_repeats(options.gallery.pictures);
+    index.width = config.width;
+    index.height = config.height;
+    const auto write_index = [&] {
+        if (write_gallery_index(index, why))
+            return true;
+        complain(why);
+        return false;
+    };
+
+    const std::vector<Picture> shard = shard_of(index.pictures, options.gallery.shard, options.gallery.shards);
     const std::vector<Picture> todo = not_complete(shard, dir, config.width, config.height, jobs);
 
     // Each worker process sets up a headless platform of its own at its
@@ -164,6 +191,8 @@ int run_gallery(const Options& options)
         complain(outcome.why);
         return 1;
     }
+    if (!write_index())
+        return 1;
     if (stop_requested()) {
         std::fprintf(stderr, "fracshow: stopped after %zu of %zu pictures; the same command goes on from there\n",
                      outcome.done, todo.size());

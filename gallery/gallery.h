@@ -1,15 +1,15 @@
 // Galleries: pictures rendered as PNG files into a folder, side by side in
-// worker processes, with a contact sheet, index.html, that works opened
-// from the disk.
+// worker processes, then indexed (gallery/index.h): thumbnails, a manifest
+// and a contact sheet, index.html, that works opened from the disk.
 //
 // Every file is a function of its picture alone (its show and seed, the
 // screen's size), so the files are the same byte for byte whatever the
 // number of jobs, and shards of one selection rendered apart make up the
-// whole.  The page lists the whole selection, so every shard writes the
-// same page.  A rerun renders again every picture whose file is not the
-// complete one it asks for (picture_file_complete): a picture of another
-// size, a file cut short, an empty file, a link, a file of another picture;
-// the others stay as they are.
+// whole; indexed together they make the index of the whole.  A rerun
+// renders again every picture whose file is not the complete one it asks
+// for (picture_file_complete): a picture of another size, a file cut short,
+// an empty file, a link, a file of another picture; the others stay as they
+// are.
 #pragma once
 
 #include <string>
@@ -26,8 +26,8 @@ namespace fracshow {
 // differ in size by one at most.
 std::vector<Picture> shard_of(const std::vector<Picture>& pictures, int shard, int shards);
 
-// The contact sheet of pictures, each file NAME.png in the same folder.
-std::string gallery_page(const std::vector<Picture>& pictures, int width, int height);
+// The pictures, each once, in their first places.
+std::vector<Picture> without_repeats(const std::vector<Picture>& pictures);
 
 // Whether path is the file that a gallery of width x height writes for p:
 // a PNG file, whole, of that size, whose text names p and the command that
@@ -35,12 +35,14 @@ std::string gallery_page(const std::vector<Picture>& pictures, int width, int he
 bool picture_file_complete(const std::string& path, const Picture& p, int width, int height);
 
 // Draws p on platform (installed, its shows started) and gives its file,
-// DIR/NAME.png, to commits.  False, with the reason, when it cannot be
+// DIR/NAME.png, and then its thumbnail, DIR/thumbs/NAME.png (the folder
+// must be there), to commits.  False, with the reason, when it cannot be
 // written, or when a file given to commits before could not.
 bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
                     std::string& why);
 
-// Renders the gallery that options ask for; returns the exit status.
+// Renders the gallery that options ask for, or only indexes the folder's
+// pictures; returns the exit status.
 int run_gallery(const Options& options);
 
 } // namespace fracshow

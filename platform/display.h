@@ -71,6 +71,9 @@ public:
     // Where a window of someone else's lies on the screen, its top left
     // corner, once open; nothing for a window of our own.
     virtual std::optional<ScreenPoint> position() const { return std::nullopt; }
+    // A window of our own switches between full screen and the size it had
+    // before; other displays stay as they are.
+    virtual void toggle_fullscreen() {}
 };
 
 using DisplayFactory = std::unique_ptr<Display> (*)(const DisplayConfig& config);

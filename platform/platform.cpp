@@ -197,6 +197,21 @@ void Platform::close_screen()
 
 std::int64_t Platform::kbhit_calls() const { return key_calls_ + (key_set_ - detail::key_poll.countdown); }
 
+std::int64_t Platform::polls() const { return polls_before_ + kbhit_calls(); }
+
+void Platform::skip_polls(std::int64_t n)
+{
+    if (n <= 0)
+        return;
+    // A countdown of n + 1 calls, whose last is a real poll again
+    // (kbhit_slow): what the countdown under way answered stays counted.
+    key_calls_ = kbhit_calls();
+    skipping_ = true;
+    key_set_ = n + 1;
+    detail::key_poll.countdown = n + 1;
+    detail::key_poll.waiting = 0;
+}
+
 void Platform::arm_key_poll()
 {
     std::int64_t next = never;
@@ -215,6 +230,15 @@ void Platform::arm_key_poll()
 int Platform::kbhit_slow()
 {
     // The countdown ran out: key_set_ calls were made, this one the last.
+    if (skipping_) {
+        // Only the last was a real poll; --key-after's count leaves the
+        // skipped ones out, and pacing starts afresh after them.
+        skipping_ = false;
+        polls_before_ += key_set_ - 1;
+        key_set_ = 1;
+        pace_start_ns_ = monotonic_ns();
+        paced_calls_ = 0;
+    }
     key_calls_ += key_set_;
     if (display_) {
         // The first picture goes up at once, before the first pacing sleep:
@@ -296,6 +320,7 @@ int Platform::getch()
     // Reading takes the key that --key-after made waiting: the next one waits
     // key_after polls from here, as the first did from the start.
     if (config_.key_after && kbhit_calls() > *config_.key_after) {
+        polls_before_ += kbhit_calls();
         key_calls_ = 0;
         key_set_ = 0;
         arm_key_poll();
@@ -355,10 +380,56 @@ void Platform::set_title(const std::string& title)
 
 void Platform::freeze_clock(std::int32_t second)
 {
+    if (!frozen_) {
+        frozen_ = true;
+        thawed_ = config_.clock;
+        thawed_next_ = clock_next_;
+    }
     config_.clock = VirtualClock{second, never};
     clock_next_ = second;
     detail::clock_poll.now = second;
     detail::clock_poll.countdown = never;
+}
+
+void Platform::thaw_clock()
+{
+    if (!frozen_)
+        return;
+    frozen_ = false;
+    config_.clock = thawed_;
+    if (config_.clock) {
+        clock_next_ = thawed_next_;
+        detail::clock_poll.now = static_cast<std::int32_t>(clock_next_);
+        detail::clock_poll.countdown = config_.clock->rate;
+    } else {
+        detail::clock_poll.countdown = 0;
+    }
+}
+
+bool Platform::wait_for_key(int& ms)
+{
+    if (!display_ || closed_)
+        return false;
+    const std::int64_t end = monotonic_ns() + static_cast<std::int64_t>(ms) * 1'000'000;
+    show_until(end);
+    // Pacing starts afresh after the pause.
+    pace_start_ns_ = monotonic_ns();
+    paced_calls_ = 0;
+    if (keys_.empty() || closed_)
+        return false;
+    ms = static_cast<int>(std::max<std::int64_t>(0, (end - monotonic_ns()) / 1'000'000));
+    return true;
+}
+
+bool Platform::key_can_come() const
+{
+    return !keys_.empty() || script_pos_ < config_.keys.size() || (display_ && !closed_);
+}
+
+void Platform::toggle_fullscreen()
+{
+    if (display_)
+        display_->toggle_fullscreen();
 }
 
 void Platform::hold()

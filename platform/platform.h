@@ -85,6 +85,29 @@ public:
     // From now on every reading of the clock answers second: the shows are
     // entered with the seed second & 0xFFFF and no time slice ends them.
     void freeze_clock(std::int32_t second);
+    // The clock runs again as it did before the first freeze_clock: the
+    // real clock, or the virtual one from the second it had reached (its
+    // count of readings within that second begun afresh).
+    void thaw_clock();
+
+    // In a window: keeps showing the screen for ms milliseconds, or until a
+    // key, which stays waiting, or a close request.  True when a key waits,
+    // with ms set to the time that was left; false when the time ran out or
+    // the window closed.  Without a display no key comes between polls and
+    // no time passes: false at once.
+    bool wait_for_key(int& ms);
+    // A key can still come: the window is open, or keys are waiting or
+    // scripted.  Once false, getch answers Enter at once for ever.
+    bool key_can_come() const;
+    // The window switches between full screen and its size before.
+    void toggle_fullscreen();
+    // The next n polls of kbhit answer no key at once, without events,
+    // pacing or presents, and count for polls() but not for --key-after's
+    // countdown.  A show entered afresh then goes unseen through exactly
+    // the polls it made before, to where it stopped.
+    void skip_polls(std::int64_t n);
+    // The kbhit calls answered since install, skipped ones too.
+    std::int64_t polls() const;
 
     // Slow paths of the hot polls.
     int kbhit_slow();
@@ -113,6 +136,12 @@ private:
     std::int64_t key_calls_ = 0; // kbhit calls answered before the current countdown
     std::int64_t key_set_ = 0;   // the countdown last set
     std::size_t script_pos_ = 0;
+    std::int64_t polls_before_ = 0; // polls() at the last reset of --key-after's count
+    bool skipping_ = false;         // the countdown is a run of skipped polls
+
+    bool frozen_ = false;                  // freeze_clock holds the clock
+    std::optional<VirtualClock> thawed_;   // the clock before the first freeze
+    std::int64_t thawed_next_ = 0;
 
     std::int64_t clock_next_ = 0; // virtual clock: the second the next countdown answers
     std::int64_t clock_offset_ = 0; // real clock: seconds added to the OS's (window_clock_offset)

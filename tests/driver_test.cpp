@@ -341,6 +341,15 @@ TEST(CommandLine, RefusesWhatItWouldOtherwiseTakeWrongly)
         {{"--root", "--scale", "2"}, "--scale has no effect with --root"},
         {{"-window-id", "0x400001", "--fullscreen"}, "--fullscreen has no effect with --window-id"},
         {{"--jobs", "2"}, "--jobs needs --gallery"},
+        // The viewer is for a window of its own, over the rotation or the pictures.
+        {plus({"--browse"}), "--browse has no effect with --headless"},
+        {{"--root", "--browse"}, "--browse has no effect with --root"},
+        {{"--gallery", "g", "--browse"}, "--browse has no effect with --gallery"},
+        {{"--browse", "--capture"}, "--capture and --browse exclude each other (in the viewer s saves NAME.png)"},
+        {{"--stay", "3"}, "--stay needs --picture or --browse"},
+        {{"--headless", "--picture", "zap_auto-00001", "--stay", "3"}, "--stay has no effect with --headless"},
+        {{"--picture", "zap_auto-00001", "--stay", "1.5"}, "--stay: expected a whole number of seconds from 0 to 86400, got '1.5'"},
+        {{"--browse", "--stay", "86401"}, "--stay: expected a whole number of seconds from 0 to 86400, got '86401'"},
         {plus({"--shard", "1/2"}), "--shard needs --gallery"},
         // Control characters in what a message echoes are shown escaped.
         {plus({"--screenshot", "a\nb\x1b[2J.bmp"}), "--screenshot: the file name must end in .png or .pcx, got 'a\\nb\\x1b[2J.bmp'"},

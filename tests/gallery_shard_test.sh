@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A gallery spread over shards by GNU parallel, as over many machines: four
-# shards rendered apart make up exactly the files of one run, and each shard
-# writes the same index.html.
+# shards rendered apart make up exactly the files of one run, each shard's
+# pages list its own pictures, and the shards' pictures brought into one
+# folder and indexed with --index-only make the single run's gallery, byte
+# for byte; files that are no complete picture are left out of it.
 # Usage: gallery_shard_test.sh PATH/TO/fracshow
 set -euo pipefail
 prog=$(realpath "$1")
@@ -25,6 +27,25 @@ for f in part*/*.png; do
 done
 for k in 1 2 3 4; do
     [ "$(ls part$k/*.png | wc -l)" -ge 7 ] || fail "shard $k is not a quarter: $(ls part$k)"
-    cmp -s part$k/index.html whole/index.html || fail "shard $k wrote another index.html"
+    [ "$(grep -c '<img src="thumbs/' part$k/index.html)" = "$(ls part$k/*.png | wc -l)" ] ||
+        fail "shard $k's page does not list its pictures"
+done
+
+mkdir joined
+cp part*/*.png joined/
+# Not pictures of the gallery: cut short, another file under a picture's name, a PNG of another name.
+ls whole/ofrac-00007.png 2> /dev/null && fail "ofrac-00007 is in the selection: choose another name"
+head -c 3000 "$(ls whole/*.png | head -n 1)" > joined/ofrac-00007.png
+cp "$(ls whole/*.png | head -n 1)" joined/ofrac-00008.png
+cp "$(ls whole/*.png | head -n 1)" joined/holiday.png
+"$prog" --gallery joined --index-only --jobs 2
+rm joined/ofrac-00007.png joined/ofrac-00008.png joined/holiday.png
+diff -r whole joined > /dev/null || fail "the shards indexed are not the single run's gallery: $(diff -r whole joined | head -n 5)"
+
+# --index-only takes its pictures from the folder alone.
+for extra in "--pictures 30" "--shard 1/2" "--size 320x200"; do
+    # shellcheck disable=SC2086
+    if "$prog" --gallery joined --index-only $extra 2> refused.err; then fail "--index-only took $extra"; fi
+    grep -q "has no effect with --index-only" refused.err || fail "$extra: $(cat refused.err)"
 done
 echo "ok"

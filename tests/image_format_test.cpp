@@ -1,8 +1,9 @@
 // The image formats: which format a file name chooses, what each writes of
-// the picture's text, what it refuses, and that every format's file goes
+// the picture's text, full colour as PNG, what each refuses, and that every format's file goes
 // through the file service (a failed write leaves the old file and nothing
 // else).
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -138,23 +139,42 @@ TEST(ImageFormat, EveryFormatWritesThroughTheFileService)
     }
 }
 
-TEST(ImageFormat, AnImageOfAnotherPixelKindIsRefusedWithItsReason)
+TEST(ImageFormat, FullColourIsAnEightBitRgbPngWithTheSameTextAndPcxRefusesIt)
 {
-    // Full colour is a kind the description has and no format writes yet.
-    const Bytes rgb(3 * 4 * 2, 0x80);
+    // Every byte value in every channel, on an odd width.
+    const int width = 37, height = 23;
+    Bytes rgb(static_cast<std::size_t>(3 * width * height));
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<std::uint8_t>(i * 7 + i / 3);
     Image image;
-    image.width = 4;
-    image.height = 2;
+    image.width = width;
+    image.height = height;
     image.kind = PixelKind::rgb;
     image.pixels = rgb.data();
-    for (const ImageFormat& f : image_formats()) {
-        SCOPED_TRACE(f.name);
-        ScratchDir dir;
-        std::string why;
-        EXPECT_FALSE(write_image((dir.path() / (std::string("full") + f.extension)).string(), image, why));
-        EXPECT_NE(why.find("colour indices"), std::string::npos) << why;
-        EXPECT_EQ(listing(dir.path()), std::vector<std::string>{});
-    }
+    image.text = {"ofrac-00001", "fracshow 1", "fracshow --picture ofrac-00001"};
+
+    std::string why;
+    const Bytes file = image_format_of(".png")->encode(image, why);
+    ASSERT_FALSE(file.empty()) << why;
+    EXPECT_EQ(png_texts(file), (std::vector<std::string>{"Title=ofrac-00001", "Software=fracshow 1",
+                                                         "Comment=fracshow --picture ofrac-00001"}));
+    png_image read{};
+    read.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&read, file.data(), file.size())) << read.message;
+    EXPECT_EQ(read.width, static_cast<png_uint_32>(width));
+    EXPECT_EQ(read.height, static_cast<png_uint_32>(height));
+    EXPECT_EQ(read.format & (PNG_FORMAT_FLAG_COLORMAP | PNG_FORMAT_FLAG_ALPHA), 0u) << "no palette, no alpha";
+    EXPECT_EQ(file[24], 8) << "bit depth";
+    EXPECT_EQ(file[25], 2) << "colour type: RGB";
+    read.format = PNG_FORMAT_RGB;
+    Bytes back(PNG_IMAGE_SIZE(read));
+    ASSERT_TRUE(png_image_finish_read(&read, nullptr, back.data(), 0, nullptr)) << read.message;
+    EXPECT_EQ(back, rgb);
+
+    ScratchDir dir;
+    EXPECT_FALSE(write_image((dir.path() / "full.pcx").string(), image, why));
+    EXPECT_NE(why.find("colour indices"), std::string::npos) << why;
+    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{});
 }
 
 } // namespace

@@ -74,13 +74,13 @@ PY
 echo "a gallery is the same files whatever --jobs"
 "$prog" --gallery one --pictures 24 --jobs 1 2> one.err
 "$prog" --gallery four --pictures 24 --jobs 4 2> four.err
-[ "$(ls one | wc -l)" = 25 ] || fail "expected 24 pictures and index.html: $(ls one)"
+[ "$(ls one/*.png | wc -l)" = 24 ] && [ -f one/index.html ] || fail "expected 24 pictures and index.html: $(ls one)"
 diff -r one four > /dev/null || fail "--jobs 1 and --jobs 4 differ"
 first=$(ls one | grep "\.png$" | head -n 1)
 "$prog" --headless --picture "${first%.png}" --screenshot first.png
 cmp -s "one/$first" first.png || fail "the gallery's $first is not the --picture screenshot"
 "$prog" --gallery named --pictures "${first%.png},ofrac-00001" 2> named.err
-[ "$(ls named | tr '\n' ' ')" = "index.html ${first} ofrac-00001.png " ] || fail "named gallery: $(ls named)"
+[ "$(cd named && ls *.png | tr '\n' ' ')" = "${first} ofrac-00001.png " ] || fail "named gallery: $(ls named)"
 
 echo "at another size the same maps fill the larger screen"
 "$prog" --gallery wide --size 1280x720 --pictures zap_auto-01000 2> wide.err
@@ -97,7 +97,7 @@ PY
 
 echo "a rerun renders only what is missing"
 ls -i one > inodes.before
-rm "one/$first" one/index.html
+rm "one/$first" "one/thumbs/$first" one/index.html
 "$prog" --gallery one --pictures 24 --jobs 2 2> again.err
 diff -r one four > /dev/null || fail "the rerun did not complete the gallery"
 ls -i one | grep -v -e index.html -e "$first" > inodes.after
@@ -115,7 +115,8 @@ took=$(( ($(date +%s%N) - sent) / 1000000 ))
 [ "$status" = 143 ] || fail "status $status after SIGTERM: $(cat big.err)"
 [ "$took" -lt 1000 ] || fail "it took $took ms to stop"
 grep -q "stopped after" big.err || fail "no word on stopping: $(cat big.err)"
-[ -z "$(ls -A big | grep -v -e '\.png$' -e '^index.html$')" ] || fail "files left behind: $(ls -A big)"
+[ -z "$(ls -A big | grep -v -e '\.png$' -e '\.html$' -e '^thumbs$' -e '^gallery\.tsv$')" ] ||
+    fail "files left behind: $(ls -A big)"
 "$py" - big/*.png <<'PY' || fail "an incomplete picture was left"
 import sys
 from PIL import Image
@@ -129,7 +130,7 @@ status=0
 (ulimit -f 24; "$prog" --gallery full --pictures 24 --jobs 3) 2> full.err || status=$?
 [ "$status" = 1 ] || fail "status $status with the disk full: $(cat full.err)"
 [ "$(wc -l < full.err)" = 1 ] && grep -q "File too large" full.err || fail "expected one line: $(cat full.err)"
-[ -z "$(ls -A full | grep -v -e '\.png$' -e '^index.html$')" ] || fail "files left behind: $(ls -A full)"
+[ -z "$(ls -A full full/thumbs | grep -v -e '\.png$' -e '^thumbs$' -e ':$' -e '^$')" ] || fail "files left behind: $(ls -A full)"
 for f in full/*.png; do
     cmp -s "$f" "one/$(basename "$f")" || fail "$f is not complete"
 done

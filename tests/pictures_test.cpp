@@ -142,26 +142,13 @@ TEST(Pictures, APictureIsDrawnWithItsSeedAndWholeBudgetWhateverCameBefore)
     EXPECT_NE(std::count_if(b_first.begin(), b_first.end(), [](std::uint8_t v) { return v >= 9; }), 0);
 }
 
-TEST(Pictures, TheGalleryPageNamesEveryPictureAndItsCommand)
-{
-    const std::vector<Picture> pictures = {{0, 56529}, {1, 17}};
-    const std::string page = gallery_page(pictures, 640, 480);
-    for (const char* expected :
-         {"<img src=\"ofrac-56529.png\" width=\"160\" height=\"120\"", "fracshow --picture ofrac-56529</code>",
-          "<img src=\"leafauto-00017.png\"", "fracshow --picture leafauto-00017</code>"})
-        EXPECT_NE(page.find(expected), std::string::npos) << expected;
-    EXPECT_EQ(page.find("<script"), std::string::npos);
-    EXPECT_EQ(page.find("http"), std::string::npos) << "nothing comes from elsewhere";
-    EXPECT_NE(gallery_page(pictures, 1280, 720).find("fracshow --picture ofrac-56529 --size 1280x720</code>"),
-              std::string::npos);
-}
-
 TEST(Pictures, ARerunTakesOnlyTheWholeFileOfThePictureAtItsSize)
 {
     namespace fs = std::filesystem;
     using testing_support::read_text;
     testing_support::ScratchDir dir;
     const fs::path d = dir.path();
+    fs::create_directory(d / "thumbs");
     PlatformConfig c;
     c.display.kind = DisplayKind::none;
     Platform platform(c);

@@ -28,59 +28,10 @@ source "$(dirname "$0")/x11_lib.sh"
 # 1400 x 1100 fits 1280 x 960 but not 1920 x 1440: the fitting factor is 2.
 xvfb 1400x1100
 
-# window_of: waits for the program's visible window, its id in $win.
-window_of() {
-    win=""
-    for _ in $(seq 100); do
-        win=$(xdotool search --onlyvisible --pid "$pid" --name '^fracshow' 2>/dev/null | head -n 1)
-        [ -n "$win" ] && return 0
-        kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
-        sleep 0.1
-    done
-    fail "no window titled fracshow"
-}
-
-# keys KEY...: types into the window, as a user would (XTEST, with focus).
-keys() {
-    xdotool windowfocus --sync "$win" || fail "cannot focus the window"
-    xdotool key --delay 20 "$@" || fail "xdotool key $*"
-}
-
-# Asks the window to close as a window manager does: WM_DELETE_WINDOW.
-close_request() {
-    "$py" - "$win" <<'EOF' || fail "cannot send WM_DELETE_WINDOW"
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
-d = x.XOpenDisplay(None)
-if not d:
-    sys.exit("no display")
-e = Event()
-e.xclient.type = 33  # ClientMessage
-e.xclient.window = int(sys.argv[1])
-e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-e.xclient.format = 32
-e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(d, e.xclient.window, 0, 0, ctypes.byref(e))
-x.XFlush(d)
-x.XCloseDisplay(d)
-EOF
-}
-
 # --- picture: the held window equals the screenshot, scaled by 2 to fit the
 # desktop; resized, by 1 in the middle of the window
 start --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
-window_of
+own_window
 screenshot_of "$tmp/mem.png"
 shows "$win" 1280 960 "picture"
 xdotool windowsize "$win" 1000 900 || fail "cannot resize the window"
@@ -95,7 +46,7 @@ ends_with 0 30 "picture: a key after --hold"
 cp "$tmp/mem.png" "$tmp/plain.png"
 rm -f "$tmp/mem.png"
 start -fps --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
-window_of
+own_window
 screenshot_of "$tmp/mem.png"
 cmp -s "$tmp/mem.png" "$tmp/plain.png" || fail "fps: the screenshot differs from the one without -fps"
 shows "$win" 1280 960 "fps" fps
@@ -108,7 +59,7 @@ ends_with 0 30 "fps: a key"
 png_size() { "$py" -c 'import sys; from PIL import Image; print("%dx%d" % Image.open(sys.argv[1]).size)' "$1"; }
 rm -f "$tmp/mem.png"
 start --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png" --size 700x500
-window_of
+own_window
 screenshot_of "$tmp/mem.png"
 [ "$(png_size "$tmp/mem.png")" = 700x500 ] || fail "size: --size 700x500 gave a screen of $(png_size "$tmp/mem.png")"
 shows "$win" 1400 1000 "size 700x500"
@@ -116,7 +67,7 @@ keys space
 ends_with 0 30 "size: a key"
 rm -f "$tmp/mem.png"
 start --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png" --size window --fullscreen
-window_of
+own_window
 screenshot_of "$tmp/mem.png"
 [ "$(png_size "$tmp/mem.png")" = 1400x1100 ] || fail "size: --size window gave a screen of $(png_size "$tmp/mem.png")"
 shows "$win" 1400 1100 "size window, full screen"
@@ -127,7 +78,7 @@ ends_with 0 30 "size window: a key"
 #   a Left(0,75) B x Backspace Esc F12(0,134) c Enter
 #   d ^H(8) e ^A f ^M(13)
 start --clock 1000:100 --capture --scale 1
-window_of
+own_window
 sleep 0.3
 pcx_files() { (cd "$tmp" && shopt -s nullglob && f=(*.pcx) && echo "${f[*]}"); }
 saved() { file_appears "$tmp/$1" 50 || fail "keys: expected $1, found: $(pcx_files)"; }
@@ -142,7 +93,7 @@ ends_with 0 30 "keys: a key after saving"
 
 # --- ending: a key ends an endless rotation; --scale 1 makes a 640 x 480 window
 start --clock 1000:100 --scale 1
-window_of
+own_window
 size=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: *//p')
 [ "$size" = 640x480 ] || fail "ending: --scale 1 gave a window of $size"
 sleep 0.5
@@ -152,7 +103,7 @@ ends_with 0 30 "ending: a key"
 
 # --- ending: a close request ends it
 start --clock 1000:100
-window_of
+own_window
 sleep 0.5
 close_request
 ends_with 0 30 "ending: a close request"
@@ -161,7 +112,7 @@ ends_with 0 30 "ending: a close request"
 # Xlib's error report; while drawing, and while holding the last picture
 for when in drawing holding; do
     if [ $when = drawing ]; then start --clock 1000:100; else start --clock 1000:100 --turns 1 --hold; fi
-    window_of
+    own_window
     sleep 1
     xdotool windowclose "$win" || fail "cannot destroy the window"
     ends_with 0 30 "ending: the window destroyed while $when"
@@ -179,7 +130,7 @@ ends_with 0 100 "ending: standard error closed"
 # --- pictures: the title follows the pictures; a key cuts the first one's stay
 # of 5 seconds short, a close request ends them during the second one's
 start --picture ofrac-00001,zap_auto-00002,leafauto-00003 --rate max --scale 1 -v
-window_of
+own_window
 # title_is NAME TENTHS: the title names the picture within TENTHS tenths of a second.
 title_is() {
     for _ in $(seq "$2"); do

@@ -34,6 +34,24 @@ start() {
     track "$pid"
 }
 
+# own_window: waits for the program's own visible window, its id in $win.
+own_window() {
+    win=""
+    for _ in $(seq 100); do
+        win=$(xdotool search --onlyvisible --pid "$pid" --name 'fracshow' 2>/dev/null | head -n 1)
+        [ -n "$win" ] && return 0
+        kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
+        sleep 0.1
+    done
+    fail "no window titled fracshow"
+}
+
+# keys KEY...: typed into $win, as a user would (XTEST, with focus).
+keys() {
+    xdotool windowfocus --sync "$win" || fail "cannot focus the window"
+    xdotool key --delay 20 "$@" || fail "xdotool key $*"
+}
+
 # grab WINDOW PNG: the window's pixels (WINDOW root: the whole screen).
 grab() {
     local what=(-id "$1")
@@ -58,7 +76,10 @@ shows() {
 # one at the screen's top left (with a backing store kept always, or one
 # that takes input only) and keeps it until its helper ends, the helper's
 # pid in $helper, the window's id in $wid; children prints how many windows
-# the root has.
+# the root has.  What a window manager says and hears: close_request asks
+# $win to close (WM_DELETE_WINDOW); "xwin.py fullscreen-requests WINDOW"
+# prints, a line each, the full-screen requests WINDOW sends the window
+# manager (add, remove), after a line "ready".
 cat >"$tmp/xwin.py" <<'PY'
 import ctypes, signal, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -70,6 +91,40 @@ d = x.XOpenDisplay(None)
 if not d:
     sys.exit("no display")
 root = x.XDefaultRootWindow(d)
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+if sys.argv[1] == "close":
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+    e = Event()
+    e.xclient.type = 33  # ClientMessage
+    e.xclient.window = int(sys.argv[2])
+    e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+    e.xclient.format = 32
+    e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(d, e.xclient.window, 0, 0, ctypes.byref(e))
+    x.XFlush(d)
+    sys.exit(0)
+if sys.argv[1] == "fullscreen-requests":
+    x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(Event)]
+    state = x.XInternAtom(d, b"_NET_WM_STATE", 0)
+    full = x.XInternAtom(d, b"_NET_WM_STATE_FULLSCREEN", 0)
+    x.XSelectInput(d, root, 1 << 19)  # SubstructureNotifyMask: what a window manager hears
+    x.XSync(d, 0)
+    print("ready", flush=True)
+    e = Event()
+    while True:
+        x.XNextEvent(d, ctypes.byref(e))
+        c = e.xclient
+        if c.type == 33 and c.window == int(sys.argv[2]) and c.message_type == state and full in (c.l[1], c.l[2]):
+            print({0: "remove", 1: "add"}.get(c.l[0], "toggle"), flush=True)
 if sys.argv[1] == "children":
     x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
                              ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_uint)]
@@ -116,3 +171,4 @@ make_window() {
     [ -n "$wid" ] || fail "cannot make a window"
 }
 children() { "$py" "$tmp/xwin.py" children; }
+close_request() { "$py" "$tmp/xwin.py" close "$win" || fail "cannot send WM_DELETE_WINDOW"; }

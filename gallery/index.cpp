@@ -1,0 +1,493 @@
+#include "gallery/index.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "files/file_service.h"
+#include "files/image_format.h"
+#include "files/png_info.h"
+#include "gallery/gallery.h"
+#include "system/workers.h"
+
+namespace fracshow {
+
+namespace {
+
+constexpr int thumb_width = 160, thumb_height = 120;
+constexpr const char* manifest_name = "gallery.tsv";
+constexpr const char* manifest_header = "name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept\n";
+
+std::string file_of(const std::string& dir, const Picture& p) { return dir + "/" + picture_name(p) + ".png"; }
+
+std::size_t catalogue_index(const Picture& p) { return static_cast<std::size_t>(p.show) * 65536 + p.seed; }
+
+// The density a picture's command gives: --density K, else 1.
+int density_of(const std::string& command)
+{
+    const std::string flag = " --density ";
+    const auto at = command.find(flag);
+    if (at == std::string::npos)
+        return 1;
+    const int k = std::atoi(command.c_str() + at + flag.size());
+    return k > 0 ? k : 1;
+}
+
+// Whether the file's text names p and a command that draws it: the file of
+// a picture, at whatever size.
+bool names_picture(const PngInfo& info, const Picture& p)
+{
+    const std::string name = picture_name(p), command = "fracshow --picture " + name;
+    return info.text.name == name && info.text.command.compare(0, command.size(), command) == 0 &&
+           (info.text.command.size() == command.size() || info.text.command[command.size()] == ' ');
+}
+
+std::string percent(double share)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f %%", share * 100);
+    return text;
+}
+
+// A page set: its name in file names, its name for people, its pictures.
+struct PageSet {
+    std::string key, title;
+    std::vector<const GalleryEntry*> entries;
+};
+
+std::string page_file(const std::string& key, std::size_t page)
+{
+    if (page == 0)
+        return key == "all" ? "index.html" : key + ".html";
+    return key + "-" + std::to_string(page + 1) + ".html";
+}
+
+std::string link(const std::string& href, const std::string& text, const char* rel = nullptr)
+{
+    return "<a href=\"" + href + "\"" + (rel != nullptr ? std::string(" rel=\"") + rel + "\"" : "") + ">" + text +
+           "</a>";
+}
+
+// The links from page to the others of its set: first and previous, the
+// first page, two pages on either side, the last page, then next and last,
+// so that the list stays short however many pages there are.
+std::string page_links(const PageSet& set, std::size_t page, std::size_t pages)
+{
+    if (pages <= 1)
+        return "";
+    std::string nav = "<nav class=\"pages\">";
+    auto step = [&](bool there, std::size_t to, const char* text, const char* rel) {
+        nav += there ? link(page_file(set.key, to), text, rel) : std::string("<span>") + text + "</span>";
+        nav += ' ';
+    };
+    step(page > 0, 0, "&laquo; first", nullptr);
+    step(page > 0, page > 0 ? page - 1 : 0, "&lsaquo; previous", "prev");
+    std::size_t last_shown = 0;
+    for (std::size_t k = 0; k < pages; ++k) {
+        const bool near = k + 2 >= page && k <= page + 2;
+        if (k != 0 && k + 1 != pages && !near)
+            continue;
+        if (k > last_shown + 1)
+            nav += "&hellip; ";
+        nav += k == page ? "<b>" + std::to_string(k + 1) + "</b>" : link(page_file(set.key, k), std::to_string(k + 1));
+        nav += ' ';
+        last_shown = k;
+    }
+    step(page + 1 < pages, page + 1, "next &rsaquo;", "next");
+    step(page + 1 < pages, pages - 1, "last &raquo;", nullptr);
+    nav.back() = '<';
+    nav += "/nav>\n";
+    return nav;
+}
+
+std::string page_html(const std::vector<PageSet>& sets, std::size_t which, std::size_t page, std::size_t total)
+{
+    const PageSet& set = sets[which];
+    const std::size_t pages = std::max<std::size_t>(1, (set.entries.size() + gallery_page_size - 1) / gallery_page_size);
+    const std::string heading = "fracshow: " + std::to_string(total) + " pictures";
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<title>" + heading + (sets.size() > 1 || pages > 1 ? ", " + set.title + ", page " + std::to_string(page + 1) +
+                               " of " + std::to_string(pages) : "") + "</title>\n"
+        "<style>\n"
+        "body { background: #303030; color: #e0e0e0; font: 13px sans-serif; margin: 16px; }\n"
+        "a { color: #9cf; }\n"
+        "nav { margin: 8px 0; line-height: 1.8; }\n"
+        "nav span { color: #808080; }\n"
+        "main { display: flex; flex-wrap: wrap; gap: 14px; }\n"
+        "figure { margin: 0; width: " + std::to_string(thumb_width) + "px; }\n"
+        "img { display: block; border: 0; }\n"
+        "figcaption { margin-top: 4px; }\n"
+        "code { display: block; color: #a0a0a0; font-size: 11px; overflow-wrap: anywhere; user-select: all; }\n"
+        "</style>\n</head>\n<body>\n"
+        "<h1>" + heading + "</h1>\n"
+        "<p>Each picture is drawn again, at any size, by the command under it; ink is the share of its pixels "
+        "that are not the background.</p>\n<nav class=\"sets\">";
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        const std::string text = sets[s].title + " (" + std::to_string(sets[s].entries.size()) + ")";
+        html += (s == 0 ? "" : " &middot; ") + (s == which ? "<b>" + text + "</b>" : link(page_file(sets[s].key, 0), text));
+    }
+    html += "</nav>\n";
+    const std::string links = page_links(set, page, pages);
+    html += links + "<main>\n";
+    const std::size_t end = std::min(set.entries.size(), (page + 1) * gallery_page_size);
+    for (std::size_t i = page * gallery_page_size; i < end; ++i) {
+        const GalleryEntry& e = *set.entries[i];
+        const std::string name = picture_name(e.picture);
+        const ThumbSize t = thumbnail_size(e.width, e.height);
+        html += "<figure><a href=\"" + name + ".png\"><img src=\"thumbs/" + name + ".png\" width=\"" +
+                std::to_string(t.width) + "\" height=\"" + std::to_string(t.height) + "\" alt=\"" + name +
+                "\" loading=\"lazy\"></a><figcaption>" + name + " &middot; " + percent(e.ink()) + "<code>" +
+                picture_command(e.picture, e.width, e.height) + "</code></figcaption></figure>\n";
+    }
+    html += "</main>\n" + links + "</body>\n</html>\n";
+    return html;
+}
+
+// What a thumbnail's text says of the picture file it was made from.
+std::string description_start(const GalleryEntry& e)
+{
+    return "of " + std::to_string(e.width) + "x" + std::to_string(e.height) + ", " + std::to_string(e.bytes) +
+           " bytes, ";
+}
+std::string thumbnail_description(const GalleryEntry& e) { return description_start(e) + std::to_string(e.lit) + " lit"; }
+
+// The lit pixels that a thumbnail's description gives when it describes
+// the file of e (its size and bytes); nothing otherwise.
+std::optional<std::uint64_t> described_lit(const std::string& description, const GalleryEntry& e)
+{
+    const std::string start = description_start(e), end = " lit";
+    if (description.size() <= start.size() + end.size() || description.compare(0, start.size(), start) != 0 ||
+        description.compare(description.size() - end.size(), end.size(), end) != 0)
+        return std::nullopt;
+    const std::string digits = description.substr(start.size(), description.size() - start.size() - end.size());
+    if (digits.size() > 12 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const std::uint64_t lit = std::stoull(digits);
+    if (lit > static_cast<std::uint64_t>(e.width) * static_cast<std::uint64_t>(e.height))
+        return std::nullopt;
+    return lit;
+}
+
+// The index's part of one picture: nothing when its file is not complete.
+// Its thumbnail is written unless the one there describes the file; why
+// says why it could not be, if so.
+std::optional<GalleryEntry> entry_of(const IndexRequest& r, const Picture& p, std::string& why)
+{
+    const std::string path = file_of(r.dir, p);
+    const std::optional<PngInfo> info = read_png_info(path);
+    if (!info || !names_picture(*info, p) || (r.width > 0 && !picture_file_complete(path, p, r.width, r.height)))
+        return std::nullopt;
+    GalleryEntry e;
+    e.picture = p;
+    e.width = info->width;
+    e.height = info->height;
+    e.density = density_of(info->text.command);
+    e.bytes = info->bytes;
+    const ThumbSize t = thumbnail_size(e.width, e.height);
+    const std::optional<PngInfo> thumb = read_png_info(thumbnail_path(r.dir, p));
+    if (thumb && thumb->width == t.width && thumb->height == t.height && thumb->text.name == info->text.name)
+        if (const std::optional<std::uint64_t> lit = described_lit(thumb->text.description, e)) {
+            e.lit = *lit;
+            return e;
+        }
+    const std::optional<PngPicture> picture = read_png_picture(path);
+    if (!picture || picture->info.width != e.width || picture->info.height != e.height)
+        return std::nullopt;
+    e.lit = lit_pixels(picture->pixels.data(), picture->pixels.size());
+    const std::vector<std::uint8_t> bytes = thumbnail_file(e, picture->pixels.data(), picture->colours, why);
+    const std::string thumb_path = thumbnail_path(r.dir, p);
+    if (bytes.empty() || !write_whole_file(thumb_path, bytes.data(), bytes.size(), why)) {
+        why = "cannot write " + thumb_path + ": " + why;
+        return std::nullopt;
+    }
+    return e;
+}
+
+// Writes text as the file path unless the file holds it already: a rerun
+// that changes nothing leaves the pages as they are.
+bool write_if_changed(const std::string& path, const std::string& text, std::string& why)
+{
+    std::vector<std::uint8_t> old;
+    if (read_whole_file(path, old) && old.size() == text.size() && std::equal(old.begin(), old.end(), text.begin()))
+        return true;
+    if (write_whole_file(path, text.data(), text.size(), why))
+        return true;
+    why = "cannot write " + path + ": " + why;
+    return false;
+}
+
+} // namespace
+
+double GalleryEntry::ink() const
+{
+    const double all = static_cast<double>(width) * height;
+    return all > 0 ? static_cast<double>(lit) / all : 0;
+}
+
+ThumbSize thumbnail_size(int width, int height)
+{
+    const std::int64_t w = std::max(1, width), h = std::max(1, height);
+    if (w * thumb_height >= h * thumb_width) {
+        const std::int64_t tw = std::min<std::int64_t>(thumb_width, w);
+        return ThumbSize{static_cast<int>(tw), static_cast<int>(std::max<std::int64_t>(1, tw * h / w))};
+    }
+    const std::int64_t th = std::min<std::int64_t>(thumb_height, h);
+    return ThumbSize{static_cast<int>(std::max<std::int64_t>(1, th * w / h)), static_cast<int>(th)};
+}
+
+std::vector<std::uint8_t> thumbnail(const std::uint8_t* pixels, int width, int height,
+                                    const std::array<Rgb, 16>& colours, ThumbSize thumb)
+{
+    const auto tw = static_cast<std::size_t>(thumb.width), th = static_cast<std::size_t>(thumb.height);
+    std::vector<std::uint32_t> sums(tw * th * 3), counts(tw * th);
+    std::vector<std::size_t> column(static_cast<std::size_t>(width));
+    for (std::size_t x = 0; x < column.size(); ++x)
+        column[x] = x * tw / static_cast<std::size_t>(width);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+        const std::size_t row = y * th / static_cast<std::size_t>(height) * tw;
+        const std::uint8_t* in = pixels + y * static_cast<std::size_t>(width);
+        for (std::size_t x = 0; x < column.size(); ++x) {
+            const std::size_t cell = row + column[x];
+            const Rgb c = colours[in[x] & 0x0F];
+            sums[cell * 3] += c.r;
+            sums[cell * 3 + 1] += c.g;
+            sums[cell * 3 + 2] += c.b;
+            ++counts[cell];
+        }
+    }
+    std::vector<std::uint8_t> out(sums.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::uint32_t n = counts[i / 3];
+        out[i] = static_cast<std::uint8_t>(n > 0 ? (sums[i] + n / 2) / n : 0);
+    }
+    return out;
+}
+
+std::string thumbnail_path(const std::string& dir, const Picture& p)
+{
+    return dir + "/thumbs/" + picture_name(p) + ".png";
+}
+
+std::vector<std::uint8_t> thumbnail_file(const GalleryEntry& e, const std::uint8_t* pixels,
+                                         const std::array<Rgb, 16>& colours, std::string& why)
+{
+    const ThumbSize t = thumbnail_size(e.width, e.height);
+    const std::vector<std::uint8_t> rgb = thumbnail(pixels, e.width, e.height, colours, t);
+    Image image;
+    image.width = t.width;
+    image.height = t.height;
+    image.kind = PixelKind::rgb;
+    image.pixels = rgb.data();
+    // Its name and program, and what it was made of; no command, which
+    // draws the picture, not this.
+    image.text = picture_text(picture_name(e.picture), e.width, e.height);
+    image.text.command.clear();
+    image.text.description = thumbnail_description(e);
+    return image_format_of(".png")->encode(image, why);
+}
+
+std::uint64_t lit_pixels(const std::uint8_t* pixels, std::size_t n)
+{
+    return static_cast<std::uint64_t>(n - static_cast<std::size_t>(std::count(pixels, pixels + n, std::uint8_t{0})));
+}
+
+std::vector<GalleryPage> gallery_pages(const std::vector<GalleryEntry>& entries)
+{
+    std::vector<PageSet> sets(1);
+    sets[0] = PageSet{"all", "All", {}};
+    for (const GalleryEntry& e : entries)
+        if (e.kept)
+            sets[0].entries.push_back(&e);
+    for (std::size_t show = 0; show < show_table.size(); ++show) {
+        PageSet set{show_table[show].name, show_table[show].name, {}};
+        for (const GalleryEntry* e : sets[0].entries)
+            if (static_cast<std::size_t>(e->picture.show) == show)
+                set.entries.push_back(e);
+        if (!set.entries.empty())
+            sets.push_back(std::move(set));
+    }
+    PageSet by_ink{"ink", "By ink", sets[0].entries};
+    std::stable_sort(by_ink.entries.begin(), by_ink.entries.end(),
+                     [](const GalleryEntry* a, const GalleryEntry* b) { return a->ink() > b->ink(); });
+    sets.push_back(std::move(by_ink));
+
+    std::vector<GalleryPage> pages;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        const std::size_t n = std::max<std::size_t>(1, (sets[s].entries.size() + gallery_page_size - 1) / gallery_page_size);
+        for (std::size_t k = 0; k < n; ++k)
+            pages.push_back(GalleryPage{page_file(sets[s].key, k), page_html(sets, s, k, sets[0].entries.size())});
+    }
+    return pages;
+}
+
+bool is_gallery_page(const std::string& name)
+{
+    if (name.size() < 5 || name.compare(name.size() - 5, 5, ".html") != 0)
+        return false;
+    std::string stem = name.substr(0, name.size() - 5);
+    if (stem == "index")
+        return true;
+    const auto dash = stem.rfind('-');
+    if (dash != std::string::npos && dash + 1 < stem.size() &&
+        std::all_of(stem.begin() + static_cast<std::ptrdiff_t>(dash + 1), stem.end(),
+                    [](char c) { return c >= '0' && c <= '9'; }))
+        stem.resize(dash);
+    if (stem == "all" || stem == "ink")
+        return true;
+    for (const ShowInfo& show : show_table)
+        if (stem == show.name)
+            return true;
+    return false;
+}
+
+std::string gallery_manifest(const std::vector<GalleryEntry>& entries)
+{
+    std::string text = manifest_header;
+    for (const GalleryEntry& e : entries) {
+        char ink[16];
+        std::snprintf(ink, sizeof ink, "%.4f", e.ink());
+        text += picture_name(e.picture) + "\t" + show_table[static_cast<std::size_t>(e.picture.show)].name + "\t" +
+                std::to_string(e.picture.seed) + "\t" + std::to_string(e.width) + "x" + std::to_string(e.height) +
+                "\t" + std::to_string(e.density) + "\t" + std::to_string(e.bytes) + "\t" + std::to_string(e.lit) + "\t" +
+                ink + "\t" +
+                (e.kept ? "yes" : "no") + "\n";
+    }
+    return text;
+}
+
+std::vector<GalleryEntry> parse_gallery_manifest(const std::string& text)
+{
+    std::vector<GalleryEntry> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        char name[64], size[32], kept[8];
+        char show[32];
+        unsigned seed = 0;
+        int density = 0;
+        unsigned long long bytes = 0, lit = 0;
+        double ink = 0;
+        if (std::sscanf(line.c_str(), "%63[^\t]\t%31[^\t]\t%u\t%31[^\t]\t%d\t%llu\t%llu\t%lf\t%7s", name, show, &seed,
+                        size, &density, &bytes, &lit, &ink, kept) != 9)
+            continue;
+        std::string why;
+        const std::optional<Picture> p = parse_picture(name, why);
+        GalleryEntry e;
+        if (!p || picture_name(*p) != name || std::sscanf(size, "%dx%d", &e.width, &e.height) != 2 || e.width <= 0 ||
+            e.height <= 0)
+            continue;
+        e.picture = *p;
+        e.density = density;
+        e.bytes = static_cast<std::size_t>(bytes);
+        e.lit = lit;
+        e.kept = std::string(kept) == "yes";
+        out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<Picture> pictures_in_folder(const std::string& dir)
+{
+    std::vector<Picture> out;
+    for (const std::string& name : folder_names(dir)) {
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".png") != 0)
+            continue;
+        const std::string stem = name.substr(0, name.size() - 4);
+        std::string why;
+        const std::optional<Picture> p = parse_picture(stem, why);
+        if (p && picture_name(*p) == stem)
+            out.push_back(*p);
+    }
+    return out;
+}
+
+bool write_gallery_index(const IndexRequest& r, std::string& why)
+{
+    std::vector<Picture> pictures = r.pictures;
+    std::sort(pictures.begin(), pictures.end(),
+              [](const Picture& a, const Picture& b) { return catalogue_index(a) < catalogue_index(b); });
+
+    // The pictures that --best removed before.
+    std::map<std::size_t, GalleryEntry> known;
+    std::vector<std::uint8_t> old;
+    if (read_whole_file(r.dir + "/" + manifest_name, old))
+        for (const GalleryEntry& e : parse_gallery_manifest(std::string(old.begin(), old.end())))
+            known[catalogue_index(e.picture)] = e;
+
+    if (!prepare_folder(r.dir + "/thumbs", why)) {
+        why = "cannot make " + r.dir + "/thumbs: " + why;
+        return false;
+    }
+    std::vector<std::optional<GalleryEntry>> found(pictures.size());
+    std::mutex failure;
+    std::string first_why;
+    on_threads(pictures.size(), r.jobs, [&](std::size_t i) {
+        std::string reason;
+        found[i] = entry_of(r, pictures[i], reason);
+        if (!reason.empty()) {
+            const std::lock_guard lock(failure);
+            if (first_why.empty())
+                first_why = reason;
+        }
+    });
+    if (!first_why.empty()) {
+        why = first_why;
+        return false;
+    }
+    std::vector<GalleryEntry> entries;
+    for (const std::optional<GalleryEntry>& e : found)
+        if (e)
+            entries.push_back(*e);
+
+    // --best: the others' files go, their lines stay.
+    if (r.best > 0 && entries.size() > r.best) {
+        std::vector<std::size_t> order(entries.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return entries[a].ink() > entries[b].ink(); });
+        for (std::size_t k = r.best; k < order.size(); ++k) {
+            GalleryEntry& e = entries[order[k]];
+            e.kept = false;
+            std::string reason;
+            if (!remove_file(file_of(r.dir, e.picture), reason) || !remove_file(thumbnail_path(r.dir, e.picture), reason)) {
+                why = "cannot remove " + file_of(r.dir, e.picture) + ": " + reason;
+                return false;
+            }
+        }
+    }
+
+    // The manifest: what is here, and what --best removed before.
+    std::vector<GalleryEntry> lines = entries;
+    for (const GalleryEntry& e : entries)
+        known.erase(catalogue_index(e.picture));
+    for (const auto& [index, e] : known)
+        if (!e.kept)
+            lines.push_back(e);
+    std::stable_sort(lines.begin(), lines.end(), [](const GalleryEntry& a, const GalleryEntry& b) {
+        return catalogue_index(a.picture) < catalogue_index(b.picture);
+    });
+    const std::string manifest = gallery_manifest(lines);
+    if (!write_if_changed(r.dir + "/" + manifest_name, manifest, why))
+        return false;
+
+    const std::vector<GalleryPage> pages = gallery_pages(entries);
+    for (const GalleryPage& page : pages)
+        if (!write_if_changed(r.dir + "/" + page.file, page.html, why))
+            return false;
+    for (const std::string& name : folder_names(r.dir))
+        if (is_gallery_page(name) &&
+            std::none_of(pages.begin(), pages.end(), [&](const GalleryPage& p) { return p.file == name; }) &&
+            !remove_file(r.dir + "/" + name, why)) {
+            why = "cannot remove " + r.dir + "/" + name + ": " + why;
+            return false;
+        }
+    return true;
+}
+
+} // namespace fracshow

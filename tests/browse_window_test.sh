@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The viewer (--browse) in the SDL window under a private virtual X server,
+# with real key presses:
+#   pictures  the title names the picture and its place; s saves NAME.png,
+#             the picture as drawn headless, with one line naming the file;
+#             -> the next picture, <- the one before, pixel for pixel; f and
+#             other keys leave the viewer going; Esc ends it with status 0
+#   pause     space holds the picture (the window does not change), space
+#             again draws on to the very picture drawn whole, counted once
+#             on its -v line; q ends with status 0
+#   rotation  the rotation's pictures are catalogue pictures: <- draws the
+#             first again as --picture draws it by name (saved with s)
+#   stay      --stay: a finished picture stays that long, the next follows,
+#             and after the last the program ends with status 0
+# Usage: browse_window_test.sh PATH_TO_FRACSHOW
+set -u
+
+name=browse_window_test
+bin=$(realpath "$1")
+source "$(dirname "$0")/x11_lib.sh"
+
+xvfb 1400x1100
+
+A=ofrac-56529
+B=zap_auto-01000
+L=leafauto-00017
+for p in $A $B $L; do
+    (cd "$tmp" && "$bin" --headless --picture $p --screenshot "$p-whole.png") || fail "cannot draw $p headless"
+done
+
+# title_is REGEX: within 10 s the window's title matches; it is left in $title.
+title_is() {
+    for _ in $(seq 100); do
+        title=$(xdotool getwindowname "$win" 2>/dev/null)
+        [[ "$title" =~ $1 ]] && return 0
+        sleep 0.1
+    done
+    fail "the title is '$title', expected /$1/"
+}
+
+# showing PICTURE WHAT: the 640 x 480 window shows the picture drawn whole.
+showing() {
+    cp "$tmp/$1-whole.png" "$tmp/mem.png"
+    shows "$win" 640 480 "$2"
+}
+
+# --- pictures ----------------------------------------------------------------
+start --browse --picture $A,$B --scale 1 --rate 1000000 --stay 600 -v
+own_window
+title_is "^$A \(1 of 2\) - fracshow$"
+showing $A "the first picture"
+keys s
+file_appears "$tmp/$A.png" || fail "s saved no $A.png"
+"$py" - "$tmp/$A.png" "$tmp/$A-whole.png" <<'PY' || fail "$A.png is not the picture"
+import sys
+from PIL import Image
+saved, whole = Image.open(sys.argv[1]), Image.open(sys.argv[2])
+assert saved.mode == "P" and saved.size == (640, 480), (saved.mode, saved.size)
+assert saved.tobytes() == whole.tobytes(), "other pixels"
+assert saved.info.get("Title") == "ofrac-56529", saved.info
+PY
+grep -qx "fracshow: saved $A.png" "$tmp/err" || fail "no line names the saved file"
+keys Right
+title_is "^$B \(2 of 2\) - fracshow$"
+showing $B "-> the next picture"
+keys x
+sleep 0.5
+title_is "^$B \(2 of 2\) - fracshow$"
+keys Left
+title_is "^$A \(1 of 2\) - fracshow$"
+showing $A "<- the first picture again"
+keys Prior # nothing before the first
+keys Next
+title_is "^$B \(2 of 2\) - fracshow$"
+keys Prior
+title_is "^$A \(1 of 2\) - fracshow$"
+# Full screen is the window manager's to give: f asks for it, f again gives
+# it back.  (There is no window manager here to grant it, so the window's
+# pixels are not compared after this.)
+"$py" "$tmp/xwin.py" fullscreen-requests "$win" >"$tmp/wm.log" &
+wm=$!
+track $wm
+file_appears "$tmp/wm.log" 50 || fail "the window manager's stand-in did not start"
+keys f
+for _ in $(seq 50); do grep -q add "$tmp/wm.log" && break; sleep 0.1; done
+grep -q add "$tmp/wm.log" || fail "f asked for no full screen"
+keys f
+for _ in $(seq 50); do grep -q remove "$tmp/wm.log" && break; sleep 0.1; done
+grep -q remove "$tmp/wm.log" || fail "f again did not give full screen back"
+kill $wm
+title_is "^$A \(1 of 2\) - fracshow$"
+keys Escape
+ends_with 0 50 "Esc"
+
+# --- pause -------------------------------------------------------------------
+# 200000 iterations at 50000 a second: 4 s to draw.
+start --browse --picture $L --scale 1 --rate 50000 --stay 600 -v
+own_window
+title_is "^$L \(1 of 1\) - fracshow$"
+sleep 1
+keys space
+sleep 0.3
+grab "$win" "$tmp/held1.png" || fail "cannot grab the window"
+sleep 1.5
+grab "$win" "$tmp/held2.png" || fail "cannot grab the window"
+"$py" - "$tmp/held1.png" "$tmp/held2.png" "$tmp/$L-whole.png" <<'PY' || fail "the window changed while the picture was held"
+import sys
+from PIL import Image
+a, b = (Image.open(f).convert("RGB") for f in sys.argv[1:3])
+assert a.tobytes() == b.tobytes(), "the held window changed"
+whole = Image.open(sys.argv[3]).convert("RGB")
+assert a.tobytes() != whole.tobytes(), "the picture was finished before the hold: nothing to test"
+PY
+keys space
+sleep 0.3
+grab "$win" "$tmp/resumed.png" || fail "cannot grab the window"
+"$py" - "$tmp/held2.png" "$tmp/resumed.png" <<'PY' || fail "space again did not draw on from the held picture"
+import sys
+from PIL import Image
+held, resumed = (Image.open(f).convert("L").tobytes() for f in sys.argv[1:3])
+lost = sum(1 for h, r in zip(held, resumed) if h and not r)
+assert lost == 0, f"{lost} pixels of the held picture went dark: it started again"
+assert held != resumed, "nothing was drawn after the hold"
+PY
+showing $L "space again: drawn on to the picture drawn whole"
+grep -q "^turn 1 which 5 leafauto -> 0 runs 1 iterations 199999$" "$tmp/err" || fail "the -v line does not count the picture once"
+keys q
+ends_with 0 50 "q"
+
+# --- rotation ----------------------------------------------------------------
+# Its pictures may be plain ones: the saved file is compared, not the window.
+start --browse --scale 1 --rate 1000000 --stay 600 -v
+own_window
+title_is '^((ofrac|leafauto|zap_auto)-[0-9]{5}) \(1 of 1\) - fracshow$'
+first=${BASH_REMATCH[1]}
+keys Right
+title_is '\(2 of 2\) - fracshow$'
+keys Left
+title_is "^$first \(1 of 2\) - fracshow$"
+for _ in $(seq 100); do grep -q '^turn 3 .* -> 0 ' "$tmp/err" && break; sleep 0.1; done
+grep -q '^turn 3 .* -> 0 ' "$tmp/err" || fail "the first picture seen again was not finished"
+keys s
+file_appears "$tmp/$first.png" || fail "s saved no $first.png"
+(cd "$tmp" && "$bin" --headless --picture $first --screenshot "$first-whole.png") || fail "cannot draw $first headless"
+"$py" - "$tmp/$first.png" "$tmp/$first-whole.png" <<'PY' || fail "<- in the rotation: $first is not the picture drawn by name"
+import sys
+from PIL import Image
+saved, whole = Image.open(sys.argv[1]), Image.open(sys.argv[2])
+assert saved.size == whole.size and saved.tobytes() == whole.tobytes(), "other pixels"
+PY
+keys q
+ends_with 0 50 "q in the rotation"
+
+# --- stay --------------------------------------------------------------------
+start --browse --picture $A,$B --scale 1 --rate 1000000 --stay 1
+own_window
+title_is "^$A \(1 of 2\) - fracshow$"
+title_is "^$B \(2 of 2\) - fracshow$"
+ends_with 0 60 "after the last picture's stay"
+echo "ok"

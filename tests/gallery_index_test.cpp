@@ -1,0 +1,279 @@
+// A gallery's index: the page sets and the links between their pages, the
+// thumbnails' averaging and size, the manifest read back, and a selection
+// with repeats.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gallery/gallery.h"
+#include "gallery/index.h"
+
+namespace fracshow {
+namespace {
+
+// count[s] pictures of show s, in catalogue order, with ink that goes up
+// and down; every seventh removed by --best when removed is set.
+std::vector<GalleryEntry> entries_of(std::array<int, 3> count, bool removed = false)
+{
+    std::vector<GalleryEntry> out;
+    for (int show = 0; show < 3; ++show)
+        for (int seed = 0; seed < count[static_cast<std::size_t>(show)]; ++seed) {
+            GalleryEntry e;
+            e.picture = Picture{show, static_cast<std::uint16_t>(seed * 3)};
+            e.width = 640;
+            e.height = 480;
+            e.bytes = 10000 + static_cast<std::size_t>(seed);
+            e.lit = static_cast<std::uint64_t>(seed * 7919 % 300007);
+            e.kept = !removed || seed % 7 != 3;
+            out.push_back(e);
+        }
+    return out;
+}
+
+std::vector<std::string> matches(const std::string& text, const std::string& pattern)
+{
+    std::vector<std::string> out;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1].str());
+    return out;
+}
+
+TEST(GalleryIndex, PageSetsOfAtMost500LinkedFirstPreviousNextLast)
+{
+    const struct {
+        std::array<int, 3> count;
+        bool removed;
+        // pages of all, of each show that has pictures, of ink
+        std::map<std::string, std::size_t> pages;
+    } cases[] = {
+        {{0, 0, 0}, false, {{"all", 1}, {"ink", 1}}},
+        {{1, 0, 0}, false, {{"all", 1}, {"ofrac", 1}, {"ink", 1}}},
+        {{500, 0, 0}, false, {{"all", 1}, {"ofrac", 1}, {"ink", 1}}},
+        {{501, 0, 0}, false, {{"all", 2}, {"ofrac", 2}, {"ink", 2}}},
+        {{0, 400, 803}, false, {{"all", 3}, {"leafauto", 1}, {"zap_auto", 2}, {"ink", 3}}},
+        {{583, 0, 0}, true, {{"all", 1}, {"ofrac", 1}, {"ink", 1}}}, // 500 kept
+        {{10000, 0, 1}, false, {{"all", 21}, {"ofrac", 20}, {"zap_auto", 1}, {"ink", 21}}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<GalleryEntry> entries = entries_of(c.count, c.removed);
+        SCOPED_TRACE(std::to_string(entries.size()) + " pictures");
+        std::map<std::string, double> ink;
+        std::vector<std::string> kept;
+        for (const GalleryEntry& e : entries)
+            if (e.kept) {
+                kept.push_back(picture_name(e.picture));
+                ink[kept.back()] = e.ink();
+            }
+        const std::vector<GalleryPage> pages = gallery_pages(entries);
+
+        // The files, in set order: index.html, all-2.html, ..., ofrac.html, ...
+        std::vector<std::string> files, expected;
+        struct Place {
+            std::string set;
+            std::size_t k, first, count; // the page's place in its set, its set's first page and size
+        };
+        std::vector<Place> places;
+        std::set<std::string> firsts;
+        for (const GalleryPage& p : pages)
+            files.push_back(p.file);
+        for (const char* set : {"all", "ofrac", "leafauto", "zap_auto", "ink"}) {
+            const auto n = c.pages.find(set);
+            if (n == c.pages.end())
+                continue;
+            const std::size_t first = expected.size();
+            for (std::size_t k = 1; k <= n->second; ++k) {
+                expected.push_back(k > 1 ? std::string(set) + "-" + std::to_string(k) + ".html"
+                                         : std::string(set) == "all" ? "index.html" : std::string(set) + ".html");
+                places.push_back(Place{set, k - 1, first, n->second});
+            }
+            firsts.insert(expected[first]);
+        }
+        ASSERT_EQ(files, expected);
+
+        std::map<std::string, std::vector<std::string>> shown; // set -> its pictures, page after page
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const GalleryPage& page = pages[i];
+            SCOPED_TRACE(page.file);
+            EXPECT_TRUE(is_gallery_page(page.file));
+            const auto& [set, k, first, count] = places[i];
+            const std::vector<std::string> names = matches(page.html, "<img src=\"thumbs/([a-z_]+-[0-9]{5})\\.png\"");
+            EXPECT_LE(names.size(), gallery_page_size);
+            auto& all = shown[set];
+            all.insert(all.end(), names.begin(), names.end());
+
+            // Every link goes to a page that is there; the sets' first pages
+            // are all linked but the page's own set; the pages' links stay few.
+            const std::vector<std::string> links = matches(page.html, "href=\"([^\"]+\\.html)\"");
+            for (const std::string& l : links)
+                EXPECT_NE(std::find(files.begin(), files.end(), l), files.end()) << l;
+            for (const std::string& f : firsts)
+                if (f != files[first]) {
+                    EXPECT_NE(std::find(links.begin(), links.end(), f), links.end()) << f;
+                }
+            const std::vector<std::string> nav = matches(page.html, "<nav class=\"pages\">(.*)</nav>");
+            if (count == 1) {
+                EXPECT_TRUE(nav.empty());
+                continue;
+            }
+            ASSERT_EQ(nav.size(), 2u) << "above and below the pictures";
+            EXPECT_EQ(nav[0], nav[1]);
+            EXPECT_LE(matches(nav[0], "(<a )").size(), 11u) << nav[0];
+            const std::vector<std::string> prev = matches(nav[0], "<a href=\"([^\"]+)\" rel=\"prev\"");
+            const std::vector<std::string> next = matches(nav[0], "<a href=\"([^\"]+)\" rel=\"next\"");
+            EXPECT_EQ(prev, k > 0 ? std::vector<std::string>{files[i - 1]} : std::vector<std::string>{});
+            EXPECT_EQ(next, k + 1 < count ? std::vector<std::string>{files[i + 1]} : std::vector<std::string>{});
+            EXPECT_NE(nav[0].find("<b>" + std::to_string(k + 1) + "</b>"), std::string::npos);
+            if (k > 0) {
+                EXPECT_NE(nav[0].find("<a href=\"" + files[first] + "\">&laquo; first"), std::string::npos);
+            }
+            if (k + 1 < count) {
+                EXPECT_NE(nav[0].find("<a href=\"" + files[first + count - 1] + "\">last &raquo;"), std::string::npos);
+            }
+        }
+
+        // Each set holds its pictures once: all and each show's in catalogue
+        // order, ink's by ink, most first.
+        EXPECT_EQ(shown["all"], kept);
+        for (int show = 0; show < 3; ++show) {
+            std::vector<std::string> of_show;
+            for (const std::string& n : kept)
+                if (n.rfind(std::string(show_table[static_cast<std::size_t>(show)].name) + "-", 0) == 0)
+                    of_show.push_back(n);
+            EXPECT_EQ(shown[show_table[static_cast<std::size_t>(show)].name], of_show) << show_table[static_cast<std::size_t>(show)].name;
+        }
+        std::vector<std::string> by_ink = shown["ink"];
+        EXPECT_TRUE(std::is_sorted(by_ink.begin(), by_ink.end(),
+                                   [&](const std::string& a, const std::string& b) { return ink[a] > ink[b]; }));
+        std::sort(by_ink.begin(), by_ink.end());
+        std::vector<std::string> sorted = kept;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(by_ink, sorted);
+    }
+    for (const char* name : {"index.html", "all-3.html", "ofrac.html", "zap_auto-12.html", "ink-2.html"})
+        EXPECT_TRUE(is_gallery_page(name)) << name;
+    for (const char* name : {"ofrac-00001.png", "notes.html", "ofrac-.html", "index-2.html", "all.htm", "ink-2x.html"})
+        EXPECT_FALSE(is_gallery_page(name)) << name;
+}
+
+TEST(GalleryIndex, APageNamesEachPictureItsInkAndItsCommand)
+{
+    std::vector<GalleryEntry> entries = entries_of({1, 0, 0});
+    entries[0].picture = Picture{0, 56529};
+    entries[0].lit = 91238; // 29.70 %
+    entries.push_back(entries[0]);
+    entries[1].picture = Picture{0, 56530};
+    entries[1].width = 1280;
+    entries[1].height = 720;
+    const std::string page = gallery_pages(entries)[0].html;
+    for (const char* expected :
+         {"<a href=\"ofrac-56529.png\"><img src=\"thumbs/ofrac-56529.png\" width=\"160\" height=\"120\"",
+          "ofrac-56529 &middot; 29.7 %<code>fracshow --picture ofrac-56529</code>",
+          "<img src=\"thumbs/ofrac-56530.png\" width=\"160\" height=\"90\"",
+          "fracshow --picture ofrac-56530 --size 1280x720</code>"})
+        EXPECT_NE(page.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("http"), std::string::npos) << "nothing comes from elsewhere";
+}
+
+TEST(GalleryIndex, ThumbnailsAverageTheBlocksOfTheirPixelsRoundingHalfUp)
+{
+    const struct {
+        int width, height;
+        ThumbSize thumb;
+    } sizes[] = {
+        {640, 480, {160, 120}}, {320, 200, {160, 100}}, {1920, 1080, {160, 90}}, {480, 640, {90, 120}},
+        {100, 50, {100, 50}},   {2000, 3, {160, 1}},    {3, 2000, {1, 120}},    {1, 1, {1, 1}},
+    };
+    for (const auto& s : sizes) {
+        const ThumbSize t = thumbnail_size(s.width, s.height);
+        EXPECT_EQ(t.width, s.thumb.width) << s.width << "x" << s.height;
+        EXPECT_EQ(t.height, s.thumb.height) << s.width << "x" << s.height;
+    }
+
+    // Noise of all 16 colours, scaled down evenly (4 x 4 blocks) and
+    // unevenly; the straightforward computation: the pixels whose columns
+    // and rows start the thumbnail pixel's share of the picture at or after
+    // its left and top edge, and before the next one's.
+    std::array<Rgb, 16> colours{};
+    for (int i = 0; i < 16; ++i)
+        colours[static_cast<std::size_t>(i)] = index_rgb(i);
+    const struct {
+        int width, height;
+        ThumbSize thumb;
+    } cases[] = {{16, 12, {4, 3}}, {7, 5, {3, 2}}, {11, 3, {4, 3}}, {5, 5, {1, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.width * c.height));
+        std::uint32_t state = 99;
+        for (std::uint8_t& p : pixels) {
+            state = state * 1664525u + 1013904223u;
+            p = static_cast<std::uint8_t>(state >> 28);
+        }
+        const std::vector<std::uint8_t> got = thumbnail(pixels.data(), c.width, c.height, colours, c.thumb);
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(c.thumb.width * c.thumb.height * 3));
+        const auto edge = [](int k, int size, int parts) { return (k * size + parts - 1) / parts; }; // ceil
+        for (int ty = 0; ty < c.thumb.height; ++ty)
+            for (int tx = 0; tx < c.thumb.width; ++tx) {
+                unsigned sum[3] = {}, n = 0;
+                for (int y = edge(ty, c.height, c.thumb.height); y < edge(ty + 1, c.height, c.thumb.height); ++y)
+                    for (int x = edge(tx, c.width, c.thumb.width); x < edge(tx + 1, c.width, c.thumb.width); ++x) {
+                        const Rgb rgb = colours[pixels[static_cast<std::size_t>(y * c.width + x)]];
+                        sum[0] += rgb.r;
+                        sum[1] += rgb.g;
+                        sum[2] += rgb.b;
+                        ++n;
+                    }
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(got[static_cast<std::size_t>((ty * c.thumb.width + tx) * 3 + k)], (sum[k] + n / 2) / n)
+                        << tx << "," << ty;
+            }
+    }
+
+    // Half rounds up: black and 0x55 average to 0x2b, not 0x2a.
+    const std::uint8_t two[] = {0, 8}; // 8: dark grey, 0x55 0x55 0x55
+    EXPECT_EQ(thumbnail(two, 2, 1, colours, {1, 1}), (std::vector<std::uint8_t>{0x2b, 0x2b, 0x2b}));
+
+    const std::uint8_t some[] = {0, 1, 0, 15, 0, 0, 9};
+    EXPECT_EQ(lit_pixels(some, 7), 3u);
+}
+
+TEST(GalleryIndex, TheManifestReadsBackAndSkipsWhatIsNotALine)
+{
+    std::vector<GalleryEntry> entries = entries_of({2, 1, 3}, true);
+    entries[1].density = 7;
+    entries[4].width = 1920;
+    entries[4].height = 1080;
+    const std::string text = gallery_manifest(entries);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept\n");
+    EXPECT_NE(text.find("\nzap_auto-00003\tzap_auto\t3\t1920x1080\t1\t10001\t7919\t0.0038\tyes\n"), std::string::npos)
+        << text;
+    const std::vector<GalleryEntry> back = parse_gallery_manifest(
+        text + "ofrac-1\tofrac\t1\t640x480\t1\t1\t1\t0.0000\tyes\nnonsense\n\nofrac-00009\tofrac\t9\t0x480\t1\t1\t1\t0\tyes\n");
+    ASSERT_EQ(back.size(), entries.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].picture, entries[i].picture);
+        EXPECT_EQ(back[i].width, entries[i].width);
+        EXPECT_EQ(back[i].height, entries[i].height);
+        EXPECT_EQ(back[i].density, entries[i].density);
+        EXPECT_EQ(back[i].bytes, entries[i].bytes);
+        EXPECT_EQ(back[i].lit, entries[i].lit);
+        EXPECT_EQ(back[i].kept, entries[i].kept);
+    }
+}
+
+TEST(GalleryIndex, ASelectionWithRepeatsKeepsEachPictureOnceInItsFirstPlace)
+{
+    const Picture a{0, 1}, b{2, 1}, c{1, 65535};
+    EXPECT_EQ(without_repeats({a, a, b, a, c, b}), (std::vector<Picture>{a, b, c}));
+    EXPECT_EQ(without_repeats({}), std::vector<Picture>{});
+}
+
+} // namespace
+} // namespace fracshow
