@@ -11,12 +11,13 @@
 # With MONITORS=2 in the environment, each server is 1824x768 split into two
 # monitors (1024x768 and 800x768, by xrandr --setmonitor) and the daemon runs
 # a module on each: one line per module, its server's share on each.
+# SIZE=WxH in the environment gives the one monitor's size (default 1400x1100).
 set -u
 bin=$(realpath "$1")
 seconds=${2:-30}
 extra=${3:-}
 monitors=${MONITORS:-1}
-size=1400x1100
+size=${SIZE:-1400x1100}
 [ "$monitors" = 2 ] && size=1824x768
 tmp=$(mktemp -d)
 chmod 755 "$tmp"

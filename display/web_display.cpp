@@ -37,6 +37,16 @@ EM_JS(int, page_canvas_ready, (), {
 
 EM_JS(void, page_canvas_size, (int w, int h), { Module.fracshowCanvas.size(w, h); });
 
+// The size of a screen the page shows pixel for pixel: the space the canvas
+// may take, in CSS pixels, times the device's pixels to one of them.
+EM_JS(void, page_canvas_native, (int* w, int* h), {
+    const size = Module.fracshowCanvas.nativeSize();
+    HEAP32[w >> 2] = size[0];
+    HEAP32[h >> 2] = size[1];
+});
+
+EM_JS(void, page_canvas_fullscreen, (), { Module.fracshowCanvas.fullscreen(); });
+
 EM_JS(void, page_canvas_title, (const char* title), { Module.fracshowCanvas.title(UTF8ToString(title)); });
 
 EM_JS(void, page_canvas_put, (const std::uint8_t* rgba, int w, int h, int x, int y, int bw, int bh), {
@@ -122,11 +132,12 @@ public:
         return true;
     }
 
-    // The page scales the canvas itself; the screen keeps the size it was given.
-    bool native_size(int& /*width*/, int& /*height*/, std::string& why) override
+    // The page's own resolution, asked again before every turn: a page
+    // made larger (or full screen) has the next picture fill it.
+    bool native_size(int& width, int& height, std::string& /*why*/) override
     {
-        why = "a page shows the screen at its own size";
-        return false;
+        page_canvas_native(&width, &height);
+        return true;
     }
 
     void resize_screen(int width, int height) override;
@@ -156,6 +167,9 @@ public:
 
     // The page's title, and its link to the running picture.
     void set_title(const std::string& title) override { page_canvas_title(title.c_str()); }
+
+    // The viewer's f: the page's full screen, as its button gives it.
+    void toggle_fullscreen() override { page_canvas_fullscreen(); }
 
     // Each frame of a changing canvas costs the page's renderer about half a
     // millisecond (the canvas copied for the compositor, its messages), and

@@ -2,8 +2,11 @@
 // up the platform (window or headless, real or virtual clock, real or
 // scripted keys), runs the rotation or draws the pictures asked for, records
 // them, writes the closing screenshot, or renders a gallery.
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "display/displays.h"
 #include "driver/message.h"
@@ -18,7 +21,10 @@
 #include "gallery/gallery.h"
 #endif
 #include "platform/platform.h"
+#include "shows/density.h"
 #include "shows/report.h"
+#include "shows/table.h"
+#include "system/progress.h"
 #include "system/standard_streams.h"
 #include "system/stop_signals.h"
 
@@ -26,11 +32,19 @@ using namespace fracshow;
 
 namespace {
 
-bool write_image(Platform& platform, const std::string& path, const std::string& name, const char* what)
+// Writes the screen to path, shrunk to the picture's size when it is
+// supersampled.
+bool write_image(const Options& options, Platform& platform, const std::string& path, const std::string& name,
+                 const char* what)
 {
     std::string why;
     const Screen& s = platform.screen();
-    const bool ok = write_image(path, screen_image(s, picture_text(name, s.width(), s.height())), why);
+    const int factor = options.supersample;
+    const int width = s.width() / factor, height = s.height() / factor;
+    std::vector<std::uint8_t> pixels;
+    const Image image =
+        supersampled_image(s, factor, pixels, picture_text(name, width, height, options.density, factor));
+    const bool ok = write_image(path, image, why);
     if (!ok)
         complain(std::string("cannot write the ") + what + " " + path + ": " + why);
     return ok;
@@ -74,11 +88,35 @@ int main(int argc, char** argv)
     hooks.capture = options.capture;
     hooks.pictures = options.pictures;
     hooks.shows = options.shows;
+    hooks.density = options.density;
+    hooks.supersample = options.supersample;
     hooks.before_turn = [&] { platform.follow_native_size(); };
-    hooks.before_show = [&](long /*turn*/, int which) {
+    // Headless, a picture that takes more than a second shows its progress
+    // on a terminal, in millions of iterations of its budget.
+    std::optional<Progress> progress;
+    std::int64_t progress_start = 0, progress_budget = 0;
+    const auto progress_done = [&] {
+        const std::int64_t calls = std::min(platform.kbhit_calls() - progress_start, progress_budget);
+        return static_cast<std::size_t>((calls + 999'999) / 1'000'000);
+    };
+    hooks.before_show = [&](long turn, int which) {
         title.show = show_name(which);
+        if (!options.platform.headless() || options.pictures.empty())
+            return;
+        const Picture& p = options.pictures[static_cast<std::size_t>(turn - 1)];
+        progress_budget = std::int64_t{show_table[static_cast<std::size_t>(p.show)].numits} * show_density();
+        progress_start = platform.kbhit_calls();
+        progress.emplace(static_cast<std::size_t>((progress_budget + 999'999) / 1'000'000),
+                         "million iterations of " + picture_name(p), 1.0);
+        if (progress->terminal())
+            platform.report_polls([&](std::int64_t) { progress->update(progress_done()); }, 1 << 20);
     };
     hooks.after_turn = [&](long turn, int which, char bd) {
+        if (progress) {
+            progress->finish(progress_done());
+            platform.report_polls(nullptr, 0);
+            progress.reset();
+        }
         const ShowStats s = tally.take();
         if (options.verbose)
             lines_ok = report_turn(stderr, turn, which, bd, s) && lines_ok;
@@ -86,7 +124,7 @@ int main(int argc, char** argv)
             char number[16];
             std::snprintf(number, sizeof number, "%06ld", turn);
             const std::string path = options.record + "/" + number + "-" + title.name + ".png";
-            saves_ok = write_image(platform, path, title.name, "record") && saves_ok;
+            saves_ok = write_image(options, platform, path, title.name, "record") && saves_ok;
         }
         if (!options.pictures.empty() && bd != 27 && !options.browse)
             platform.show_for(hooks.stay_ms);
@@ -102,14 +140,14 @@ int main(int argc, char** argv)
     hooks.before_replay = [&] { tally.take(); };
     hooks.save = [&](const std::string& name) {
         const std::string path = name + ".png";
-        if (write_image(platform, path, name, "picture"))
+        if (write_image(options, platform, path, name, "picture"))
             complain("saved " + path);
         else
             saves_ok = false;
     };
     hooks.before_close = [&] {
         if (!options.screenshot.empty())
-            saves_ok = write_image(platform, options.screenshot, title.name, "screenshot") && saves_ok;
+            saves_ok = write_image(options, platform, options.screenshot, title.name, "screenshot") && saves_ok;
         if (options.hold)
             platform.hold();
     };

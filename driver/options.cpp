@@ -16,6 +16,7 @@
 #include "driver/option_docs.h"
 #include "driver/rotation.h"
 #include "files/image_format.h"
+#include "shows/density.h"
 #include "system/terminal.h"
 
 namespace fracshow {
@@ -127,14 +128,46 @@ const std::vector<OptionRow> table = {
          const auto x = text.find('x');
          std::optional<std::int64_t> w, h;
          if (x != std::string::npos) {
-             w = parse_whole(text.substr(0, x), 1, Screen::max_side);
-             h = parse_whole(text.substr(x + 1), 1, Screen::max_side);
+             w = parse_whole(text.substr(0, x), 1, Screen::max_shown_side);
+             h = parse_whole(text.substr(x + 1), 1, Screen::max_shown_side);
          }
          if (!w || !h)
              return "expected WxH, each from 1 to 8192, or window" + got(text);
          o.platform.native_size = false;
          o.platform.width = static_cast<int>(*w);
          o.platform.height = static_cast<int>(*h);
+         return std::string();
+     }},
+    {"--density", {}, "K|auto", "1; auto with --size window",
+     "Multiply every show's iteration budget by K, 1 to 10000; auto: the screen's area over 640x480, rounded",
+     "At density K a picture is its density-1 picture drawn on for K times the iterations: the same maps, framing "
+     "and tests, so that a larger screen is as densely lit as 640x480 (auto gives 1920x1080 7, 3840x2160 27). In "
+     "a window the pace (--rate) is K times as fast too, so a picture takes the same time. A budget that would pass "
+     "2^31 - 1 iterations is refused.",
+     false, mode::any,
+     [](const std::vector<std::string>& v, Options& o) {
+         o.density_given = true;
+         if (v.back() == "auto") {
+             o.density = 0;
+             return std::string();
+         }
+         const auto k = parse_whole(v.back(), 1, max_density);
+         if (!k)
+             return "expected a whole number from 1 to " + std::to_string(max_density) + ", or auto" + got(v.back());
+         o.density = static_cast<std::int32_t>(*k);
+         return std::string();
+     }},
+    {"--supersample", {}, "S", "1",
+     "Files only: draw each picture S times as large each way at S^2 times the density, and write each SxS block "
+     "as one pixel of their mean colour, in an RGB PNG",
+     "1 <= S <= 8. For prints and wallpapers: --screenshot (.png) and --record write 24-bit pixels, "
+     "each channel the block's mean rounded half up. The screen drawn on is at most 32767 pixels each way and 1 GB.",
+     false, mode::no_window | mode::shows,
+     [](const std::vector<std::string>& v, Options& o) {
+         const auto n = parse_whole(v.back(), 1, max_supersample);
+         if (!n)
+             return "expected a whole number from 1 to " + std::to_string(max_supersample) + got(v.back());
+         o.supersample = static_cast<int>(*n);
          return std::string();
      }},
     {"--show", {}, "NAME", "every show",
@@ -552,6 +585,43 @@ int printed(int status, const char* what)
     return 1;
 }
 
+// The checks of the density and the supersampling, which need the whole
+// command line; they settle the density --size window defaults to and make
+// the screen the size it is drawn at.  Empty when they pass.
+std::string check_drawing(Options& o)
+{
+    PlatformConfig& pc = o.platform;
+    if (pc.native_size && !o.density_given)
+        o.density = 0;
+    const int s = o.supersample;
+    if (s > 1) {
+        if (!o.screenshot.empty() && std::string(image_format_of(o.screenshot)->extension) != ".png")
+            return "--supersample writes RGB PNG files, and " + o.screenshot + " would hold 16 colours";
+        if (o.capture)
+            return "--capture saves 16-colour PCX files; it has no effect with --supersample";
+        const std::int64_t w = std::int64_t{pc.width} * s, h = std::int64_t{pc.height} * s;
+        const std::string inside = std::to_string(w) + "x" + std::to_string(h);
+        if (w > Screen::max_side || h > Screen::max_side)
+            return "--supersample " + std::to_string(s) + " draws on " + inside + ", more than " +
+                   std::to_string(Screen::max_side) + " pixels a side";
+        if (w * h > Screen::max_bytes)
+            return "--supersample " + std::to_string(s) + " draws on " + inside + ", " +
+                   std::to_string((w * h + 999'999) / 1'000'000) + " MB, more than 1 GB";
+    }
+    // With the window's own size the density is settled when the window is
+    // open, and auto stays far below the limit there (shows/density.h).
+    if (!pc.native_size) {
+        const std::int64_t k = picture_density(o.density, pc.width, pc.height, s);
+        for (const ShowInfo& show : show_table)
+            if (!density_budget(show.numits, k))
+                return "--density: " + std::to_string(k) + " times " + show.name + "'s budget of " +
+                       std::to_string(show.numits) + " iterations passes 2^31 - 1";
+        pc.width *= s;
+        pc.height *= s;
+    }
+    return std::string();
+}
+
 std::string cli_help(const OptionRow& row)
 {
     return row.default_text.empty() ? row.help : row.help + " (default: " + row.default_text + ")";
@@ -690,6 +760,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
             if (const std::string why = out_of_mode(table[i], m); !why.empty())
                 return fail(why);
 
+    if (const std::string why = check_drawing(options); !why.empty())
+        return fail(why);
     const PlatformConfig& pc = options.platform;
     if (m.run == mode::gallery) {
         if (pc.native_size)

@@ -23,6 +23,15 @@ struct Options {
     std::vector<std::string> display_modes; // the options that chose the display (--headless, --root, ...)
     std::vector<Picture> pictures;  // draw these instead of the random rotation
     std::string record;             // save every finished picture into this folder
+    // The factor on every show's iteration budget, 1..max_density, or 0 for
+    // the screen's own (auto_density of its size); --size window makes 0
+    // the default.
+    std::int32_t density = 1;
+    bool density_given = false;
+    // Files only: each picture is drawn at supersample times the size each
+    // way and supersample^2 times the density, and written as RGB pixels,
+    // the mean colour of each block.
+    int supersample = 1;
     bool browse = false;            // the viewer: keys move between the pictures
     std::optional<int> stay_ms;     // how long a finished picture stays, when given
 

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "platform/screen.h"
+#include "shows/density.h"
 
 namespace fracshow {
 
@@ -99,19 +100,30 @@ std::vector<Picture> random_pictures(std::size_t n)
     return out;
 }
 
-std::string picture_command(const Picture& p, int width, int height)
+std::int32_t picture_density(std::int32_t density, int width, int height, int supersample)
+{
+    return (density > 0 ? density : auto_density(width, height)) * supersample * supersample;
+}
+
+std::string picture_command(const Picture& p, int width, int height, std::int32_t density, int supersample)
 {
     std::string c = "fracshow --picture " + picture_name(p);
     if (width != Screen::default_width || height != Screen::default_height)
         c += " --size " + std::to_string(width) + "x" + std::to_string(height);
+    // The density as a number: auto's is the size's, and the size is given.
+    if (const std::int32_t k = picture_density(density, width, height, 1); k != 1)
+        c += " --density " + std::to_string(k);
+    if (supersample != 1)
+        c += " --supersample " + std::to_string(supersample);
     return c;
 }
 
-ImageText picture_text(const std::string& name, int width, int height)
+ImageText picture_text(const std::string& name, int width, int height, std::int32_t density, int supersample)
 {
     std::string why;
     const auto p = parse_picture(name, why);
-    return ImageText{name, std::string("fracshow ") + FRACSHOW_VERSION, p ? picture_command(*p, width, height) : ""};
+    return ImageText{name, std::string("fracshow ") + FRACSHOW_VERSION,
+                     p ? picture_command(*p, width, height, density, supersample) : ""};
 }
 
 } // namespace fracshow

@@ -42,12 +42,21 @@ bool parse_picture_list(const std::string& list, std::vector<Picture>& out, std:
 // ones for the same n, so that a gallery can be continued.
 std::vector<Picture> random_pictures(std::size_t n);
 
-// The command line that draws p again on a screen of width x height.
-std::string picture_command(const Picture& p, int width, int height);
+inline constexpr int max_supersample = 8;
+
+// The density a picture of width x height (the file's size) is drawn at:
+// density, or for 0 the size's own (auto_density), times supersample^2,
+// since the supersampled screen has supersample^2 times the pixels.
+std::int32_t picture_density(std::int32_t density, int width, int height, int supersample);
+
+// The command line that draws p again on a screen of width x height, at
+// density (the size's own for 0) and supersampled by supersample; --size,
+// --density and --supersample are given when they are not their defaults.
+std::string picture_command(const Picture& p, int width, int height, std::int32_t density = 1, int supersample = 1);
 
 // What the picture called name says of itself in its file: the name, the
-// program and its version, and the command that draws it again on a screen
-// of width x height (none for a name that is no picture's).
-ImageText picture_text(const std::string& name, int width, int height);
+// program and its version, and the command that draws it again (none for a
+// name that is no picture's), as picture_command.
+ImageText picture_text(const std::string& name, int width, int height, std::int32_t density = 1, int supersample = 1);
 
 } // namespace fracshow

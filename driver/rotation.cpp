@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "shows/density.h"
 #include "shows/table.h"
 
 namespace fracshow {
@@ -63,6 +64,26 @@ int next_show_number(const RotationHooks& hooks)
     return which;
 }
 
+// With the display's own size the screen follows the window between turns.
+// auto_density of the largest shown screen (218) keeps every budget within
+// a show's 32-bit count; a size given is checked when it is parsed.
+static_assert([] {
+    for (const ShowInfo& show : show_table)
+        if (!density_budget(show.numits, auto_density(Screen::max_shown_side, Screen::max_shown_side)))
+            return false;
+    return true;
+}());
+
+void enter_density(const RotationHooks& hooks)
+{
+    Platform& platform = *Platform::installed();
+    const Screen& screen = platform.screen();
+    const int s = hooks.supersample;
+    const std::int32_t k = picture_density(hooks.density, screen.width() / s, screen.height() / s, s);
+    set_show_density(k);
+    platform.set_pace_factor(k);
+}
+
 const char* show_name(int which) { return which >= 1 && which <= rotation_numbers ? turns[which].name : "?"; }
 
 bool start_shows()
@@ -106,6 +127,7 @@ bool rotation(const RotationHooks& hooks)
             show = show_table[static_cast<std::size_t>(p.show)].run;
             set_up_picture(*Platform::installed(), p);
         }
+        enter_density(hooks);
         if (hooks.before_show)
             hooks.before_show(turn, which);
         bd = show(bd);

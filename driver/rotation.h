@@ -37,6 +37,11 @@ struct RotationHooks {
     // the last.  A key ends the turn's picture and the next one
     // follows; only a closed keyboard ends the rotation early.
     std::vector<Picture> pictures;
+    // Every turn's show is entered at this density (picture_density, of the
+    // screen's size over supersample each way, when 0); in a window the pace
+    // is as many times as fast.
+    std::int32_t density = 1;
+    int supersample = 1;
 
     // The viewer (below): keys move between the pictures, pause them and
     // save them, instead of ending the rotation.
@@ -54,6 +59,10 @@ struct RotationHooks {
 };
 
 class Platform;
+
+// Just before a turn's show is entered: its density, from the screen's size
+// as it is now (hooks.density, see there), for the shows and the pace.
+void enter_density(const RotationHooks& hooks);
 
 // Before a picture drawn by name is entered (by the rotation, a gallery):
 // as if the clock had stopped at the picture's seed, on a fresh screen.

@@ -128,6 +128,7 @@ private:
         if (hooks_.viewing)
             hooks_.viewing(p, history_.place(), history_.count());
         set_up_picture(platform_, p);
+        enter_density(hooks_);
         if (hooks_.before_show)
             hooks_.before_show(turn, which);
         char bd = 0;

@@ -66,6 +66,13 @@ std::string unknown_image_format();
 // The screen as an image of colour indices in the default palette.
 Image screen_image(const Screen& screen, ImageText text = {});
 
+// The screen shrunk factor times each way, into pixels: each factor x factor
+// block becomes one RGB pixel, each channel the mean of the block's colours
+// in the default palette rounded half up, floor((sum + n / 2) / n) for the
+// n = factor^2 pixels.  The screen's sides are multiples of factor.  With
+// factor 1 it is screen_image, pixels unused.
+Image supersampled_image(const Screen& screen, int factor, std::vector<std::uint8_t>& pixels, ImageText text = {});
+
 // Encodes the image in the format that path's extension names and writes it
 // through the file service.  False, with the reason in why, when no format
 // has that extension, the image cannot be encoded or the file not written;

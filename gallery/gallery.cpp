@@ -13,6 +13,7 @@
 #include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "shows/density.h"
 #include "system/progress.h"
 #include "system/stop_signals.h"
 #include "system/workers.h"
@@ -30,7 +31,7 @@ std::vector<Picture> not_complete(const std::vector<Picture>& selection, const s
 {
     std::vector<char> complete(selection.size());
     on_threads(selection.size(), jobs, [&](std::size_t i) {
-        complete[i] = picture_file_complete(file_of(dir, selection[i]), selection[i], width, height);
+        complete[i] = picture_file_complete(file_of(dir, selection[i]), selection[i], width, height, show_density());
     });
     std::vector<Picture> out;
     for (std::size_t i = 0; i < selection.size(); ++i)
@@ -62,14 +63,14 @@ std::vector<Picture> without_repeats(const std::vector<Picture>& pictures)
     return out;
 }
 
-bool picture_file_complete(const std::string& path, const Picture& p, int width, int height)
+bool picture_file_complete(const std::string& path, const Picture& p, int width, int height, std::int32_t density)
 {
     const std::optional<PngInfo> info = read_png_info(path);
     if (!info || info->width != width || info->height != height)
         return false;
     // The name and the command, which holds the size; not the version: the
     // same command draws the same picture in every version.
-    const ImageText want = picture_text(picture_name(p), width, height);
+    const ImageText want = picture_text(picture_name(p), width, height, density);
     return info->text.name == want.name && info->text.command == want.command;
 }
 
@@ -101,7 +102,8 @@ bool render_picture(Platform& platform, const Picture& p, const std::string& dir
     show_table[static_cast<std::size_t>(p.show)].run(0);
     const Screen& screen = platform.screen();
     const std::string path = file_of(dir, p);
-    const Image image = screen_image(screen, picture_text(picture_name(p), screen.width(), screen.height()));
+    const Image image =
+        screen_image(screen, picture_text(picture_name(p), screen.width(), screen.height(), show_density()));
     const std::vector<std::uint8_t> bytes = image_format_of(path)->encode(image, why);
     if (!give_file(path, bytes, commits, why))
         return false;
@@ -147,6 +149,10 @@ int run_gallery(const Options& options)
     index.pictures = without_repeats(options.gallery.pictures);
     index.width = config.width;
     index.height = config.height;
+    // Every picture at the gallery's density; the workers, made after
+    // this, take it along.
+    set_show_density(picture_density(options.density, config.width, config.height, 1));
+    index.density = show_density();
     const auto write_index = [&] {
         if (write_gallery_index(index, why))
             return true;

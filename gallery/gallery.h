@@ -29,10 +29,11 @@ std::vector<Picture> shard_of(const std::vector<Picture>& pictures, int shard, i
 // The pictures, each once, in their first places.
 std::vector<Picture> without_repeats(const std::vector<Picture>& pictures);
 
-// Whether path is the file that a gallery of width x height writes for p:
-// a PNG file, whole, of that size, whose text names p and the command that
-// draws it at that size.  Reads only the file's header, text and end.
-bool picture_file_complete(const std::string& path, const Picture& p, int width, int height);
+// Whether path is the file that a gallery of width x height at density
+// writes for p: a PNG file, whole, of that size, whose text names p and the
+// command that draws it at that size and density.  Reads only the file's
+// header, text and end.
+bool picture_file_complete(const std::string& path, const Picture& p, int width, int height, std::int32_t density = 1);
 
 // Draws p on platform (installed, its shows started) and gives its file,
 // DIR/NAME.png, and then its thumbnail, DIR/thumbs/NAME.png (the folder

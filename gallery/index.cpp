@@ -140,7 +140,7 @@ std::string page_html(const std::vector<PageSet>& sets, std::size_t which, std::
         html += "<figure><a href=\"" + name + ".png\"><img src=\"thumbs/" + name + ".png\" width=\"" +
                 std::to_string(t.width) + "\" height=\"" + std::to_string(t.height) + "\" alt=\"" + name +
                 "\" loading=\"lazy\"></a><figcaption>" + name + " &middot; " + percent(e.ink()) + "<code>" +
-                picture_command(e.picture, e.width, e.height) + "</code></figcaption></figure>\n";
+                picture_command(e.picture, e.width, e.height, e.density) + "</code></figcaption></figure>\n";
     }
     html += "</main>\n" + links + "</body>\n</html>\n";
     return html;
@@ -178,7 +178,7 @@ std::optional<GalleryEntry> entry_of(const IndexRequest& r, const Picture& p, st
 {
     const std::string path = file_of(r.dir, p);
     const std::optional<PngInfo> info = read_png_info(path);
-    if (!info || !names_picture(*info, p) || (r.width > 0 && !picture_file_complete(path, p, r.width, r.height)))
+    if (!info || !names_picture(*info, p) || (r.width > 0 && !picture_file_complete(path, p, r.width, r.height, r.density)))
         return std::nullopt;
     GalleryEntry e;
     e.picture = p;
@@ -283,7 +283,7 @@ std::vector<std::uint8_t> thumbnail_file(const GalleryEntry& e, const std::uint8
     image.pixels = rgb.data();
     // Its name and program, and what it was made of; no command, which
     // draws the picture, not this.
-    image.text = picture_text(picture_name(e.picture), e.width, e.height);
+    image.text = picture_text(picture_name(e.picture), e.width, e.height, e.density);
     image.text.command.clear();
     image.text.description = thumbnail_description(e);
     return image_format_of(".png")->encode(image, why);

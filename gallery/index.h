@@ -101,6 +101,7 @@ struct IndexRequest {
     // gallery.h) are left out.  Any order; each once.
     std::vector<Picture> pictures;
     int width = 0, height = 0; // the size their files must have; 0: any
+    std::int32_t density = 1;  // with a size: the density their files must have
     std::size_t best = 0;      // keep the files of this many, those with the most ink; 0: all
     int jobs = 1;              // threads that read the files and write the thumbnails
 };

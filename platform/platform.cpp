@@ -141,7 +141,7 @@ bool Platform::open_screen(std::string& why)
         int width = 0, height = 0;
         ok = display_->native_size(width, height, why);
         if (ok)
-            screen_.reset(width, height); // cut to 1..max_side each way
+            screen_.reset(std::clamp(width, 1, Screen::max_shown_side), std::clamp(height, 1, Screen::max_shown_side));
     }
     if (!ok || !display_->open(screen_.width(), screen_.height(), why)) {
         open_failure_ = why;
@@ -179,8 +179,8 @@ void Platform::follow_native_size()
     std::string why;
     if (!display_->native_size(width, height, why))
         return;
-    width = std::clamp(width, 1, Screen::max_side);
-    height = std::clamp(height, 1, Screen::max_side);
+    width = std::clamp(width, 1, Screen::max_shown_side);
+    height = std::clamp(height, 1, Screen::max_shown_side);
     if (width == screen_.width() && height == screen_.height())
         return;
     screen_.reset(width, height);
@@ -217,12 +217,14 @@ void Platform::arm_key_poll()
     std::int64_t next = never;
     if (display_) {
         // One slice per present interval.
-        const double slice = config_.rate * static_cast<double>(present_interval_ns_) / 1e9;
-        next = config_.rate > 0 ? std::clamp<std::int64_t>(static_cast<std::int64_t>(slice), 1, unpaced_slice)
+        const double slice = rate_ * static_cast<double>(present_interval_ns_) / 1e9;
+        next = rate_ > 0 ? std::clamp<std::int64_t>(static_cast<std::int64_t>(slice), 1, unpaced_slice)
                                 : unpaced_slice;
     }
     if (config_.key_after && key_calls_ <= *config_.key_after)
         next = std::min(next, *config_.key_after + 1 - key_calls_);
+    if (poll_report_)
+        next = std::min(next, poll_report_every_);
     key_set_ = next;
     detail::key_poll.countdown = next;
 }
@@ -246,12 +248,14 @@ int Platform::kbhit_slow()
         // the slice's time to pass.
         if (last_present_ns_ == 0)
             service_display(true);
-        if (config_.rate > 0) {
+        if (rate_ > 0) {
             paced_calls_ += key_set_;
             pace();
         }
         service_display(false);
     }
+    if (poll_report_)
+        poll_report_(key_calls_);
     int waiting = (!keys_.empty() || closed_) ? 1 : 0;
     if (config_.key_after && key_calls_ > *config_.key_after)
         waiting = 1;
@@ -280,7 +284,7 @@ void Platform::pace()
 {
     // The paced_calls_ calls made so far are due by pace_start_ns_ + paced_calls_ / rate.
     const std::int64_t now = monotonic_ns();
-    const auto due = pace_start_ns_ + static_cast<std::int64_t>(static_cast<double>(paced_calls_) * 1e9 / config_.rate);
+    const auto due = pace_start_ns_ + static_cast<std::int64_t>(static_cast<double>(paced_calls_) * 1e9 / rate_);
     if (now < due) {
         display_->sleep(due - now);
     } else if (now - due > max_lag_ns) {
@@ -370,6 +374,32 @@ void Platform::show_for(int ms)
     // Pacing starts afresh after the pause.
     pace_start_ns_ = monotonic_ns();
     paced_calls_ = 0;
+}
+
+void Platform::set_pace_factor(std::int32_t factor)
+{
+    const double rate = config_.rate * factor;
+    if (rate == rate_)
+        return;
+    rate_ = rate;
+    rearm_key_poll();
+    // Pacing starts afresh from here.
+    pace_start_ns_ = monotonic_ns();
+    paced_calls_ = 0;
+}
+
+void Platform::report_polls(std::function<void(std::int64_t calls)> report, std::int64_t every)
+{
+    poll_report_ = std::move(report);
+    poll_report_every_ = std::max<std::int64_t>(every, 1);
+    rearm_key_poll();
+}
+
+void Platform::rearm_key_poll()
+{
+    // The calls made of the countdown under way count as if it had run out.
+    key_calls_ += key_set_ - detail::key_poll.countdown;
+    arm_key_poll();
 }
 
 void Platform::set_title(const std::string& title)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,14 @@ public:
     // In a window: keeps showing the screen for ms milliseconds, or until a
     // key, which it reads, or a close request.
     void show_for(int ms);
+    // In a window: the shows are paced at the configured rate times factor
+    // from now on (a show at density K draws K times the iterations in the
+    // same time).  Called between shows.
+    void set_pace_factor(std::int32_t factor);
+    // Calls report with the number of kbhit calls so far (one an iteration
+    // in the shows) about every every calls, until cleared with a null
+    // report: a long picture's progress.
+    void report_polls(std::function<void(std::int64_t calls)> report, std::int64_t every);
     // The window's title; nothing without a window.
     void set_title(const std::string& title);
     // From now on every reading of the clock answers second: the shows are
@@ -124,6 +133,8 @@ private:
     void show_until(std::int64_t end_ns);
     void pace();
     void arm_key_poll();
+    // arm_key_poll in the middle of a countdown.
+    void rearm_key_poll();
     int next_scripted_key();
 
     PlatformConfig config_;
@@ -153,6 +164,9 @@ private:
     std::int64_t present_interval_ns_ = 0;
 
     std::string open_failure_;
+    double rate_ = config_.rate; // the pace: config_.rate times the pace factor
+    std::function<void(std::int64_t)> poll_report_;
+    std::int64_t poll_report_every_ = 0;
 };
 
 } // namespace fracshow

@@ -28,8 +28,13 @@ class Screen {
 public:
     static constexpr int default_width = 640;
     static constexpr int default_height = 480;
-    // The largest side a screen may have.
-    static constexpr int max_side = 8192;
+    // The largest side a screen may have: the shows hold coordinates in 16
+    // bits.  Only a screen that is never shown is that large (a supersampled
+    // picture's); a display's, and --size, stay within max_shown_side.
+    static constexpr int max_side = 32767;
+    static constexpr int max_shown_side = 8192;
+    // The most memory a screen may take, one byte a pixel: 1 GB.
+    static constexpr std::int64_t max_bytes = 1'000'000'000;
 
     explicit Screen(int width = default_width, int height = default_height) { reset(width, height); }
 

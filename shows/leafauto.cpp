@@ -9,6 +9,7 @@
 
 #include "platform/keyboard.h"
 #include "shows/conventions.h"
+#include "shows/density.h"
 #include "shows/report.h"
 
 namespace fracshow {
@@ -67,7 +68,10 @@ void leafauto_maps(LeafMaps& m)
     }
 }
 
-char leafauto(char /*previous*/)
+namespace {
+
+template <class Budget>
+char leafauto_within(Budget run_budget)
 {
     const auto maxcol = static_cast<std::int16_t>(getmaxx());
     const auto maxrow = static_cast<std::int16_t>(getmaxy());
@@ -87,7 +91,7 @@ char leafauto(char /*previous*/)
     for (;;) {
         bd = stop_budget;
         bk = unarmed;
-        numits = budget;
+        numits = run_budget;
         leafauto_maps(m);
         x = 0;
         y = 0;
@@ -177,5 +181,9 @@ char leafauto(char /*previous*/)
             return bd;
     }
 }
+
+} // namespace
+
+char leafauto(char /*previous*/) { return within_entered_budget<budget>([](auto numits) { return leafauto_within(numits); }); }
 
 } // namespace fracshow

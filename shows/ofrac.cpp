@@ -1,6 +1,6 @@
 // The affine map show.
 //
-// Each run draws a map set and iterates up to 99999 times.  One iteration
+// Each run draws a map set and iterates up to 99999 times (at density 1).  One iteration
 // moves the orbit point by a main map chosen by weight, then carries the new
 // point through every chain map; from iteration 101 on the main map's point
 // and each chain image are plotted.  The order of the steps inside one
@@ -10,6 +10,7 @@
 
 #include "platform/keyboard.h"
 #include "shows/conventions.h"
+#include "shows/density.h"
 #include "shows/report.h"
 
 namespace fracshow {
@@ -67,7 +68,10 @@ void ofrac_maps(OfracMaps& m)
     }
 }
 
-char ofrac(char /*previous*/)
+namespace {
+
+template <class Budget>
+char ofrac_within(Budget run_budget)
 {
     const auto maxcol = static_cast<std::int16_t>(getmaxx());
     const auto maxrow = static_cast<std::int16_t>(getmaxy());
@@ -86,7 +90,7 @@ char ofrac(char /*previous*/)
     for (;;) {
         bd = stop_budget;
         bk = unarmed;
-        numits = budget;
+        numits = run_budget;
         ofrac_maps(m);
         x = 0;
         y = 0;
@@ -160,5 +164,9 @@ char ofrac(char /*previous*/)
             return bd;
     }
 }
+
+} // namespace
+
+char ofrac(char /*previous*/) { return within_entered_budget<budget>([](auto numits) { return ofrac_within(numits); }); }
 
 } // namespace fracshow

@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "shows/conventions.h"
+#include "shows/density.h"
 #include "shows/modulus.h"
 #include "shows/report.h"
 
@@ -60,13 +61,15 @@ void zap_auto_maps(ComplexMaps& m)
     random(4); // drawn and dropped: each iteration draws its own map
 }
 
-char zap_auto(char /*previous*/)
+namespace {
+
+template <class Budget>
+char zap_auto_within(Budget numits)
 {
     const auto maxcol = static_cast<std::int16_t>(getmaxx());
     const auto maxrow = static_cast<std::int16_t>(getmaxy());
     randomize();
     show_entered();
-    const std::int32_t numits = budget;
 
     ComplexMaps m;
     complex z, shift[4];
@@ -122,5 +125,9 @@ char zap_auto(char /*previous*/)
             return bd;
     }
 }
+
+} // namespace
+
+char zap_auto(char /*previous*/) { return within_entered_budget<budget>([](auto numits) { return zap_auto_within(numits); }); }
 
 } // namespace fracshow

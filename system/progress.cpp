@@ -33,9 +33,9 @@ std::string clock_time(double seconds)
 
 } // namespace
 
-Progress::Progress(std::size_t total, std::string what)
+Progress::Progress(std::size_t total, std::string what, double quiet_seconds)
     : total_(total), what_(std::move(what)), terminal_(::isatty(STDERR_FILENO) == 1), start_ns_(now_ns()),
-      last_ns_(start_ns_)
+      last_ns_(start_ns_), quiet_ns_(static_cast<std::int64_t>(quiet_seconds * 1e9))
 {
 }
 
@@ -60,15 +60,16 @@ std::string Progress::line(std::size_t done, double seconds) const
 void Progress::update(std::size_t done)
 {
     const std::int64_t now = now_ns();
-    if (now - last_ns_ < (terminal_ ? bar_interval_ns : line_interval_ns))
+    if (now - last_ns_ < (terminal_ ? bar_interval_ns : line_interval_ns) || now - start_ns_ < quiet_ns_)
         return;
     last_ns_ = now;
+    shown_ = true;
     std::fputs(line(done, static_cast<double>(now - start_ns_) / 1e9).c_str(), stderr);
 }
 
 void Progress::finish(std::size_t done)
 {
-    if (!terminal_)
+    if (!terminal_ || (quiet_ns_ > 0 && !shown_))
         return;
     std::fputs(line(done, static_cast<double>(now_ns() - start_ns_) / 1e9).c_str(), stderr);
     std::fputc('\n', stderr);

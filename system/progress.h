@@ -11,7 +11,11 @@ namespace fracshow {
 class Progress {
 public:
     // total items to do in this run; what names them in the messages.
-    Progress(std::size_t total, std::string what);
+    // Nothing is written in the first quiet_seconds, and then finish writes
+    // only when something was: a short task stays silent.
+    Progress(std::size_t total, std::string what, double quiet_seconds = 0);
+    // Standard error is a terminal, where the bar is drawn.
+    bool terminal() const { return terminal_; }
     // done of the total are finished: pictures done, per second, time left.
     void update(std::size_t done);
     // Draws the last state of the bar and ends its line.
@@ -24,6 +28,8 @@ private:
     std::string what_;
     bool terminal_;
     std::int64_t start_ns_, last_ns_;
+    std::int64_t quiet_ns_;
+    bool shown_ = false;
 };
 
 } // namespace fracshow

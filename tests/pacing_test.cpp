@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -60,6 +61,50 @@ TEST(Pacing, OneSliceOfWorkPerPresentInterval)
         EXPECT_EQ(looks.pumps, 10) << "refresh " << c.refresh << ", rate " << c.rate;
         platform.close_screen();
     }
+}
+
+// A show at density K is paced K times as fast: the slices between looks at
+// the display are K times as long.  The polls made so far count on across
+// the change, and a headless platform's poll report comes at its interval.
+TEST(Pacing, APaceFactorMultipliesTheRateAndThePollsCountOn)
+{
+    looks = Looks{25, 0};
+    PlatformConfig config;
+    config.display.kind = DisplayKind::window;
+    config.rate = 5000; // 200 polls a slice
+    Platform platform(config, make_counting_display);
+    platform.install();
+    std::string why;
+    ASSERT_TRUE(platform.open_screen(why)) << why;
+    for (int i = 0; i < 250; ++i) // a slice and a part of the next
+        ASSERT_EQ(kbhit(), 0);
+    EXPECT_EQ(platform.kbhit_calls(), 250);
+    for (const int factor : {3, 1, 7}) {
+        platform.set_pace_factor(factor);
+        const std::int64_t before = platform.kbhit_calls();
+        looks.pumps = 0;
+        for (int i = 0; i < 10 * 200 * factor; ++i)
+            ASSERT_EQ(kbhit(), 0);
+        EXPECT_EQ(looks.pumps, 10) << "factor " << factor;
+        EXPECT_EQ(platform.kbhit_calls(), before + 10 * 200 * factor);
+    }
+    platform.close_screen();
+
+    PlatformConfig headless;
+    headless.display.kind = DisplayKind::none;
+    Platform quiet(headless);
+    quiet.install();
+    std::vector<std::int64_t> reports;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(kbhit(), 0);
+    quiet.report_polls([&](std::int64_t calls) { reports.push_back(calls); }, 1000);
+    for (int i = 0; i < 3500; ++i)
+        ASSERT_EQ(kbhit(), 0);
+    quiet.report_polls(nullptr, 0);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(kbhit(), 0);
+    EXPECT_EQ(reports, (std::vector<std::int64_t>{1010, 2010, 3010}));
+    EXPECT_EQ(quiet.kbhit_calls(), 6510);
 }
 
 } // namespace

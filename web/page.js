@@ -6,28 +6,49 @@
 (function () {
   'use strict';
 
-  // The URL parameters that select the deterministic mode, and the options
-  // they stand for.
-  const urlOptions = { 'clock': '--clock', 'key-after': '--key-after', 'turns': '--turns', 'picture': '--picture' };
+  // The URL parameters and the options they stand for.  The program checks
+  // their values with its option table, as on its command line; only show
+  // may be given more than once, and browse, a flag, takes no value.
+  const urlOptions = {
+    'clock': '--clock', 'key-after': '--key-after', 'turns': '--turns', 'picture': '--picture',
+    'rate': '--rate', 'show': '--show', 'size': '--size', 'density': '--density', 'browse': '--browse',
+    'stay': '--stay',
+  };
+  const repeatable = new Set(['show']);
+  const flags = new Set(['browse']);
 
-  // Turns the query string into command-line words.  Anything it cannot take
-  // gives a notice, and then no words at all: the default mode.
+  // Turns the query string into command-line words, each value joined to its
+  // option ("--rate=max"), so that no value reads as an option.  A problem
+  // the words cannot carry (an unknown parameter, one given twice, one
+  // without a value) is said in the parameters' terms.
   function queryWords(search) {
     const words = [];
     const problems = [];
     const seen = new Set();
     for (const [key, value] of new URLSearchParams(search)) {
       if (!(key in urlOptions)) problems.push(`unknown parameter '${key}'`);
-      else if (seen.has(key)) problems.push(`'${key}' given twice`);
-      else if (value === '' || value.includes('\n')) problems.push(`'${key}' needs a value`);
-      else words.push(urlOptions[key], value);
+      else if (seen.has(key) && !repeatable.has(key)) problems.push(`'${key}' given twice`);
+      else if (flags.has(key)) {
+        if (value === '') words.push(urlOptions[key]);
+        else problems.push(`'${key}' takes no value`);
+      } else if (value === '' || value.includes('\n')) problems.push(`'${key}' needs a value`);
+      else words.push(urlOptions[key] + '=' + value);
       seen.add(key);
     }
-    return { words: problems.length ? [] : words, problem: problems.join('; ') };
+    return { words, problem: problems.join('; ') };
+  }
+
+  // The program's one-line refusal in the URL's terms: "fracshow: --rate:
+  // expected ... (see --help)" reads "rate: expected ...".
+  function refusal(line) {
+    let text = line.replace(/^fracshow: /, '').replace(/ \(see --help\)$/, '');
+    for (const [key, option] of Object.entries(urlOptions))
+      text = text.replace(new RegExp('(?<=^|\\s)' + option + '(?![\\w-])', 'g'), key);
+    return text;
   }
 
   const page = {
-    state: 'loading', // loading, running, ended, failed
+    state: 'loading', // loading, running, ended, refused (the URL's parameters), failed
     framedAt: null,   // performance.now() when the first framed picture reached the canvas
     lines: [],        // the turn lines of the current run (the last thousand)
     notice: '',
@@ -58,27 +79,45 @@
   window.addEventListener('resize', fit);
 
   // What the core's canvas display (display/web_display.cpp) calls.
-  let image = null; // an ImageData over the display's RGBA copy in the wasm memory
+  // An ImageData over the display's RGBA copy in the wasm memory.  When the
+  // memory grows its buffer is replaced (the old one detached), and so is
+  // this view, at the next put.
+  let image = null;
   const display = {
     keys: [],
     wake: null, // ends the program's current pause, while it pauses
+    // size=window: the stage in device pixels, so that the canvas shows the
+    // screen pixel for pixel.
+    nativeSize() {
+      const stage = el('stage');
+      const ratio = window.devicePixelRatio || 1;
+      return [Math.floor(stage.clientWidth * ratio), Math.floor(stage.clientHeight * ratio)];
+    },
     size(w, h) {
       canvas.width = w;
       canvas.height = h;
       image = null;
       fit();
     },
-    // "fracshow: NAME" while picture NAME is drawn: the page's title, and a
-    // link that draws that picture again.
+    // "fracshow: NAME" while picture NAME is drawn ("NAME (3 of 7) -
+    // fracshow" in the viewer): the page's title, and a link that draws that
+    // picture again.  A picture's framing depends on the
+    // screen's size, so the link names the size too when it is not the
+    // default (the size size=window gave, which another window would not).
     title(text) {
       document.title = text;
       const link = el('link');
-      const name = text.replace(/^fracshow: /, '');
+      const named = /^fracshow: (\S+)$/.exec(text) || /^(\S+) \(.*\) - fracshow$/.exec(text);
+      const name = named ? named[1] : '';
       link.textContent = name;
-      link.href = '?picture=' + encodeURIComponent(name);
-      link.hidden = name === text;
-      page.name = name === text ? '' : name;
+      const size = canvas.width === 640 && canvas.height === 480 ? '' : `&size=${canvas.width}x${canvas.height}`;
+      link.href = '?picture=' + encodeURIComponent(name) + size;
+      link.hidden = !named;
+      page.name = name;
     },
+    // The viewer's f and s: full screen, and a download of the saved screen.
+    fullscreen: () => fullscreen(),
+    download: (path, name) => download(takeFile(path), name, 'image/png'),
     put(heap, ptr, w, h, x, y, bw, bh) {
       if (image === null || image.data.buffer !== heap.buffer || image.ptr !== ptr) {
         image = new ImageData(new Uint8ClampedArray(heap.buffer, ptr, w * h * 4), w, h);
@@ -92,15 +131,42 @@
     },
   };
 
+  // The browser's own keys, which pass to the browser and do not end the
+  // show: full screen, reload, and every combination with Ctrl, Alt or Meta
+  // (AltGr, which types characters, is none of them).
+  function browserKey(e) {
+    if (e.key === 'F11' || e.key === 'F5') return true;
+    if (e.getModifierState && e.getModifierState('AltGraph')) return false;
+    return e.ctrlKey || e.altKey || e.metaKey;
+  }
+
   window.addEventListener('keydown', (e) => {
+    // Esc leaves full screen, as the browser's own would, and is no key of the show.
+    if (e.key === 'Escape' && document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+      return;
+    }
     if (page.state !== 'running' || e.target instanceof HTMLButtonElement && (e.key === 'Enter' || e.key === ' ')) return;
     // A modifier alone is no key, as on a PC keyboard.
     if (['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock'].includes(e.key)) return;
+    if (browserKey(e)) return;
     e.preventDefault();
-    display.keys.push({ key: e.key, ctrl: e.ctrlKey, alt: e.altKey, shift: e.shiftKey });
+    // Ctrl and Alt never come here: their combinations are the browser's.
+    display.keys.push({ key: e.key, ctrl: false, alt: false, shift: e.shiftKey });
     // The program pauses between slices of work; a key ends the pause.
     if (display.wake) display.wake();
   });
+
+  // Full screen: the stage alone, as the window's full screen shows the
+  // picture alone; the canvas is fitted again on the resize that follows
+  // (and with size=window the next picture takes the whole screen).  The
+  // button enters it, a double click on the canvas enters and leaves it, and
+  // so does Esc.
+  function fullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else el('stage').requestFullscreen().catch((e) => notify('no full screen: ' + e.message));
+  }
+  document.addEventListener('fullscreenchange', fit);
 
   function download(bytes, name, type) {
     const a = document.createElement('a');
@@ -124,32 +190,41 @@
     Module.HEAPU8.set(text, name);
     const saved = Module._fracshow_page_save(name);
     Module._free(name);
-    if (!saved) return;
-    const bytes = Module.FS.readFile(path);
-    Module.FS.unlink(path);
-    download(bytes, (page.name || 'fracshow') + '.' + ext, type);
+    if (saved) download(takeFile(path), (page.name || 'fracshow') + '.' + ext, type);
   }
 
-  let query = queryWords(location.search);
-  if (query.problem) notify(query.problem + ': running the default show');
+  // The bytes of the file at path in the program's memory file system, which
+  // then no longer holds it.
+  function takeFile(path) {
+    const bytes = Module.FS.readFile(path);
+    Module.FS.unlink(path);
+    return bytes;
+  }
+
+  const query = queryWords(location.search);
+
+  // Parameters refused, by the page or by the program: their message, and
+  // nothing runs.
+  function refuse(why) {
+    page.state = 'refused';
+    notify(why);
+    say('The link\'s parameters are refused:');
+    el('default').hidden = false;
+  }
 
   function run() {
     page.state = 'running';
     page.lines = [];
     display.keys.length = 0;
     el('again').hidden = true;
-    say('Any key ends the show.');
+    say(query.words.includes('--browse')
+      ? '→ next, ← previous, space pauses, s saves, f full screen, Esc or q ends.'
+      : 'Any key ends the show.');
     const refused = [];
     page.printErr = (line) => refused.push(line);
     Module.ccall('fracshow_page_run', 'number', ['string'], [query.words.join('\n')], { async: true }).then((code) => {
       page.printErr = null;
-      if (code === 2) {
-        // The core refused the options: its one-line reason, and the default show.
-        notify((refused[0] || 'bad parameters').replace(/^fracshow: /, '').replace(/ \(see --help\)$/, '') +
-               ': running the default show');
-        query = { words: [], problem: '' };
-        return run();
-      }
+      if (code === 2) return refuse(refusal(refused[0] || 'bad parameters'));
       if (code < 0) return page.fail('the canvas cannot be used');
       page.state = 'ended';
       const turns = Module._fracshow_page_turns();
@@ -170,7 +245,8 @@
     onRuntimeInitialized() {
       el('png').disabled = false;
       el('pcx').disabled = false;
-      run();
+      if (query.problem) refuse(query.problem);
+      else run();
     },
     onAbort(what) { page.fail(String(what)); },
   };
@@ -194,6 +270,9 @@
     .catch((e) => page.fail(e.message + (location.protocol === 'file:' ? ' beside this page' : '')));
 
   el('again').addEventListener('click', () => run());
+  el('default').href = location.pathname;
+  el('full').addEventListener('click', fullscreen);
+  canvas.addEventListener('dblclick', fullscreen);
   el('pcx').addEventListener('click', () => save('pcx', 'image/x-pcx'));
   el('png').addEventListener('click', () => save('png', 'image/png'));
   fit();

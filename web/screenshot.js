@@ -1,6 +1,7 @@
 // A picture of the page in headless Chromium, for the README:
 //   node web/screenshot.js WEB_BUILD_DIR QUERY OUT.png
-// waits until the show of the (deterministic) query has ended.
+// waits until the show of the (deterministic) query has ended.  The README's:
+//   node web/screenshot.js build-web '?size=window&clock=1000:10000&turns=2&rate=max' docs/web-page.png
 'use strict';
 const path = require('path');
 const { serve, launch, close } = require('./tests/browser.js');

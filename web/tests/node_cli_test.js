@@ -2,6 +2,7 @@
 //   sizes    a screen of any size the options allow, up to the largest, draws
 //            the native program's picture (the memory grows as the screen
 //            needs; it starts at 16 MB, less than a 4096 x 4096 screen takes)
+//   dense    --density and --supersample draw the native program's file
 //   refused  the gallery's options, which this build has no room for: one
 //            line and status 2 when the options are read, nothing written
 //
@@ -33,6 +34,22 @@ for (const size of ['4096x4096', '8192x8192', '8192x3']) {
   const read = (f) => (fs.existsSync(f) ? fs.readFileSync(f) : Buffer.alloc(0));
   if (!read(files.native).equals(read(files.wasm)) || read(files.native).length === 0)
     failures.push(`sizes: --size ${size}: the PCX files differ`);
+  for (const f of Object.values(files)) fs.rmSync(f, { force: true });
+}
+
+// A denser picture, and a supersampled one: the same files, an RGB PNG for the latter.
+for (const extra of [['--density', '3'], ['--size', '320x240', '--density', 'auto', '--supersample', '3']]) {
+  // A clock that never ends a slice: each show runs to its budget.
+  const args = ['--headless', '--clock', '5:1000000000000', '--turns', '2', ...extra];
+  const files = {};
+  for (const [who, program] of [['native', native], ['wasm', wasm]]) {
+    files[who] = path.join(scratch, `dense-${who}.png`);
+    const r = run(program, [...args, '--screenshot', files[who]]);
+    if (r.status !== 0) failures.push(`dense: ${who} ${extra.join(' ')}: status ${r.status}: ${r.stderr.trim()}`);
+  }
+  const read = (f) => (fs.existsSync(f) ? fs.readFileSync(f) : Buffer.alloc(0));
+  if (!read(files.native).equals(read(files.wasm)) || read(files.native).length === 0)
+    failures.push(`dense: ${extra.join(' ')}: the PNG files differ`);
   for (const f of Object.values(files)) fs.rmSync(f, { force: true });
 }
 

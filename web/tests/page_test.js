@@ -7,73 +7,19 @@
 //     pixel for pixel), as is the canvas once the show has ended;
 //   - pictures by name are the native --picture's, saving works while one
 //     stays, and keys go on to the next and end it;
-//   - opened from a file, the page runs as well;
-//   - malformed URL parameters give a one-line notice and the default show.
+//   - opened from a file, the page runs as well.
+// The page's controls and its other parameters: page_controls_test.js.
 //
 //   node page_test.js NATIVE_BINARY WEB_BUILD_DIR
 'use strict';
 const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { serve, launch, close } = require('./browser.js');
+const { scratch, check, sleep, until, newPage, open, downloaded, python_, canvasShows, runTests } = require('./page_tools.js');
 
 const [native, webDir] = process.argv.slice(2);
 // The show table's names, from the native build's fracshow_docs beside the program.
 const shows = execFileSync(path.join(path.dirname(native), 'fracshow_docs'), ['shows'], { encoding: 'utf8' }).trim().split('\n');
-const python = '/usr/bin/python3'; // Debian's, with python3-pil (scripts/install-deps test)
-const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fracshow-page-'));
-let passed = 0, failed = 0;
-
-function check(ok, what) {
-  if (ok) {
-    passed++;
-    console.log('ok   ' + what);
-  } else {
-    failed++;
-    console.log('FAIL ' + what);
-  }
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function until(page, test, what, timeoutMs = 20000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await page.evaluate(test);
-    if (value) return value;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await sleep(50);
-  }
-}
-
-// A new tab.  An error on its page (a trap in the core among them) fails the
-// test, whatever the page shows after it.
-async function newPage(browser) {
-  const page = await browser.newPage();
-  page.on('pageerror', (e) => check(false, 'no error on the page: ' + e.message));
-  return page;
-}
-
-async function open(browser, base, query) {
-  const page = await newPage(browser);
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: scratch });
-  await page.goto(base + '/' + query);
-  return page;
-}
-
-// A finished download: Chromium may create the file empty before it writes
-// the bytes into a .crdownload beside it and renames that over it.
-async function downloaded(name) {
-  const file = path.join(scratch, name);
-  const done = () => fs.existsSync(file) && fs.statSync(file).size > 0 &&
-                     !fs.readdirSync(scratch).some((f) => f.endsWith('.crdownload'));
-  for (let i = 0; i < 200 && !done(); i++) await sleep(50);
-  return done() ? fs.readFileSync(file) : null;
-}
-
-function python_(script, ...args) { return execFileSync(python, ['-c', script, ...args], { encoding: 'utf8' }).trim(); }
 
 // Colours of a screenshot: how many, and whether the border's blue and red are among them.
 function colours(file) {
@@ -82,22 +28,6 @@ import json, sys
 from PIL import Image
 c = {rgb for n, rgb in Image.open(sys.argv[1]).convert('RGB').getcolors(1 << 24)}
 print(json.dumps({'count': len(c), 'border': (0, 0, 0xAA) in c and (0xAA, 0, 0) in c}))`, file));
-}
-
-// Whether the page's canvas holds exactly the colours of the PNG file's pixels.
-async function canvasShows(page, png) {
-  const rgba = path.join(scratch, 'canvas.rgba');
-  fs.writeFileSync(rgba, Buffer.from(await page.evaluate(() => {
-    const c = document.getElementById('screen');
-    const bytes = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-    return btoa(text);
-  }), 'base64'));
-  return python_(`
-import sys
-from PIL import Image
-print(Image.open(sys.argv[1]).convert('RGBA').tobytes() == open(sys.argv[2], 'rb').read())`, png, rgba) === 'True';
 }
 
 async function framedPicture(browser, base) {
@@ -203,36 +133,4 @@ async function fromFile(browser) {
   await page.close();
 }
 
-async function malformed(browser, base) {
-  for (const query of ['?clock=banana', '?key-after=-3', '?turns=0', '?colour=red', '?turns=2&turns=3', '?clock=']) {
-    const page = await open(browser, base, query);
-    await until(page, () => window.fracshowPage.framedAt, `a framed picture for ${query}`);
-    const notice = await page.$eval('#notice', (e) => e.textContent);
-    const state = await page.evaluate(() => window.fracshowPage.state);
-    const lineHeight = await page.$eval('#notice', (e) => e.getClientRects().length);
-    check(state === 'running' && /running the default show$/.test(notice) && lineHeight === 1,
-          `${query}: the default show runs, with the notice "${notice}"`);
-    await page.close();
-  }
-}
-
-(async () => {
-  const server = await serve(path.resolve(webDir));
-  const base = `http://127.0.0.1:${server.address().port}`;
-  const browser = await launch();
-  try {
-    await framedPicture(browser, base);
-    await deterministic(browser, base);
-    await picturesByName(browser, base);
-    await fromFile(browser);
-    await malformed(browser, base);
-  } catch (e) {
-    check(false, e.message);
-  } finally {
-    await close(browser);
-    server.close();
-    fs.rmSync(scratch, { recursive: true, force: true });
-  }
-  console.log(`${passed} passed, ${failed} failed`);
-  process.exit(failed ? 1 : 0);
-})();
+runTests(webDir, [framedPicture, deterministic, picturesByName, fromFile]);

@@ -1,0 +1,262 @@
+// The page's controls in headless Chromium, served from localhost:
+//   - the full-screen button, a double click on the canvas and Esc put the
+//     stage in full screen and take it out, and the show goes on;
+//   - the browser's own keys (F11, F5, combinations with Ctrl, Alt or Meta)
+//     pass to the browser and leave the show running; a plain key ends it;
+//   - size, show and rate change what the page draws: the canvas and the -v
+//     lines are the native program's with the same options; size=window is
+//     the stage in device pixels (the whole screen, from the next picture
+//     on, in full screen); a screen larger than the first memory
+//     grows it, and the canvas and the saved files follow;
+//   - browse is the window's viewer: its keys move between the pictures,
+//     save one and switch full screen;
+//   - a bad parameter shows its one-line message, and nothing runs.
+//
+//   node page_controls_test.js NATIVE_BINARY WEB_BUILD_DIR
+'use strict';
+const { execFileSync, spawnSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const { scratch, check, sleep, until, open, downloaded, canvasShows, runTests } = require('./page_tools.js');
+
+const [native, webDir] = process.argv.slice(2);
+// The show table's names, from the native build's fracshow_docs beside the program.
+const shows = execFileSync(path.join(path.dirname(native), 'fracshow_docs'), ['shows'], { encoding: 'utf8' }).trim().split('\n');
+const [first, second, third] = shows;
+
+// The native headless run with args: its -v lines, and its last screen in
+// a PNG file named name.
+function nativeRun(args, name) {
+  const png = path.join(scratch, name);
+  const run = spawnSync(native, ['--headless', ...args, '-v', '--screenshot', png], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`native ${args.join(' ')}: ${run.stderr}`);
+  return { lines: run.stderr, png };
+}
+
+const pageLines = (page) => page.evaluate(() => window.fracshowPage.lines.join('\n') + '\n');
+const state = (page) => page.evaluate(() => window.fracshowPage.state);
+
+async function fullScreen(browser, base) {
+  const page = await open(browser, base, '');
+  await until(page, () => window.fracshowPage.framedAt, 'a framed picture');
+  const stageFills = () => page.evaluate(() => {
+    const stage = document.getElementById('stage');
+    return document.fullscreenElement === stage && stage.clientWidth === window.innerWidth &&
+           stage.clientHeight === window.innerHeight;
+  });
+  const leaves = (how) => until(page, () => document.fullscreenElement === null, 'the end of full screen by ' + how, 5000);
+  await page.click('#full');
+  await until(page, () => document.fullscreenElement !== null, 'full screen by the button', 5000);
+  check(await stageFills() && await state(page) === 'running', 'the button puts the stage alone in full screen, the show running');
+  await page.click('#screen', { clickCount: 2 });
+  await leaves('a double click');
+  check(await state(page) === 'running', 'a double click on the canvas leaves full screen, the show running');
+  await page.click('#screen', { clickCount: 2 });
+  await until(page, () => document.fullscreenElement !== null, 'full screen by a double click', 5000);
+  check(await stageFills() && await state(page) === 'running', 'another double click enters it again');
+  await page.keyboard.press('Escape');
+  await leaves('Esc');
+  check(await state(page) === 'running', 'Esc leaves full screen and does not end the show');
+  await page.keyboard.press('Escape');
+  await until(page, () => window.fracshowPage.state === 'ended', 'the end of the show by Esc', 2000);
+  check(true, 'out of full screen, Esc ends the show as any key does');
+  await page.close();
+}
+
+async function browserKeys(browser, base) {
+  const page = await open(browser, base, '');
+  await until(page, () => window.fracshowPage.framedAt, 'a framed picture');
+  await page.evaluate(() => { window.notReloaded = true; });
+  for (const keys of [['F11'], ['F5'], ['Control', 'r'], ['Control', 'Shift', 'I'], ['Alt', 'd'], ['Meta', 'c'],
+                      ['Control', 'ArrowRight']]) {
+    for (const k of keys) await page.keyboard.down(k);
+    for (const k of [...keys].reverse()) await page.keyboard.up(k);
+    await sleep(200);
+    const after = await page.evaluate(() => ({ state: window.fracshowPage.state, queued: window.Module.fracshowCanvas.keys.length,
+                                               same: window.notReloaded === true }));
+    check(after.state === 'running' && after.queued === 0 && after.same,
+          `${keys.join('+')} passes to the browser: the show goes on`);
+  }
+  await page.keyboard.press('x');
+  await until(page, () => window.fracshowPage.state === 'ended', 'the end of the show by a plain key', 2000);
+  check(true, 'a plain key (x) still ends the show');
+  await page.close();
+}
+
+// size=WxH, show and rate=max against the native program with the same
+// clock: the same -v lines and the same last screen.
+async function drawnAsNative(browser, base) {
+  const cases = [
+    { query: 'size=320x200&clock=1000:2000&turns=1', args: ['--size', '320x200', '--clock', '1000:2000', '--turns', '1'] },
+    { query: 'size=97x1000&clock=7:3000&turns=2&rate=max', args: ['--size', '97x1000', '--clock', '7:3000', '--turns', '2'] },
+    { query: `show=${third}&show=${second}&clock=7:3000&turns=3&rate=max`,
+      args: ['--show', third, '--show', second, '--clock', '7:3000', '--turns', '3'] },
+    { query: 'density=3&clock=1000:100000000&turns=2&rate=max', args: ['--density', '3', '--clock', '1000:100000000', '--turns', '2'] },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const want = nativeRun(c.args, `native-${i}.png`);
+    const page = await open(browser, base, '?' + c.query);
+    await until(page, () => window.fracshowPage.state === 'ended', 'the end of ' + c.query, 60000);
+    const lines = await pageLines(page);
+    check(lines === want.lines && await canvasShows(page, want.png),
+          `${c.query}: the -v lines and the canvas are those of the native ${c.args.join(' ')}`);
+    if (lines !== want.lines) console.log(`native:\n${want.lines}page:\n${lines}`);
+    if (c.query.startsWith('show=')) {
+      const ran = want.lines.split('\n').filter((l) => l.startsWith('turn ')).map((l) => l.split(' ')[4]);
+      check(ran.length === 3 && ran.every((s) => s === third || s === second) && ran.includes(third) && ran.includes(second),
+            `show=${third}&show=${second} runs those shows only, both of them: ${ran.join(', ')}`);
+    }
+    await page.close();
+  }
+}
+
+// rate=max draws a picture unpaced; rate=2000 has drawn a fraction of the
+// same picture (100000 iterations) by then.
+async function rate(browser, base) {
+  const name = `${first}-01005`;
+  const want = nativeRun(['--picture', name], 'rate.png');
+  const slow = await open(browser, base, `?picture=${name}&rate=2000`);
+  const fast = await open(browser, base, `?picture=${name}&rate=max`);
+  await until(fast, () => window.fracshowPage.lines.length === 2, 'the unpaced picture', 30000);
+  check(await pageLines(fast) === want.lines && await canvasShows(fast, want.png),
+        'rate=max: the picture is the native one, drawn unpaced');
+  const drawn = await slow.evaluate(() => window.fracshowPage.lines.length);
+  check(drawn === 0 && !await canvasShows(slow, want.png), 'rate=2000: the same picture is still being drawn by then');
+  await slow.close();
+  await fast.close();
+}
+
+// size=window: the stage in device pixels, drawn pixel for pixel.
+async function windowSize(browser, base) {
+  const page = await open(browser, base, '?size=window&clock=1000:2000&turns=1&rate=max',
+                          { width: 700, height: 500, deviceScaleFactor: 2 });
+  await until(page, () => window.fracshowPage.state === 'ended', 'the end of size=window', 60000);
+  const got = await page.evaluate(() => {
+    const stage = document.getElementById('stage'), c = document.getElementById('screen');
+    return { stage: [stage.clientWidth, stage.clientHeight], canvas: [c.width, c.height],
+             css: [c.getBoundingClientRect().width, c.getBoundingClientRect().height] };
+  });
+  const [w, h] = got.canvas;
+  const want = nativeRun(['--size', `${w}x${h}`, '--clock', '1000:2000', '--turns', '1'], 'window.png');
+  const link = await page.$eval('#link', (e) => e.getAttribute('href'));
+  check(new RegExp(`^\\?picture=[a-z_]+-\\d{5}&size=${w}x${h}$`).test(link), `the link to the picture names its size: ${link}`);
+  check(w === got.stage[0] * 2 && h === got.stage[1] * 2 && Math.abs(got.css[0] - w / 2) < 0.01 &&
+        Math.abs(got.css[1] - h / 2) < 0.01 && await canvasShows(page, want.png),
+        `size=window at two device pixels to a CSS pixel: a ${w}x${h} canvas on the ${got.stage.join('x')} stage, ` +
+        `the native --size ${w}x${h}`);
+  await page.close();
+
+  // Full screen gives the stage the whole viewport: the next picture takes it.
+  const pictures = await open(browser, base, `?size=window&picture=${first}-01005,${first}-01000&rate=max`,
+                              { width: 700, height: 500, deviceScaleFactor: 2 });
+  await until(pictures, () => window.fracshowPage.lines.length === 2, 'the first picture at size=window', 30000);
+  const before = await pictures.evaluate(() => document.getElementById('screen').width + 'x' + document.getElementById('screen').height);
+  await pictures.click('#full');
+  await until(pictures, () => document.fullscreenElement !== null, 'full screen', 5000);
+  await pictures.keyboard.press('n');
+  await until(pictures, () => window.fracshowPage.state === 'ended', 'the second picture at size=window', 30000);
+  const after = await pictures.evaluate(() => [document.getElementById('screen').width, document.getElementById('screen').height,
+                                               window.innerWidth * 2, window.innerHeight * 2]);
+  check(before === `${w}x${h}` && after[0] === after[2] && after[1] === after[3],
+        `size=window in full screen: the next picture is ${after[0]}x${after[1]}, the whole screen (was ${before})`);
+  await pictures.close();
+}
+
+// A screen larger than the first 16 MB of memory: the memory grows, and the
+// canvas and the saved files follow it.  Saving a PNG builds the file in
+// memory while the first picture stays, and the second is drawn after that.
+async function grownMemory(browser, base) {
+  const size = '2400x1800', one = `${second}-01015`, two = `${first}-01000`;
+  const wantFirst = nativeRun(['--size', size, '--picture', one], 'big-first.png');
+  const wantBoth = nativeRun(['--size', size, '--picture', `${one},${two}`], 'big-both.png');
+  const page = await open(browser, base, `?size=${size}&picture=${one},${two}&rate=max`);
+  await until(page, () => window.fracshowPage.lines.length === 2, 'the first large picture', 60000);
+  const bytes = await page.evaluate(() => window.Module.HEAPU8.length);
+  await page.click('#png');
+  const png = await downloaded(`${one}.png`);
+  check(png !== null && png.equals(fs.readFileSync(wantFirst.png)),
+        `the ${size} screen (memory grown to ${bytes >> 20} MB): its saved PNG is the native one, byte for byte`);
+  await page.keyboard.press('n');
+  await until(page, () => window.fracshowPage.state === 'ended', 'the second large picture', 60000);
+  const grown = await page.evaluate(() => window.Module.HEAPU8.length);
+  check(bytes > 16 << 20 && await pageLines(page) === wantBoth.lines && await canvasShows(page, wantBoth.png),
+        `then the second picture on the canvas is the native one (memory ${grown >> 20} MB)`);
+  await page.close();
+}
+
+// browse: the window's viewer on the page.  The keys move between the
+// pictures by name (the title names the place), s downloads the screen as
+// NAME.png, f switches full screen, q ends it.
+async function browse(browser, base) {
+  const list = [`${first}-01005`, `${second}-01015`, `${third}-00042`];
+  const want = nativeRun(['--picture', list[0]], 'browse-first.png');
+  const page = await open(browser, base, `?browse&picture=${list.join(',')}&rate=max&stay=60`);
+  const title = (text) => until(page, (t) => document.title === t, `the title "${text}"`, 30000, text);
+  const turns = (n) => until(page, (k) => window.fracshowPage.lines.filter((l) => l.startsWith('turn ')).length === k,
+                             `${n} pictures drawn`, 30000, n);
+  await title(`${list[0]} (1 of 3) - fracshow`);
+  await turns(1);
+  check(await pageLines(page) === want.lines && await canvasShows(page, want.png),
+        `browse&picture=...: the first picture is the native ${list[0]}, "${list[0]} (1 of 3) - fracshow"`);
+  await page.keyboard.press('ArrowRight');
+  await title(`${list[1]} (2 of 3) - fracshow`);
+  await turns(2);
+  await page.keyboard.press('ArrowLeft');
+  await title(`${list[0]} (1 of 3) - fracshow`);
+  await turns(3);
+  check(await canvasShows(page, want.png) && await state(page) === 'running',
+        '→ goes on to the second picture and ← back to the first, drawn again as it was');
+  await page.keyboard.press('s');
+  const png = await downloaded(`${list[0]}.png`);
+  check(png !== null && png.equals(fs.readFileSync(want.png)), `s downloads ${list[0]}.png, the native picture byte for byte`);
+  await page.keyboard.press('f');
+  await until(page, () => document.fullscreenElement !== null, 'full screen by f', 5000);
+  await page.keyboard.press('f');
+  await until(page, () => document.fullscreenElement === null, 'the end of full screen by f', 5000);
+  check(await state(page) === 'running', 'f puts the stage in full screen and takes it out, the viewer running');
+  await page.keyboard.press('q');
+  await until(page, () => window.fracshowPage.state === 'ended', 'the end of the viewer by q', 5000);
+  check(true, 'q ends the viewer');
+  await page.close();
+}
+
+// Each refused link: the message on the page, in the parameters' terms.
+async function refused(browser, base) {
+  const cases = [
+    ['?clock=banana', /^clock: /],
+    ['?key-after=-3', /^key-after: .*got '-3'$/],
+    ['?turns=0', /^turns: /],
+    ['?colour=red', /^unknown parameter 'colour'$/],
+    ['?turns=2&turns=3', /^'turns' given twice$/],
+    ['?clock=', /^'clock' needs a value$/],
+    ['?rate=fast', /^rate: expected a whole number from 1 to 10\^9, or max, got 'fast'$/],
+    ['?rate=0', /^rate: .*got '0'$/],
+    ['?show=mandel', /^show: expected .*, got 'mandel'$/],
+    [`?show=${first}&show=mandel`, /^show: .*got 'mandel'$/],
+    ['?size=0x10', /^size: expected WxH, each from 1 to 8192, or window, got '0x10'$/],
+    ['?size=8193x100', /^size: .*got '8193x100'$/],
+    ['?size=big', /^size: .*got 'big'$/],
+    [`?show=${first}&picture=${first}-01005`, /^show has no effect with picture$/],
+    ['?picture=nothing-1', /^picture: /],
+    ['?browse=yes', /^'browse' takes no value$/],
+    ['?stay=3', /^stay needs picture or browse$/],
+    ['?browse&stay=-1', /^stay: .*got '-1'$/],
+    ['?density=0', /^density: .*got '0'$/],
+  ];
+  for (const [query, message] of cases) {
+    const page = await open(browser, base, query);
+    await until(page, () => window.fracshowPage.state !== 'loading', 'the page for ' + query);
+    await sleep(300);
+    const seen = await page.evaluate(() => ({
+      state: window.fracshowPage.state, framed: window.fracshowPage.framedAt, lines: window.fracshowPage.lines.length,
+      notice: document.getElementById('notice').textContent, rows: document.getElementById('notice').getClientRects().length,
+      offer: !document.getElementById('default').hidden,
+    }));
+    check(seen.state === 'refused' && message.test(seen.notice) && seen.rows === 1 && seen.framed === null &&
+          seen.lines === 0 && seen.offer,
+          `${query}: refused with "${seen.notice}"; nothing runs`);
+    await page.close();
+  }
+}
+
+runTests(webDir, [fullScreen, browserKeys, drawnAsNative, rate, windowSize, grownMemory, browse, refused]);

@@ -1,0 +1,108 @@
+// What the page's browser tests share: the checks and their tally, tabs that
+// fail on any error of their page, downloads into a scratch folder, and the
+// canvas compared with a native picture.
+'use strict';
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { serve, launch, close } = require('./browser.js');
+
+const python = '/usr/bin/python3'; // Debian's, with python3-pil (scripts/install-deps test)
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fracshow-page-'));
+let passed = 0, failed = 0;
+
+function check(ok, what) {
+  if (ok) {
+    passed++;
+    console.log('ok   ' + what);
+  } else {
+    failed++;
+    console.log('FAIL ' + what);
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Waits until test, evaluated in the page with arg, gives a true value.
+async function until(page, test, what, timeoutMs = 20000, arg = undefined) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await page.evaluate(test, arg);
+    if (value) return value;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await sleep(50);
+  }
+}
+
+// A new tab.  An error on its page (a trap in the core among them) fails the
+// test, whatever the page shows after it.
+async function newPage(browser) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => check(false, 'no error on the page: ' + e.message));
+  return page;
+}
+
+// The page at base with query, its downloads going to the scratch folder;
+// viewport, when given, before it loads.
+async function open(browser, base, query, viewport) {
+  const page = await newPage(browser);
+  if (viewport) await page.setViewport(viewport);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: scratch });
+  await page.goto(base + '/' + query);
+  return page;
+}
+
+// A finished download: Chromium may create the file empty before it writes
+// the bytes into a .crdownload beside it and renames that over it.
+async function downloaded(name) {
+  const file = path.join(scratch, name);
+  const done = () => fs.existsSync(file) && fs.statSync(file).size > 0 &&
+                     !fs.readdirSync(scratch).some((f) => f.endsWith('.crdownload'));
+  for (let i = 0; i < 200 && !done(); i++) await sleep(50);
+  return done() ? fs.readFileSync(file) : null;
+}
+
+function python_(script, ...args) { return execFileSync(python, ['-c', script, ...args], { encoding: 'utf8' }).trim(); }
+
+// Whether the page's canvas holds exactly the colours of the PNG file's pixels
+// (a picture of another size never does).
+async function canvasShows(page, png) {
+  const rgba = path.join(scratch, 'canvas.rgba');
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const bytes = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return { width: c.width, height: c.height, data: btoa(text) };
+  });
+  fs.writeFileSync(rgba, Buffer.from(canvas.data, 'base64'));
+  return python_(`
+import sys
+from PIL import Image
+i = Image.open(sys.argv[1]).convert('RGBA')
+print(i.size == (int(sys.argv[3]), int(sys.argv[4])) and i.tobytes() == open(sys.argv[2], 'rb').read())`,
+                 png, rgba, String(canvas.width), String(canvas.height)) === 'True';
+}
+
+// Runs each test(browser, base) in turn against the page in webDir, with the
+// tally at the end; the exit status says whether every check passed.
+async function runTests(webDir, tests) {
+  const server = await serve(path.resolve(webDir));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const browser = await launch();
+  try {
+    for (const test of tests) await test(browser, base);
+  } catch (e) {
+    check(false, e.message);
+  } finally {
+    await close(browser);
+    server.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+module.exports = { scratch, check, sleep, until, newPage, open, downloaded, python_, canvasShows, runTests };
