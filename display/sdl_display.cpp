@@ -136,8 +136,13 @@ bool SdlDisplay::start_video(std::string& why)
     if (video_)
         return true;
     // The compositor stays on for an ordinary window.  The environment still
-    // overrides this hint and the next.
+    // overrides this hint and the next two.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The show is what an idle desktop shows: it must not hold the idleness
+    // off, as SDL's windows do by default (under Wayland an idle inhibitor,
+    // which also keeps the idle daemon from seeing the user come back and
+    // ending the show, and from its later steps: locking, powering down).
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Without WAYLAND_DISPLAY only X11 is tried: SDL would otherwise go on to
     // Wayland when X11 fails, whose library prints its own complaints.
     const char* x_display = std::getenv("DISPLAY");
@@ -174,6 +179,12 @@ bool SdlDisplay::start_video(std::string& why)
     // surface is made.
     if (driver != nullptr && std::strcmp(driver, "x11") == 0)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Under Wayland the window surface is that texture, in the window's
+    // logical size, and the renderer stretches it to the drawable's pixels on
+    // an output of scale 2 or more: nearest neighbour keeps every pixel a
+    // sharp block, whatever SDL_RENDER_SCALE_QUALITY says.  Read when the
+    // texture is made.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
     return true;
 }
 
@@ -218,8 +229,9 @@ bool SdlDisplay::open(int width, int height, std::string& why)
             usable = SDL_Rect{0, 0, W, H};
         factor = fit_factor(W, H, usable.w, usable.h);
     }
-    // On a HiDPI desktop the surface has the drawable's pixels, and the
-    // factor is taken from those (see surface()), so the picture stays sharp.
+    // The factor is taken from the surface's size (see surface()).  Under
+    // Wayland on an output of scale 2 or more the surface has the window's
+    // logical size, stretched to the drawable's pixels (see start_video).
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config_.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;

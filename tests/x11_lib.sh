@@ -1,37 +1,14 @@
 # Shared by the tests under a private virtual X server; sourced, with $name
-# (the test's name) and $bin (the program) set.  It makes $tmp (removed at
-# exit, with every process started through track), starts Xvfb on it
-# (xvfb WxH), makes windows of the test's own (make_window) and offers the
-# checks the tests have in common.
+# (the test's name) and $bin (the program) set.  Besides script_lib.sh's
+# $tmp and waits, it starts Xvfb (xvfb WxH), makes windows of the test's own
+# (make_window) and offers the checks the tests have in common.
 
-py=/usr/bin/python3 # Debian's python, the one with PIL
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/script_lib.sh"
 for tool in Xvfb xdotool xwd convert "$py"; do
     command -v "$tool" >/dev/null || { echo "$name: $tool is missing (scripts/install-deps test)" >&2; exit 1; }
 done
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null && kill -CONT "$p" 2>/dev/null; done # a stopped server too
-    wait 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# track PID: killed at exit if still running.
-track() { pids+=("$1"); }
-
-fail() {
-    echo "$name: FAIL: $*" >&2
-    for f in "$tmp"/err "$tmp"/xvfb.log "$tmp"/daemon.log; do
-        [ -s "$f" ] && { echo "--- $f" >&2; tail -n 20 "$f" >&2; }
-    done
-    exit 1
-}
-
-# Sanitizer builds: what SDL's and Xlib's libraries keep until exit is
-# excused (lsan.supp).
-export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "${BASH_SOURCE[0]}")")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+logs=("$tmp"/err "$tmp"/xvfb.log "$tmp"/daemon.log)
 
 # xvfb WxH: a private server of that size, which picks a free display and
 # writes its number once it takes clients; exported as DISPLAY, the server's
@@ -57,23 +34,6 @@ start() {
     track "$pid"
 }
 
-# ends_with STATUS TENTHS WHAT: the program must end within TENTHS tenths
-# of a second with STATUS.
-ends_with() {
-    local want=$1 tenths=$2 what=$3 status
-    for ((i = 0; i < tenths; ++i)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        kill -9 "$pid"
-        fail "$what: still running after $tenths tenths of a second"
-    fi
-    wait "$pid"
-    status=$?
-    [ "$status" -eq "$want" ] || fail "$what: exit status $status, expected $want"
-}
-
 # own_window: waits for the program's own visible window, its id in $win.
 own_window() {
     win=""
@@ -92,58 +52,6 @@ keys() {
     xdotool key --delay 20 "$@" || fail "xdotool key $*"
 }
 
-# file_appears FILE [TENTHS]: true once FILE is written (not empty), within
-# TENTHS tenths of a second (100 unless given); false after that.
-file_appears() {
-    for _ in $(seq "${2:-100}"); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# screenshot_of FILE: waits for the program's screenshot to be written.
-screenshot_of() { file_appears "$1" || fail "no screenshot $1"; }
-
-# The window's content must be the screenshot scaled by the largest whole
-# factor that fits the window, nearest neighbour, centred on black.  With
-# "fps" after the size, the frame rate's box covers the bottom left corner
-# instead: 98 x 22 pixels (twice that in a window 720 high or more) of black
-# with white text in it.
-cat >"$tmp/compare.py" <<'PY'
-import sys
-from PIL import Image
-mem, win, want = Image.open(sys.argv[1]), Image.open(sys.argv[2]).convert("RGB"), (int(sys.argv[3]), int(sys.argv[4]))
-colours = {i for _, i in mem.getcolors()}
-if len(colours) < 5:
-    sys.exit(f"the picture is too plain to test: colour indices {sorted(colours)}")
-if win.size != want:
-    print(f"window {win.size[0]}x{win.size[1]}, expected {want[0]}x{want[1]}")
-    sys.exit(0)
-W, H = mem.size
-f = max(1, min(want[0] // W, want[1] // H))
-ox, oy = (want[0] - W * f) // 2, (want[1] - H * f) // 2
-expected = Image.new("RGB", want)
-expected.paste(mem.convert("RGB").resize((W * f, H * f), Image.NEAREST), (ox, oy))
-if sys.argv[5:] == ["fps"]:
-    s = 2 if want[1] >= 720 else 1
-    box = (0, want[1] - 22 * s, 98 * s, want[1])
-    shown = win.crop(box)
-    counts = {c: n for n, c in shown.getcolors(1 << 16)}
-    if set(counts) - {(0, 0, 0), (255, 255, 255)} or counts.get((255, 255, 255), 0) < 100 * s * s:
-        print(f"no frame rate's box in the corner: its colours {sorted(counts.items())[:6]}")
-        sys.exit(0)
-    expected.paste(shown, box)
-a, b = expected.tobytes(), win.tobytes()
-if a == b:
-    print("ok")
-    sys.exit(0)
-bad = [i // 3 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]]
-x, y = bad[0] % want[0], bad[0] // want[0]
-print(f"{len(bad)} window pixels differ (factor {f}); first at ({x}, {y}): {tuple(b[bad[0] * 3:bad[0] * 3 + 3])}, "
-      f"expected {tuple(a[bad[0] * 3:bad[0] * 3 + 3])}")
-PY
-
 # grab WINDOW PNG: the window's pixels (WINDOW root: the whole screen).
 grab() {
     local what=(-id "$1")
@@ -158,7 +66,7 @@ shows() {
     for _ in $(seq 20); do
         sleep 0.2
         grab "$1" "$tmp/win.png" || continue
-        verdict=$("$py" "$tmp/compare.py" "$tmp/mem.png" "$tmp/win.png" "$2" "$3" "${5:-}") || fail "$4: $verdict"
+        verdict=$("$py" "$here/window_compare.py" "$tmp/mem.png" "$tmp/win.png" "$2" "$3" "${5:-}") || fail "$4: $verdict"
         [ "$verdict" = ok ] && return 0
     done
     fail "$4: $verdict"

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The README's recipe for an idle Wayland desktop, run as it stands there
+# (its timeout shortened to a second) by swayidle under a private headless
+# sway (sway_lib.sh):
+#   idle     the desktop idle, fracshow runs full screen; the idleness goes
+#            on under it (a later step of the idle daemon's still comes)
+#   resume   a key pressed, swayidle's resume ends it (a Shift alone, which
+#            is no key to the program itself)
+#   again    idle once more, another fracshow runs
+# Usage: swayidle_test.sh PATH_TO_FRACSHOW
+set -u
+
+name=swayidle_test
+bin=$(realpath "$1")
+source "$(dirname "$0")/sway_lib.sh"
+command -v swayidle >/dev/null || fail "swayidle is missing (scripts/install-deps test)"
+
+# The recipe: the README's block that starts "exec swayidle", its lines
+# joined, without sway's exec.
+recipe=$("$py" - "$here/../README.md" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+section = text.split("\n## On Wayland\n", 1)[1].split("\n## ", 1)[0]
+block = re.search(r"^    exec (swayidle .*?)(?:\n\n|\n?\Z)", section, re.S | re.M)
+sys.exit("no recipe in the README's On Wayland") if block is None else print(re.sub(r"\\\n\s*", "", block.group(1)))
+PY
+) || fail "$recipe"
+[[ "$recipe" == *"timeout 300 "* ]] || fail "the recipe has no timeout 300: $recipe"
+recipe="${recipe/timeout 300 /timeout 1 } timeout 3 'date >\"\$XDG_RUNTIME_DIR/later\"'"
+
+sway_start
+session_argv
+(cd "$tmp/work" && exec "${argv[@]}" env PATH="$tmp/bin:$PATH" sh -c "exec $recipe") >"$tmp/idle.log" 2>&1 &
+track $!
+
+pid_file=$tmp/run/fracshow.pid
+# running [OLD]: waits for a fracshow other than OLD named by the pid file, its pid in $pid.
+running() {
+    for _ in $(seq 150); do
+        pid=$(cat "$pid_file" 2>/dev/null)
+        if [ -n "$pid" ] && [ "$pid" != "${1:-}" ] && [ "$(ps -o comm= -p "$pid")" = fracshow ]; then
+            track "$pid"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no fracshow runs after ${1:+another }idle time"
+}
+
+# --- idle: full screen, and the idle daemon's later step comes under it
+running
+window_of
+[ "$wx $wy $ww $wh" = "0 0 1280 1024" ] || fail "idle: the window is ${ww}x$wh at $wx,$wy, not full screen"
+file_appears "$tmp/run/later" 150 || fail "idle: the later step did not come while fracshow ran"
+kill -0 "$pid" 2>/dev/null || fail "idle: fracshow ended by itself"
+
+# --- resume: activity ends it
+first=$pid
+key -k Shift_L
+for _ in $(seq 100); do
+    kill -0 "$first" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$first" 2>/dev/null && fail "resume: fracshow still runs 10 s after a key"
+
+# --- again
+running "$first"
+
+echo "swayidle_test: ok"
