@@ -158,7 +158,7 @@ const std::vector<OptionRow> table = {
          return std::string();
      }},
     {"--supersample", {}, "S", "1",
-     "Files only: draw each picture S times as large each way at S^2 times the density, and write each SxS block "
+     "Headless, for files: draw each picture S times as large each way at S^2 times the density, and write each SxS block "
      "as one pixel of their mean colour, in an RGB PNG",
      "1 <= S <= 8. For prints and wallpapers: --screenshot (.png) and --record write 24-bit pixels, "
      "each channel the block's mean rounded half up. The screen drawn on is at most 32767 pixels each way and 1 GB.",
