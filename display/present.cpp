@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "display/frame_rate.h"
 #include "platform/screen.h"
@@ -14,56 +15,121 @@ void ChangeDetector::reset(int width, int height)
     width_ = width;
     height_ = height;
     shown_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    row_changed_.assign(static_cast<std::size_t>(height), false);
+    tile_changed_.clear();
     boxes_.clear();
     spans_.clear();
 }
 
 void ChangeDetector::take_all(const Screen& screen) { std::memcpy(shown_.data(), screen.data(), shown_.size()); }
 
+namespace {
+
+// Whether n bytes at a and b differ.  A whole tile is compared eight bytes at
+// a time, inline: called for every tile of a changed row, a library call
+// per tile costs more than the comparison itself.
+inline bool differ(const std::uint8_t* a, const std::uint8_t* b, int n)
+{
+    if (n != ChangeDetector::tile)
+        return std::memcmp(a, b, static_cast<std::size_t>(n)) != 0;
+    std::uint64_t d = 0;
+    for (int i = 0; i < ChangeDetector::tile; i += 8) {
+        std::uint64_t u = 0, v = 0;
+        std::memcpy(&u, a + i, 8);
+        std::memcpy(&v, b + i, 8);
+        d |= u ^ v;
+    }
+    return d != 0;
+}
+
+// The first and one past the last byte where n bytes at a and b differ,
+// which they do somewhere.  A whole tile is taken eight bytes at a time on a
+// little-endian host, where the first differing byte of a word is its lowest.
+inline std::pair<int, int> changed_span(const std::uint8_t* a, const std::uint8_t* b, int n)
+{
+    if (std::endian::native == std::endian::little && n == ChangeDetector::tile) {
+        constexpr int words = ChangeDetector::tile / 8;
+        std::uint64_t d[words];
+        for (int i = 0; i < words; ++i) {
+            std::uint64_t u = 0, v = 0;
+            std::memcpy(&u, a + 8 * i, 8);
+            std::memcpy(&v, b + 8 * i, 8);
+            d[i] = u ^ v;
+        }
+        int first = 0, last = words - 1;
+        while (d[first] == 0)
+            ++first;
+        while (d[last] == 0)
+            --last;
+        return {8 * first + std::countr_zero(d[first]) / 8, 8 * last + 8 - std::countl_zero(d[last]) / 8};
+    }
+    int x0 = 0, x1 = n;
+    while (a[x0] == b[x0])
+        ++x0;
+    while (a[x1 - 1] == b[x1 - 1])
+        --x1;
+    return {x0, x1};
+}
+
+} // namespace
+
 const std::vector<Box>& ChangeDetector::update(const Screen& screen, int box_cost)
 {
     const int W = width_, H = height_, T = tile;
+    const int tiles = (W + T - 1) / T;
     const std::uint8_t* now = screen.data();
     std::uint8_t* shown = shown_.data();
     boxes_.clear();
     spans_.clear();
-    for (int y = 0; y < H; ++y) {
-        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
-        row_changed_[static_cast<std::size_t>(y)] = std::memcmp(now + at, shown + at, static_cast<std::size_t>(W)) != 0;
-    }
+    tile_changed_.resize(static_cast<std::size_t>(tiles) * static_cast<std::size_t>(T));
     for (int top = 0; top < H; top += T) {
         const int bottom = std::min(H, top + T);
-        if (std::none_of(row_changed_.begin() + top, row_changed_.begin() + bottom, [](bool c) { return c; }))
+        // Which tiles of each row of the tile row differ, in one pass over
+        // each row that does: its tiles' boxes are then grown from these.
+        bool any = false;
+        for (int y = top; y < bottom; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
+            std::uint8_t* flags = tile_changed_.data() + static_cast<std::size_t>(y - top) * static_cast<std::size_t>(tiles);
+            if (std::memcmp(now + at, shown + at, static_cast<std::size_t>(W)) == 0) {
+                std::memset(flags, 0, static_cast<std::size_t>(tiles));
+                continue;
+            }
+            any = true;
+            for (int t = 0, left = 0; t < tiles; ++t, left += T)
+                flags[t] = differ(now + at + static_cast<std::size_t>(left), shown + at + static_cast<std::size_t>(left), std::min(T, W - left));
+        }
+        if (!any)
             continue;
-        for (int left = 0; left < W; left += T) {
+        for (int t = 0, left = 0; t < tiles; ++t, left += T) {
             const int tw = std::min(T, W - left);
-            Box open; // empty while y0 == y1
-            for (int y = top; y < bottom; ++y) {
-                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(left);
-                if (!row_changed_[static_cast<std::size_t>(y)] || std::memcmp(now + at, shown + at, static_cast<std::size_t>(tw)) == 0)
+            const std::uint8_t* flag = tile_changed_.data() + t;
+            // The box being grown, empty while oy0 == oy1.
+            int ox0 = 0, oy0 = 0, ox1 = 0, oy1 = 0;
+            for (int y = top; y < bottom; ++y, flag += tiles) {
+                if (*flag == 0)
                     continue;
-                int a = 0, b = tw;
-                while (now[at + static_cast<std::size_t>(a)] == shown[at + static_cast<std::size_t>(a)])
-                    ++a;
-                while (now[at + static_cast<std::size_t>(b - 1)] == shown[at + static_cast<std::size_t>(b - 1)])
-                    --b;
+                const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(left);
+                const auto [a, b] = changed_span(now + at, shown + at, tw);
                 std::memcpy(shown + at + a, now + at + a, static_cast<std::size_t>(b - a));
                 const int x0 = left + a, x1 = left + b;
                 spans_.push_back(Box{x0, y, x1, y + 1});
-                if (open.y0 != open.y1) {
-                    const int ux0 = std::min(open.x0, x0), ux1 = std::max(open.x1, x1);
-                    const int apart = (open.x1 - open.x0) * (open.y1 - open.y0) + (x1 - x0) + box_cost;
-                    if ((ux1 - ux0) * (y + 1 - open.y0) <= apart) {
-                        open = Box{ux0, open.y0, ux1, y + 1};
+                if (oy0 != oy1) {
+                    const int ux0 = std::min(ox0, x0), ux1 = std::max(ox1, x1);
+                    const int apart = (ox1 - ox0) * (oy1 - oy0) + (x1 - x0) + box_cost;
+                    if ((ux1 - ux0) * (y + 1 - oy0) <= apart) {
+                        ox0 = ux0;
+                        ox1 = ux1;
+                        oy1 = y + 1;
                         continue;
                     }
-                    boxes_.push_back(open);
+                    boxes_.push_back(Box{ox0, oy0, ox1, oy1});
                 }
-                open = Box{x0, y, x1, y + 1};
+                ox0 = x0;
+                oy0 = y;
+                ox1 = x1;
+                oy1 = y + 1;
             }
-            if (open.y0 != open.y1)
-                boxes_.push_back(open);
+            if (oy0 != oy1)
+                boxes_.push_back(Box{ox0, oy0, ox1, oy1});
         }
     }
     return boxes_;

@@ -74,7 +74,8 @@ public:
 private:
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> shown_;
-    std::vector<bool> row_changed_;
+    // Per row of the tile row being compared, 1 for each tile that differs.
+    std::vector<std::uint8_t> tile_changed_;
     std::vector<Box> boxes_;
     std::vector<Box> spans_;
 };
