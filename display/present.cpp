@@ -15,7 +15,7 @@ void ChangeDetector::reset(int width, int height)
     width_ = width;
     height_ = height;
     shown_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    tile_changed_.clear();
+    tile_rows_.clear();
     boxes_.clear();
     spans_.clear();
 }
@@ -80,33 +80,31 @@ const std::vector<Box>& ChangeDetector::update(const Screen& screen, int box_cos
     std::uint8_t* shown = shown_.data();
     boxes_.clear();
     spans_.clear();
-    tile_changed_.resize(static_cast<std::size_t>(tiles) * static_cast<std::size_t>(T));
+    tile_rows_.resize(static_cast<std::size_t>(tiles));
     for (int top = 0; top < H; top += T) {
         const int bottom = std::min(H, top + T);
-        // Which tiles of each row of the tile row differ, in one pass over
-        // each row that does: its tiles' boxes are then grown from these.
+        // Which rows of each tile differ, in one pass over each row that
+        // does: the tiles' boxes are then grown from these rows alone.
+        std::fill(tile_rows_.begin(), tile_rows_.end(), 0);
         bool any = false;
         for (int y = top; y < bottom; ++y) {
             const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(W);
-            std::uint8_t* flags = tile_changed_.data() + static_cast<std::size_t>(y - top) * static_cast<std::size_t>(tiles);
-            if (std::memcmp(now + at, shown + at, static_cast<std::size_t>(W)) == 0) {
-                std::memset(flags, 0, static_cast<std::size_t>(tiles));
+            if (std::memcmp(now + at, shown + at, static_cast<std::size_t>(W)) == 0)
                 continue;
-            }
             any = true;
+            const std::uint32_t bit = std::uint32_t{1} << (y - top);
             for (int t = 0, left = 0; t < tiles; ++t, left += T)
-                flags[t] = differ(now + at + static_cast<std::size_t>(left), shown + at + static_cast<std::size_t>(left), std::min(T, W - left));
+                if (differ(now + at + static_cast<std::size_t>(left), shown + at + static_cast<std::size_t>(left), std::min(T, W - left)))
+                    tile_rows_[static_cast<std::size_t>(t)] |= bit;
         }
         if (!any)
             continue;
         for (int t = 0, left = 0; t < tiles; ++t, left += T) {
             const int tw = std::min(T, W - left);
-            const std::uint8_t* flag = tile_changed_.data() + t;
             // The box being grown, empty while oy0 == oy1.
             int ox0 = 0, oy0 = 0, ox1 = 0, oy1 = 0;
-            for (int y = top; y < bottom; ++y, flag += tiles) {
-                if (*flag == 0)
-                    continue;
+            for (std::uint32_t rows = tile_rows_[static_cast<std::size_t>(t)]; rows != 0; rows &= rows - 1) {
+                const int y = top + std::countr_zero(rows);
                 const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(W) + static_cast<std::size_t>(left);
                 const auto [a, b] = changed_span(now + at, shown + at, tw);
                 std::memcpy(shown + at + a, now + at + a, static_cast<std::size_t>(b - a));
@@ -216,6 +214,17 @@ void draw_box_as(const PixelImage& image, const Placement& at, const std::uint8_
         return;
     const int f = at.factor;
     const int dx0 = d.x, dx1 = d.x + d.w, dy0 = d.y, dy1 = d.y + d.h;
+    if (f == 1) {
+        // Unscaled, as at a monitor's own size: a pixel for each index, no
+        // divisions (a present draws many boxes a few pixels wide).
+        for (int dy = dy0; dy < dy1; ++dy) {
+            const std::uint8_t* src = indices + static_cast<std::ptrdiff_t>(dy - at.y) * W + (dx0 - at.x);
+            std::uint8_t* p = image.pixels + dy * image.pitch + static_cast<std::ptrdiff_t>(dx0) * Bytes;
+            for (int x = dx0; x < dx1; ++x, p += Bytes)
+                store<Bytes>(p, pixel[*src++]);
+        }
+        return;
+    }
     const int first_x = (dx0 - at.x) / f;
     const std::size_t bytes = static_cast<std::size_t>(dx1 - dx0) * Bytes;
     for (int dy = dy0; dy < dy1;) {

@@ -53,6 +53,7 @@ public:
     // The screen is compared in tiles of this many pixels square; the last
     // tile of a row or column may be smaller.
     static constexpr int tile = 32;
+    static_assert(tile <= 32, "a tile's changed rows are bits of 32");
 
     // Forgets what was shown: nothing yet, all of a width x height screen 0.
     void reset(int width, int height);
@@ -74,8 +75,9 @@ public:
 private:
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> shown_;
-    // Per row of the tile row being compared, 1 for each tile that differs.
-    std::vector<std::uint8_t> tile_changed_;
+    // Per tile of the tile row being compared, a bit for each of its rows
+    // that differs (tile rows are at most 32 high).
+    std::vector<std::uint32_t> tile_rows_;
     std::vector<Box> boxes_;
     std::vector<Box> spans_;
 };
