@@ -113,7 +113,10 @@ status=0
 wait "$pid" || status=$?
 took=$(( ($(date +%s%N) - sent) / 1000000 ))
 [ "$status" = 143 ] || fail "status $status after SIGTERM: $(cat big.err)"
-[ "$took" -lt 1000 ] || fail "it took $took ms to stop"
+# A second, or three for a build under the sanitizers on a loaded machine.
+limit=1000
+[ -n "${FRACSHOW_SANITIZED:-}" ] && limit=3000
+[ "$took" -lt "$limit" ] || fail "it took $took ms to stop"
 grep -q "stopped after" big.err || fail "no word on stopping: $(cat big.err)"
 [ -z "$(ls -A big | grep -v -e '\.png$' -e '\.html$' -e '^thumbs$' -e '^gallery\.tsv$')" ] ||
     fail "files left behind: $(ls -A big)"
