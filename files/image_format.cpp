@@ -56,6 +56,40 @@ Image screen_image(const Screen& screen, ImageText text)
     return image;
 }
 
+void average_rgb(const std::uint8_t* pixels, int width, int height, const std::array<Rgb, 16>& colours,
+                 int out_width, int out_height, std::uint8_t* out)
+{
+    const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    const auto ow = static_cast<std::size_t>(out_width), oh = static_cast<std::size_t>(out_height);
+    // Where each column falls, and how many columns fall in each pixel.
+    std::vector<std::size_t> column(w);
+    std::vector<std::uint32_t> columns(ow, 0);
+    for (std::size_t x = 0; x < w; ++x)
+        ++columns[column[x] = x * ow / w];
+    // One row of output pixels at a time: the sums of the channels of the
+    // rows that fall in it, which come one after another.
+    std::vector<std::uint32_t> sums(ow * 3);
+    std::size_t y = 0;
+    for (std::size_t oy = 0; oy < oh; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        std::uint32_t rows = 0;
+        for (; y < h && y * oh / h == oy; ++y, ++rows) {
+            const std::uint8_t* in = pixels + y * w;
+            for (std::size_t x = 0; x < w; ++x) {
+                const Rgb c = colours[in[x] & 0x0F];
+                std::uint32_t* sum = &sums[column[x] * 3];
+                sum[0] += c.r;
+                sum[1] += c.g;
+                sum[2] += c.b;
+            }
+        }
+        for (std::size_t i = 0; i < sums.size(); ++i) {
+            const std::uint32_t n = rows * columns[i / 3];
+            *out++ = static_cast<std::uint8_t>(n > 0 ? (sums[i] + n / 2) / n : 0);
+        }
+    }
+}
+
 Image supersampled_image(const Screen& screen, int factor, std::vector<std::uint8_t>& pixels, ImageText text)
 {
     if (factor == 1)
@@ -64,29 +98,8 @@ Image supersampled_image(const Screen& screen, int factor, std::vector<std::uint
     std::array<Rgb, 16> colours{};
     for (int i = 0; i < 16; ++i)
         colours[static_cast<std::size_t>(i)] = index_rgb(i);
-    const auto n = static_cast<std::uint32_t>(factor * factor);
     pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
-    // One row of blocks at a time: the sums of its pixels' channels, added
-    // row by row of the screen, so that the screen is read in order.
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(width) * 3);
-    const std::uint8_t* in = screen.data();
-    std::uint8_t* out = pixels.data();
-    for (int by = 0; by < height; ++by) {
-        std::fill(sums.begin(), sums.end(), 0u);
-        for (int dy = 0; dy < factor; ++dy) {
-            const std::uint8_t* row = in + (static_cast<std::size_t>(by) * factor + dy) * static_cast<std::size_t>(screen.width());
-            std::uint32_t* sum = sums.data();
-            for (int bx = 0; bx < width; ++bx, sum += 3)
-                for (int dx = 0; dx < factor; ++dx) {
-                    const Rgb c = colours[*row++ & 0x0F];
-                    sum[0] += c.r;
-                    sum[1] += c.g;
-                    sum[2] += c.b;
-                }
-        }
-        for (const std::uint32_t sum : sums)
-            *out++ = static_cast<std::uint8_t>((sum + n / 2) / n);
-    }
+    average_rgb(screen.data(), screen.width(), screen.height(), colours, width, height, pixels.data());
     Image image;
     image.width = width;
     image.height = height;

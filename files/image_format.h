@@ -66,10 +66,18 @@ std::string unknown_image_format();
 // The screen as an image of colour indices in the default palette.
 Image screen_image(const Screen& screen, ImageText text = {});
 
+// Colour indices of width x height scaled down to out_width x out_height by
+// averaging, into out (three bytes a pixel, row by row): the pixel (x, y)
+// falls in the pixel (x * out_width / width, y * out_height / height), whose
+// red, green and blue are the means of the colours that fall in it, rounded
+// half up, floor((sum + n / 2) / n) for its n pixels; a pixel nothing falls
+// in is black.  The input is read once, in order.
+void average_rgb(const std::uint8_t* pixels, int width, int height, const std::array<Rgb, 16>& colours,
+                 int out_width, int out_height, std::uint8_t* out);
+
 // The screen shrunk factor times each way, into pixels: each factor x factor
-// block becomes one RGB pixel, each channel the mean of the block's colours
-// in the default palette rounded half up, floor((sum + n / 2) / n) for the
-// n = factor^2 pixels.  The screen's sides are multiples of factor.  With
+// block becomes one RGB pixel of the blocks' mean colour in the default
+// palette (average_rgb).  The screen's sides are multiples of factor.  With
 // factor 1 it is screen_image, pixels unused.
 Image supersampled_image(const Screen& screen, int factor, std::vector<std::uint8_t>& pixels, ImageText text = {});
 

@@ -241,28 +241,8 @@ ThumbSize thumbnail_size(int width, int height)
 std::vector<std::uint8_t> thumbnail(const std::uint8_t* pixels, int width, int height,
                                     const std::array<Rgb, 16>& colours, ThumbSize thumb)
 {
-    const auto tw = static_cast<std::size_t>(thumb.width), th = static_cast<std::size_t>(thumb.height);
-    std::vector<std::uint32_t> sums(tw * th * 3), counts(tw * th);
-    std::vector<std::size_t> column(static_cast<std::size_t>(width));
-    for (std::size_t x = 0; x < column.size(); ++x)
-        column[x] = x * tw / static_cast<std::size_t>(width);
-    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
-        const std::size_t row = y * th / static_cast<std::size_t>(height) * tw;
-        const std::uint8_t* in = pixels + y * static_cast<std::size_t>(width);
-        for (std::size_t x = 0; x < column.size(); ++x) {
-            const std::size_t cell = row + column[x];
-            const Rgb c = colours[in[x] & 0x0F];
-            sums[cell * 3] += c.r;
-            sums[cell * 3 + 1] += c.g;
-            sums[cell * 3 + 2] += c.b;
-            ++counts[cell];
-        }
-    }
-    std::vector<std::uint8_t> out(sums.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const std::uint32_t n = counts[i / 3];
-        out[i] = static_cast<std::uint8_t>(n > 0 ? (sums[i] + n / 2) / n : 0);
-    }
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(thumb.width) * static_cast<std::size_t>(thumb.height) * 3);
+    average_rgb(pixels, width, height, colours, thumb.width, thumb.height, out.data());
     return out;
 }
 

@@ -46,12 +46,10 @@ struct ThumbSize {
 };
 ThumbSize thumbnail_size(int width, int height);
 
-// The picture of colour indices scaled down to thumb by averaging: the pixel
-// (x, y) of the picture falls in the thumbnail's pixel (x * thumb.width /
-// width, y * thumb.height / height), whose red, green and blue are the means
-// of the colours that fall in it, rounded half up.  Of a 640 x 480 picture
-// each thumbnail pixel is the mean of a 4 x 4 block.  Three bytes a pixel,
-// row by row.
+// The picture of colour indices scaled down to thumb by averaging
+// (average_rgb, files/image_format.h).  Of a 640 x 480 picture each
+// thumbnail pixel is the mean of a 4 x 4 block.  Three bytes a pixel, row by
+// row.
 std::vector<std::uint8_t> thumbnail(const std::uint8_t* pixels, int width, int height,
                                     const std::array<Rgb, 16>& colours, ThumbSize thumb);
 

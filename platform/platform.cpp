@@ -164,8 +164,7 @@ bool Platform::open_screen(std::string& why)
     }
     const double fps = std::clamp(display_->refresh_rate(), 1.0, max_presents_per_second);
     present_interval_ns_ = static_cast<std::int64_t>(1e9 / fps);
-    pace_start_ns_ = monotonic_ns();
-    paced_calls_ = 0;
+    restart_pacing();
     last_present_ns_ = 0;
     arm_key_poll();
     return true;
@@ -238,8 +237,7 @@ int Platform::kbhit_slow()
         skipping_ = false;
         polls_before_ += key_set_ - 1;
         key_set_ = 1;
-        pace_start_ns_ = monotonic_ns();
-        paced_calls_ = 0;
+        restart_pacing();
     }
     key_calls_ += key_set_;
     if (display_) {
@@ -371,9 +369,7 @@ void Platform::show_for(int ms)
     show_until(monotonic_ns() + static_cast<std::int64_t>(ms) * 1'000'000);
     if (!keys_.empty() && !closed_ && getch() == 0)
         getch(); // the second code of an extended key
-    // Pacing starts afresh after the pause.
-    pace_start_ns_ = monotonic_ns();
-    paced_calls_ = 0;
+    restart_pacing(); // after the pause
 }
 
 void Platform::set_pace_factor(std::int32_t factor)
@@ -383,9 +379,7 @@ void Platform::set_pace_factor(std::int32_t factor)
         return;
     rate_ = rate;
     rearm_key_poll();
-    // Pacing starts afresh from here.
-    pace_start_ns_ = monotonic_ns();
-    paced_calls_ = 0;
+    restart_pacing();
 }
 
 void Platform::report_polls(std::function<void(std::int64_t calls)> report, std::int64_t every)
@@ -395,10 +389,17 @@ void Platform::report_polls(std::function<void(std::int64_t calls)> report, std:
     rearm_key_poll();
 }
 
+void Platform::restart_pacing()
+{
+    // The calls from now on are due at the rate from now on.
+    pace_start_ns_ = monotonic_ns();
+    paced_calls_ = 0;
+}
+
 void Platform::rearm_key_poll()
 {
     // The calls made of the countdown under way count as if it had run out.
-    key_calls_ += key_set_ - detail::key_poll.countdown;
+    key_calls_ = kbhit_calls();
     arm_key_poll();
 }
 
@@ -442,9 +443,7 @@ bool Platform::wait_for_key(int& ms)
         return false;
     const std::int64_t end = monotonic_ns() + static_cast<std::int64_t>(ms) * 1'000'000;
     show_until(end);
-    // Pacing starts afresh after the pause.
-    pace_start_ns_ = monotonic_ns();
-    paced_calls_ = 0;
+    restart_pacing(); // after the pause
     if (keys_.empty() || closed_)
         return false;
     ms = static_cast<int>(std::max<std::int64_t>(0, (end - monotonic_ns()) / 1'000'000));

@@ -135,6 +135,8 @@ private:
     void arm_key_poll();
     // arm_key_poll in the middle of a countdown.
     void rearm_key_poll();
+    // Pacing starts afresh: after a pause, a change of pace or skipped polls.
+    void restart_pacing();
     int next_scripted_key();
 
     PlatformConfig config_;
