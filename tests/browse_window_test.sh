@@ -28,16 +28,6 @@ for p in $A $B $L; do
     (cd "$tmp" && "$bin" --headless --picture $p --screenshot "$p-whole.png") || fail "cannot draw $p headless"
 done
 
-# title_is REGEX: within 10 s the window's title matches; it is left in $title.
-title_is() {
-    for _ in $(seq 100); do
-        title=$(xdotool getwindowname "$win" 2>/dev/null)
-        [[ "$title" =~ $1 ]] && return 0
-        sleep 0.1
-    done
-    fail "the title is '$title', expected /$1/"
-}
-
 # showing PICTURE WHAT: the 640 x 480 window shows the picture drawn whole.
 showing() {
     cp "$tmp/$1-whole.png" "$tmp/mem.png"
@@ -47,7 +37,7 @@ showing() {
 # --- pictures ----------------------------------------------------------------
 start --browse --picture $A,$B --scale 1 --rate 1000000 --stay 600 -v
 own_window
-title_is "^$A \(1 of 2\) - fracshow$"
+title_matches "^$A \(1 of 2\) - fracshow$"
 showing $A "the first picture"
 keys s
 file_appears "$tmp/$A.png" || fail "s saved no $A.png"
@@ -61,22 +51,22 @@ assert saved.info.get("Title") == "ofrac-56529", saved.info
 PY
 grep -qx "fracshow: saved $A.png" "$tmp/err" || fail "no line names the saved file"
 keys Right
-title_is "^$B \(2 of 2\) - fracshow$"
+title_matches "^$B \(2 of 2\) - fracshow$"
 showing $B "-> the next picture"
 keys x
 sleep 0.5
-title_is "^$B \(2 of 2\) - fracshow$"
+title_matches "^$B \(2 of 2\) - fracshow$"
 keys Left
-title_is "^$A \(1 of 2\) - fracshow$"
+title_matches "^$A \(1 of 2\) - fracshow$"
 showing $A "<- the first picture again"
 keys Prior # nothing before the first
 keys Next
-title_is "^$B \(2 of 2\) - fracshow$"
+title_matches "^$B \(2 of 2\) - fracshow$"
 keys Prior
-title_is "^$A \(1 of 2\) - fracshow$"
+title_matches "^$A \(1 of 2\) - fracshow$"
 # Full screen is the window manager's to give: f asks for it, f again gives
 # it back.  (There is no window manager here to grant it, so the window's
-# pixels are not compared after this.)
+# pixels are not compared after this; browse_fullscreen_test.sh has one.)
 "$py" "$tmp/xwin.py" fullscreen-requests "$win" >"$tmp/wm.log" &
 wm=$!
 track $wm
@@ -88,7 +78,7 @@ keys f
 for _ in $(seq 50); do grep -q remove "$tmp/wm.log" && break; sleep 0.1; done
 grep -q remove "$tmp/wm.log" || fail "f again did not give full screen back"
 kill $wm
-title_is "^$A \(1 of 2\) - fracshow$"
+title_matches "^$A \(1 of 2\) - fracshow$"
 keys Escape
 ends_with 0 50 "Esc"
 
@@ -96,7 +86,7 @@ ends_with 0 50 "Esc"
 # 200000 iterations at 50000 a second: 4 s to draw.
 start --browse --picture $L --scale 1 --rate 50000 --stay 600 -v
 own_window
-title_is "^$L \(1 of 1\) - fracshow$"
+title_matches "^$L \(1 of 1\) - fracshow$"
 sleep 1
 keys space
 sleep 0.3
@@ -131,12 +121,12 @@ ends_with 0 50 "q"
 # Its pictures may be plain ones: the saved file is compared, not the window.
 start --browse --scale 1 --rate 1000000 --stay 600 -v
 own_window
-title_is '^((ofrac|leafauto|zap_auto)-[0-9]{5}) \(1 of 1\) - fracshow$'
+title_matches '^((ofrac|leafauto|zap_auto)-[0-9]{5}) \(1 of 1\) - fracshow$'
 first=${BASH_REMATCH[1]}
 keys Right
-title_is '\(2 of 2\) - fracshow$'
+title_matches '\(2 of 2\) - fracshow$'
 keys Left
-title_is "^$first \(1 of 2\) - fracshow$"
+title_matches "^$first \(1 of 2\) - fracshow$"
 for _ in $(seq 100); do grep -q '^turn 3 .* -> 0 ' "$tmp/err" && break; sleep 0.1; done
 grep -q '^turn 3 .* -> 0 ' "$tmp/err" || fail "the first picture seen again was not finished"
 keys s
@@ -154,7 +144,7 @@ ends_with 0 50 "q in the rotation"
 # --- stay --------------------------------------------------------------------
 start --browse --picture $A,$B --scale 1 --rate 1000000 --stay 1
 own_window
-title_is "^$A \(1 of 2\) - fracshow$"
-title_is "^$B \(2 of 2\) - fracshow$"
+title_matches "^$A \(1 of 2\) - fracshow$"
+title_matches "^$B \(2 of 2\) - fracshow$"
 ends_with 0 60 "after the last picture's stay"
 echo "ok"

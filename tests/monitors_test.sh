@@ -18,7 +18,7 @@ name=monitors_test
 bin=$(realpath "$1")
 source "$(dirname "$0")/x11_lib.sh"
 source "$(dirname "$0")/daemon_lib.sh"
-for tool in xrandr xwininfo xprop; do
+for tool in xrandr xprop; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps test)"
 done
 xvfb 1824x768
@@ -36,12 +36,10 @@ grep -q "believing Xinerama" "$tmp/daemon.log" || fail "two: the daemon does not
 declare -A at
 for p in $fps; do
     w=$(window_of "$p")
-    geometry=$(xwininfo -id "$w" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-                                        /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }')
-    case $geometry in
+    case $(geometry "$w") in
     1024x768+0+0) at[left]=$w ;;
     800x768+1024+0) at[right]=$w ;;
-    *) fail "two: module $p draws in window $w of $geometry, not one of a monitor" ;;
+    *) fail "two: module $p draws in window $w of $(geometry "$w"), not one of a monitor" ;;
     esac
 done
 [ -n "${at[left]:-}" ] && [ -n "${at[right]:-}" ] || fail "two: the modules share a monitor"

@@ -4,7 +4,7 @@
 # (make_window) and offers the checks the tests have in common.
 
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/script_lib.sh"
-for tool in Xvfb xdotool xwd convert "$py"; do
+for tool in Xvfb xdotool xwd xwininfo convert "$py"; do
     command -v "$tool" >/dev/null || { echo "$name: $tool is missing (scripts/install-deps test)" >&2; exit 1; }
 done
 
@@ -44,6 +44,23 @@ own_window() {
         sleep 0.1
     done
     fail "no window titled fracshow"
+}
+
+# title_matches REGEX: within 10 s the title of $win matches; it is left
+# in $title (BASH_REMATCH holds the groups).
+title_matches() {
+    for _ in $(seq 100); do
+        title=$(xdotool getwindowname "$win" 2>/dev/null)
+        [[ "$title" =~ $1 ]] && return 0
+        sleep 0.1
+    done
+    fail "the title is '$title', expected /$1/"
+}
+
+# geometry WINDOW: its place and size on the screen, as WxH+X+Y.
+geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+                             /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }'
 }
 
 # keys KEY...: typed into $win, as a user would (XTEST, with focus).
