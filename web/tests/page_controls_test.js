@@ -9,7 +9,8 @@
 //     on, in full screen); a screen larger than the first memory
 //     grows it, and the canvas and the saved files follow;
 //   - browse is the window's viewer: its keys move between the pictures,
-//     save one and switch full screen;
+//     save one and switch full screen, and space holds the drawing and
+//     draws on;
 //   - a bad parameter shows its one-line message, and nothing runs.
 //
 //   node page_controls_test.js NATIVE_BINARY WEB_BUILD_DIR
@@ -220,6 +221,51 @@ async function browse(browser, base) {
   await page.close();
 }
 
+// browse's space: a hold keeps the canvas as it is while the picture is
+// being drawn, and space again draws on from there to the very picture, its
+// -v line counting it once; the viewer's keys work on after it.  100000
+// iterations at 10000 a second: 10 s to draw.
+async function browsePause(browser, base) {
+  const list = [`${first}-01005`, `${second}-01015`];
+  const want = nativeRun(['--picture', list[0]], 'pause-first.png');
+  const page = await open(browser, base, `?browse&picture=${list.join(',')}&rate=10000&stay=60`);
+  await until(page, () => window.fracshowPage.framedAt !== null, 'the first picture framed', 30000);
+  // The canvas's lit pixels, one character each.
+  const lit = () => page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const bytes = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let mask = '';
+    for (let i = 0; i < bytes.length; i += 4) mask += bytes[i] | bytes[i + 1] | bytes[i + 2] ? '1' : '0';
+    return mask;
+  });
+  const count = (mask) => mask.split('1').length - 1;
+  await sleep(1000);
+  await page.keyboard.press(' ');
+  await sleep(300);
+  const held = await lit();
+  await sleep(1500);
+  const still = await lit();
+  check(held === still && count(held) > 0 && !await canvasShows(page, want.png) && await state(page) === 'running',
+        `space holds ${list[0]} midway: the canvas stays as it is (${count(held)} pixels lit)`);
+  await page.keyboard.press(' ');
+  await sleep(500);
+  const resumed = await lit();
+  const lost = [...held].filter((c, i) => c === '1' && resumed[i] === '0').length;
+  check(lost === 0 && count(resumed) > count(held),
+        `space again draws on from the held canvas (${count(held)} pixels lit, then ${count(resumed)}, ${lost} gone dark)`);
+  await until(page, () => window.fracshowPage.lines.some((l) => l.startsWith('turn ')), 'the first picture drawn', 30000);
+  check(await pageLines(page) === want.lines && await canvasShows(page, want.png),
+        'then the picture drawn whole is the native one, its -v line counting it once');
+  await page.keyboard.press('ArrowRight');
+  await until(page, (t) => document.title === t, 'the second picture', 10000, `${list[1]} (2 of 2) - fracshow`);
+  await page.keyboard.press('ArrowLeft');
+  await until(page, (t) => document.title === t, 'the first picture again', 10000, `${list[0]} (1 of 2) - fracshow`);
+  await page.keyboard.press('q');
+  await until(page, () => window.fracshowPage.state === 'ended', 'the end of the viewer by q', 5000);
+  check(true, 'after the hold → and ← move between the pictures and q ends the viewer');
+  await page.close();
+}
+
 // Each refused link: the message on the page, in the parameters' terms.
 async function refused(browser, base) {
   const cases = [
@@ -259,4 +305,4 @@ async function refused(browser, base) {
   }
 }
 
-runTests(webDir, [fullScreen, browserKeys, drawnAsNative, rate, windowSize, grownMemory, browse, refused]);
+runTests(webDir, [fullScreen, browserKeys, drawnAsNative, rate, windowSize, grownMemory, browse, browsePause, refused]);
