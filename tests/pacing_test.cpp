@@ -63,8 +63,9 @@ TEST(Pacing, OneSliceOfWorkPerPresentInterval)
     }
 }
 
-// A show at density K is paced K times as fast: the slices between looks at
-// the display are K times as long.  The polls made so far count on across
+// A show at density K is paced K times as fast and presented sqrt(K) times
+// less often, 5 times a second at least: the slices between looks at the
+// display are K sqrt(K) times as long.  The polls made so far count on across
 // the change, and a headless platform's poll report comes at its interval.
 TEST(Pacing, APaceFactorMultipliesTheRateAndThePollsCountOn)
 {
@@ -79,14 +80,19 @@ TEST(Pacing, APaceFactorMultipliesTheRateAndThePollsCountOn)
     for (int i = 0; i < 250; ++i) // a slice and a part of the next
         ASSERT_EQ(kbhit(), 0);
     EXPECT_EQ(platform.kbhit_calls(), 250);
-    for (const int factor : {3, 1, 7}) {
-        platform.set_pace_factor(factor);
+    struct Case {
+        int factor;
+        std::int64_t slice; // polls
+    };
+    // 400: 2,000,000 polls a second, presented 5 times a second, not 1.25.
+    for (const Case c : {Case{4, 200 * 4 * 2}, Case{1, 200}, Case{9, 200 * 9 * 3}, Case{400, 2'000'000 / 5}}) {
+        platform.set_pace_factor(c.factor);
         const std::int64_t before = platform.kbhit_calls();
         looks.pumps = 0;
-        for (int i = 0; i < 10 * 200 * factor; ++i)
+        for (std::int64_t i = 0; i < 10 * c.slice; ++i)
             ASSERT_EQ(kbhit(), 0);
-        EXPECT_EQ(looks.pumps, 10) << "factor " << factor;
-        EXPECT_EQ(platform.kbhit_calls(), before + 10 * 200 * factor);
+        EXPECT_EQ(looks.pumps, 10) << "factor " << c.factor;
+        EXPECT_EQ(platform.kbhit_calls(), before + 10 * c.slice);
     }
     platform.close_screen();
 
