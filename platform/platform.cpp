@@ -227,7 +227,8 @@ void Platform::arm_key_poll()
     if (display_) {
         // One slice per present interval, however many polls the pace puts in it.
         const double slice = rate_ * static_cast<double>(present_interval_ns_) / 1e9;
-        next = rate_ > 0 ? std::max<std::int64_t>(static_cast<std::int64_t>(slice), 1) : unpaced_slice;
+        next = rate_ > 0 ? std::clamp<std::int64_t>(static_cast<std::int64_t>(slice), 1, display_->max_slice())
+                         : unpaced_slice;
     }
     if (config_.key_after && key_calls_ <= *config_.key_after)
         next = std::min(next, *config_.key_after + 1 - key_calls_);

@@ -3,6 +3,7 @@
 // slice of work, one slice per present interval.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@ namespace {
 struct Looks {
     double refresh = 60;
     int pumps = 0;
+    std::int64_t max_slice = INT64_MAX;
 };
 Looks looks;
 
@@ -28,6 +30,7 @@ class CountingDisplay final : public IdleDisplay {
 public:
     void pump(std::deque<int>& /*keys*/, bool& /*closed*/) override { ++looks.pumps; }
     double refresh_rate() const override { return looks.refresh; }
+    std::int64_t max_slice() const override { return looks.max_slice; }
 };
 
 std::unique_ptr<Display> make_counting_display(const DisplayConfig& /*config*/)
@@ -40,11 +43,13 @@ TEST(Pacing, OneSliceOfWorkPerPresentInterval)
     struct Case {
         double refresh, rate;
         int slice; // polls per slice
+        std::int64_t max_slice = INT64_MAX;
     };
     // Presents keep to 25 a second at most; a display that presents less often
-    // gets longer slices, and so fewer wake-ups.
-    for (const Case c : {Case{60, 20000, 800}, Case{25, 5000, 200}, Case{20, 20000, 1000}, Case{10, 20000, 2000}}) {
-        looks = Looks{c.refresh, 0};
+    // gets longer slices, and so fewer wake-ups, unless it keeps them short.
+    for (const Case c : {Case{60, 20000, 800}, Case{25, 5000, 200}, Case{20, 20000, 1000}, Case{10, 20000, 2000},
+                         Case{10, 20000, 500, 500}}) {
+        looks = Looks{c.refresh, 0, c.max_slice};
         PlatformConfig config;
         config.display.kind = DisplayKind::window;
         config.rate = c.rate;
@@ -69,7 +74,7 @@ TEST(Pacing, OneSliceOfWorkPerPresentInterval)
 // the change, and a headless platform's poll report comes at its interval.
 TEST(Pacing, APaceFactorMultipliesTheRateAndThePollsCountOn)
 {
-    looks = Looks{25, 0};
+    looks = Looks{25, 0, INT64_MAX};
     PlatformConfig config;
     config.display.kind = DisplayKind::window;
     config.rate = 5000; // 200 polls a slice
