@@ -69,7 +69,7 @@ bool picture_file_complete(const std::string& path, const Picture& p, int width,
 {
     const std::optional<PngInfo> info = read_png_info(path);
     if (!info || info->width != width || info->height != height ||
-        info->kind != (supersample > 1 ? PixelKind::rgb : PixelKind::indices))
+        info->kind != picture_kind(supersample))
         return false;
     // The name and the command, which holds the size, the density and the
     // supersampling; not the version: the same command draws the same

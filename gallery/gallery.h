@@ -3,9 +3,10 @@
 // and a contact sheet, index.html, that works opened from the disk.
 //
 // Every file is a function of its picture alone (its show and seed, the
-// file's size, the density and the supersampling), so the files are the same byte for byte whatever the
-// number of jobs, and shards of one selection rendered apart make up the
-// whole; indexed together they make the index of the whole.  A rerun
+// file's size, the density and the supersampling), so the files are the
+// same byte for byte whatever the number of jobs, and shards of one
+// selection rendered apart make up the whole; indexed together they make
+// the index of the whole.  A rerun
 // renders again every picture whose file is not the complete one it asks
 // for (picture_file_complete): a picture of another size, density or
 // supersampling, a file cut short, an empty file, a link, a file of another
@@ -20,6 +21,7 @@
 #include "driver/options.h"
 #include "driver/pictures.h"
 #include "files/file_service.h"
+#include "files/image_format.h"
 #include "platform/platform.h"
 
 namespace fracshow {
@@ -30,6 +32,10 @@ std::vector<Picture> shard_of(const std::vector<Picture>& pictures, int shard, i
 
 // The pictures, each once, in their first places.
 std::vector<Picture> without_repeats(const std::vector<Picture>& pictures);
+
+// What a gallery's files supersampled by supersample hold: colour indices,
+// or RGB pixels when supersampled.
+inline PixelKind picture_kind(int supersample) { return supersample > 1 ? PixelKind::rgb : PixelKind::indices; }
 
 // Whether path is the file that a gallery of width x height at density,
 // supersampled by supersample, writes for p: a PNG file, whole, of that size,

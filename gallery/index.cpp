@@ -34,9 +34,6 @@ int value_of(const std::string& command, const std::string& option)
     return k > 0 ? k : 1;
 }
 
-// What a picture file of s holds: RGB pixels when it is supersampled.
-PixelKind kind_of(int supersample) { return supersample > 1 ? PixelKind::rgb : PixelKind::indices; }
-
 // Whether the file's text names p and a command that draws it: the file of
 // a picture, at whatever size.
 bool names_picture(const PngInfo& info, const Picture& p)
@@ -193,7 +190,7 @@ std::optional<GalleryEntry> entry_of(const IndexRequest& r, const Picture& p, st
     e.supersample = value_of(info->text.command, " --supersample ");
     e.bytes = info->bytes;
     // A file whose pixels are not what its command writes is no picture of the gallery.
-    if (info->kind != kind_of(e.supersample))
+    if (info->kind != picture_kind(e.supersample))
         return std::nullopt;
     const ThumbSize t = thumbnail_size(e.width, e.height);
     const std::optional<PngInfo> thumb = read_png_info(thumbnail_path(r.dir, p));

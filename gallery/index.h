@@ -63,9 +63,9 @@ struct PicturePixels {
 // the mean of a 4 x 4 block.  Three bytes a pixel, row by row.
 std::vector<std::uint8_t> thumbnail(const PicturePixels& pixels, int width, int height, ThumbSize thumb);
 
-// The pixels of n that are not black: indices other than colour 0 (the
-// background; whatever the palette shows), RGB pixels other than 0, 0, 0.
-// A supersampled pixel is black when all of its block is colour 0.
+// The pixels of n that are not black: indices other than colour 0, the
+// background, or RGB pixels other than 0, 0, 0 (a supersampled pixel whose
+// block is not all background).
 std::uint64_t lit_pixels(const PicturePixels& pixels, std::size_t n);
 
 // DIR/thumbs/NAME.png.
