@@ -165,6 +165,10 @@ public:
 
     void present(const Screen& screen) override;
 
+    // The page gets its turn at the end of a slice: 8192 iterations of the
+    // slowest show are about 10 ms of work.
+    std::int64_t max_slice() const override { return 8192; }
+
     // The page's title, and its link to the running picture.
     void set_title(const std::string& title) override { page_canvas_title(title.c_str()); }
 

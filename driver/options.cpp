@@ -142,7 +142,8 @@ const std::vector<OptionRow> table = {
      "Multiply every show's iteration budget by K, 1 to 10000; auto: the screen's area over 640x480, rounded",
      "At density K a picture is its density-1 picture drawn on for K times the iterations: the same maps, framing "
      "and tests, so that a larger screen is as densely lit as 640x480 (auto gives 1920x1080 7, 3840x2160 27). In "
-     "a window the pace (--rate) is K times as fast too, so a picture takes the same time. A budget that would pass "
+     "a window the pace (--rate) is K times as fast too, so a picture takes the same time, and the window is "
+     "updated sqrt(K) times less often (at least 5 times a second). A budget that would pass "
      "2^31 - 1 iterations is refused.",
      false, mode::any,
      [](const std::vector<std::string>& v, Options& o) {

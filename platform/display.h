@@ -59,6 +59,11 @@ public:
     // whose events come only while the program is not running (a web page)
     // hands control back to its host for that time instead.
     virtual void sleep(std::int64_t ns);
+    // The most polls (iterations) a slice of paced work may hold: a display
+    // whose host runs nothing else while the program works (a web page)
+    // keeps its slices short; elsewhere a slice is one present interval's
+    // polls, however many.
+    virtual std::int64_t max_slice() const { return INT64_MAX; }
     // Shows the parts of the screen that changed since the last present.
     virtual void present(const Screen& screen) = 0;
     // The display's refresh rate, in frames per second, or fewer where a

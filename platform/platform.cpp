@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <thread>
 
@@ -71,6 +72,15 @@ constexpr std::int64_t unpaced_slice = 8192;
 // iterations of a slice, and a wake-up between presents would show nothing.
 // At 25 a second a key is seen within 1/25 s.
 constexpr double max_presents_per_second = 25;
+// A show at density K changes K times the pixels between presents, and at a
+// monitor's own size a present compares, converts and sends pixels all over
+// a screen K times as large: the program and the server pay for the whole
+// picture at every present.  The presents then come sqrt(K) times less often
+// (1920 x 1080 at its density 7: 9.4 a second, where 25 cost the program and
+// the X server about half as much again), and each puts up sqrt(K) times the
+// points: the picture still fills in smoothly.  Never fewer than this many a
+// second: a key is still seen within 1/5 s.
+constexpr double min_dense_presents_per_second = 5;
 // Behind the schedule by more than this, pacing starts afresh instead of racing to catch up.
 constexpr std::int64_t max_lag_ns = 250'000'000;
 // Waiting for a key, the process sleeps in the display until an event comes,
@@ -162,8 +172,8 @@ bool Platform::open_screen(std::string& why)
             detail::clock_poll.countdown = 0;
         }
     }
-    const double fps = std::clamp(display_->refresh_rate(), 1.0, max_presents_per_second);
-    present_interval_ns_ = static_cast<std::int64_t>(1e9 / fps);
+    presents_per_second_ = std::clamp(display_->refresh_rate(), 1.0, max_presents_per_second);
+    set_present_interval();
     restart_pacing();
     last_present_ns_ = 0;
     arm_key_poll();
@@ -215,10 +225,10 @@ void Platform::arm_key_poll()
 {
     std::int64_t next = never;
     if (display_) {
-        // One slice per present interval.
+        // One slice per present interval, however many polls the pace puts in it.
         const double slice = rate_ * static_cast<double>(present_interval_ns_) / 1e9;
-        next = rate_ > 0 ? std::clamp<std::int64_t>(static_cast<std::int64_t>(slice), 1, unpaced_slice)
-                                : unpaced_slice;
+        next = rate_ > 0 ? std::clamp<std::int64_t>(static_cast<std::int64_t>(slice), 1, display_->max_slice())
+                         : unpaced_slice;
     }
     if (config_.key_after && key_calls_ <= *config_.key_after)
         next = std::min(next, *config_.key_after + 1 - key_calls_);
@@ -378,8 +388,18 @@ void Platform::set_pace_factor(std::int32_t factor)
     if (rate == rate_)
         return;
     rate_ = rate;
+    pace_factor_ = factor;
+    set_present_interval();
     rearm_key_poll();
     restart_pacing();
+}
+
+void Platform::set_present_interval()
+{
+    double fps = presents_per_second_;
+    if (pace_factor_ > 1)
+        fps = std::max(fps / std::sqrt(static_cast<double>(pace_factor_)), std::min(fps, min_dense_presents_per_second));
+    present_interval_ns_ = static_cast<std::int64_t>(1e9 / fps);
 }
 
 void Platform::report_polls(std::function<void(std::int64_t calls)> report, std::int64_t every)

@@ -83,7 +83,9 @@ public:
     void show_for(int ms);
     // In a window: the shows are paced at the configured rate times factor
     // from now on (a show at density K draws K times the iterations in the
-    // same time).  Called between shows.
+    // same time), and presented sqrt(factor) times less often, at least 5
+    // times a second or as often as before if that was less.  Called
+    // between shows.
     void set_pace_factor(std::int32_t factor);
     // Calls report with the number of kbhit calls so far (one an iteration
     // in the shows) about every every calls, until cleared with a null
@@ -137,6 +139,8 @@ private:
     void rearm_key_poll();
     // Pacing starts afresh: after a pause, a change of pace or skipped polls.
     void restart_pacing();
+    // present_interval_ns_ from the display's presents a second and the pace factor.
+    void set_present_interval();
     int next_scripted_key();
 
     PlatformConfig config_;
@@ -164,6 +168,8 @@ private:
     std::int64_t paced_calls_ = 0;
     std::int64_t last_present_ns_ = 0;
     std::int64_t present_interval_ns_ = 0;
+    double presents_per_second_ = 25; // the display's, at a pace factor of 1
+    std::int32_t pace_factor_ = 1;
 
     std::string open_failure_;
     double rate_ = config_.rate; // the pace: config_.rate times the pace factor
