@@ -108,10 +108,11 @@ void gallery_encode(benchmark::State& state, int show, PngCompression compressio
     state.counters["bytes_per_picture"] = static_cast<double>(bytes) / static_cast<double>(screens.size());
 }
 
-// A fresh folder for a benchmark's files, removed with them.
+// A fresh folder for a benchmark's files, with the thumbnails' folder that
+// render_picture writes into, removed with them.
 struct Folder {
     std::string path = (std::filesystem::temp_directory_path() / "fracshow-bench-XXXXXX").string();
-    bool made = ::mkdtemp(path.data()) != nullptr;
+    bool made = ::mkdtemp(path.data()) != nullptr && std::filesystem::create_directory(path + "/thumbs");
     ~Folder()
     {
         std::error_code ec;

@@ -161,9 +161,10 @@ const std::vector<OptionRow> table = {
     {"--supersample", {}, "S", "1",
      "Headless, for files: draw each picture S times as large each way at S^2 times the density, and write each SxS block "
      "as one pixel of their mean colour, in an RGB PNG",
-     "1 <= S <= 8. For prints and wallpapers: --screenshot (.png) and --record write 24-bit pixels, "
-     "each channel the block's mean rounded half up. The screen drawn on is at most 32767 pixels each way and 1 GB.",
-     false, mode::no_window | mode::shows,
+     "1 <= S <= 8. For prints and wallpapers: --screenshot (.png), --record and a gallery's pictures are 24-bit pixels, "
+     "each channel the block's mean rounded half up. The screen drawn on (one in each of a gallery's workers) is at "
+     "most 32767 pixels each way and 1 GB.",
+     false, mode::no_window | mode::shows | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          const auto n = parse_whole(v.back(), 1, max_supersample);
          if (!n)
@@ -332,8 +333,9 @@ const std::vector<OptionRow> table = {
     {"--gallery", {}, "DIR", "none",
      "Render pictures as PNG files DIR/NAME.png, with thumbnails, gallery.tsv and the contact sheet DIR/index.html, "
      "instead of the show",
-     "A rerun draws again every picture whose file is not its complete picture at this size and density. Ctrl-C or "
-     "SIGTERM stops it within a second, leaving only complete files, and the pages list the pictures done.",
+     "A rerun draws again every picture whose file is not its complete picture at this size, density and "
+     "supersampling. Ctrl-C or SIGTERM stops it within a second, leaving only complete files, and the pages list the "
+     "pictures done.",
      false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          o.gallery.dir = v.back();
@@ -397,7 +399,7 @@ const std::vector<OptionRow> table = {
      }},
     {"--index-only", {}, "", "", "Gallery: render nothing; make the pages, thumbnails and gallery.tsv of the pictures in DIR",
      "For shards rendered apart and brought into one folder. Takes every complete DIR/NAME.png of a picture, "
-     "at its own size.",
+     "at its own size, density and supersampling.",
      false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>&, Options& o) {
          o.gallery.index_only = true;
@@ -770,7 +772,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
         if (options.gallery.index_only)
             for (std::size_t i = 0; i < table.size(); ++i)
                 if (added[i] != nullptr && added[i]->count() > 0 &&
-                    (table[i].name == "--pictures" || table[i].name == "--shard" || table[i].name == "--size"))
+                    (table[i].name == "--pictures" || table[i].name == "--shard" || table[i].name == "--size" ||
+                     table[i].name == "--density" || table[i].name == "--supersample"))
                     return fail(table[i].name + " has no effect with --index-only, which indexes the folder's pictures");
         if (options.gallery.pictures.empty() && !options.gallery.index_only)
             options.gallery.pictures = random_pictures(100);

@@ -30,7 +30,8 @@ struct Options {
     bool density_given = false;
     // Files only: each picture is drawn at supersample times the size each
     // way and supersample^2 times the density, and written as RGB pixels,
-    // the mean colour of each block.
+    // the mean colour of each block.  The options made platform's size the
+    // size drawn at, the files' times supersample.
     int supersample = 1;
     bool browse = false;            // the viewer: keys move between the pictures
     std::optional<int> stay_ms;     // how long a finished picture stays, when given

@@ -56,8 +56,13 @@ Image screen_image(const Screen& screen, ImageText text)
     return image;
 }
 
-void average_rgb(const std::uint8_t* pixels, int width, int height, const std::array<Rgb, 16>& colours,
-                 int out_width, int out_height, std::uint8_t* out)
+namespace {
+
+// The averaging of average_rgb over pixels of width x height, the colour of
+// the pixel x of a row given by colour(row, x).
+template <typename Colour>
+void average(const std::uint8_t* pixels, std::size_t bytes_per_pixel, int width, int height, int out_width,
+             int out_height, std::uint8_t* out, Colour colour)
 {
     const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
     const auto ow = static_cast<std::size_t>(out_width), oh = static_cast<std::size_t>(out_height);
@@ -74,9 +79,9 @@ void average_rgb(const std::uint8_t* pixels, int width, int height, const std::a
         std::fill(sums.begin(), sums.end(), 0u);
         std::uint32_t rows = 0;
         for (; y < h && y * oh / h == oy; ++y, ++rows) {
-            const std::uint8_t* in = pixels + y * w;
+            const std::uint8_t* in = pixels + y * w * bytes_per_pixel;
             for (std::size_t x = 0; x < w; ++x) {
-                const Rgb c = colours[in[x] & 0x0F];
+                const Rgb c = colour(in, x);
                 std::uint32_t* sum = &sums[column[x] * 3];
                 sum[0] += c.r;
                 sum[1] += c.g;
@@ -88,6 +93,23 @@ void average_rgb(const std::uint8_t* pixels, int width, int height, const std::a
             *out++ = static_cast<std::uint8_t>(n > 0 ? (sums[i] + n / 2) / n : 0);
         }
     }
+}
+
+} // namespace
+
+void average_rgb(const std::uint8_t* pixels, int width, int height, const std::array<Rgb, 16>& colours,
+                 int out_width, int out_height, std::uint8_t* out)
+{
+    average(pixels, 1, width, height, out_width, out_height, out,
+            [&](const std::uint8_t* row, std::size_t x) { return colours[row[x] & 0x0F]; });
+}
+
+void average_rgb(const std::uint8_t* rgb, int width, int height, int out_width, int out_height, std::uint8_t* out)
+{
+    average(rgb, 3, width, height, out_width, out_height, out, [](const std::uint8_t* row, std::size_t x) {
+        const std::uint8_t* p = row + x * 3;
+        return Rgb{p[0], p[1], p[2]};
+    });
 }
 
 Image supersampled_image(const Screen& screen, int factor, std::vector<std::uint8_t>& pixels, ImageText text)

@@ -74,6 +74,9 @@ Image screen_image(const Screen& screen, ImageText text = {});
 // in is black.  The input is read once, in order.
 void average_rgb(const std::uint8_t* pixels, int width, int height, const std::array<Rgb, 16>& colours,
                  int out_width, int out_height, std::uint8_t* out);
+// The same of RGB pixels (three bytes a pixel, row by row): a supersampled
+// picture's thumbnail.
+void average_rgb(const std::uint8_t* rgb, int width, int height, int out_width, int out_height, std::uint8_t* out);
 
 // The screen shrunk factor times each way, into pixels: each factor x factor
 // block becomes one RGB pixel of the blocks' mean colour in the default

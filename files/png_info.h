@@ -18,6 +18,9 @@ namespace fracshow {
 
 struct PngInfo {
     int width = 0, height = 0;
+    // What its pixels are: colour indices (a palette of at most 16 colours,
+    // at most 4 bits a pixel) or 8-bit RGB; nothing for any other kind.
+    std::optional<PixelKind> kind;
     ImageText text;        // from the text chunks before the image data (Title, Software, Comment, Description)
     std::size_t bytes = 0; // the file's size
 };
@@ -29,17 +32,19 @@ struct PngInfo {
 // image data and the last 12 bytes, nothing between.
 std::optional<PngInfo> read_png_info(const std::string& path);
 
-// A palette PNG file of at most 16 colours read whole, as the program
-// writes its pictures: every pixel a colour index, row by row, top first.
+// A picture's file read whole, as the program writes its pictures: a
+// palette file of at most 16 colours, every pixel a colour index, or an
+// 8-bit RGB file, every pixel three bytes; row by row, top first.
 struct PngPicture {
-    PngInfo info;
-    std::vector<std::uint8_t> pixels;  // info.width * info.height indices
-    std::array<Rgb, 16> colours{};     // what each index shows; black past the palette's end
+    PngInfo info;                      // info.kind is set
+    std::vector<std::uint8_t> pixels;  // info.width * info.height indices, or three times as many bytes
+    std::array<Rgb, 16> colours{};     // for indices: what each shows; black past the palette's end
 };
 
 // The picture in the file at path, under the same conditions as
-// read_png_info; nothing, too, for a file of another kind (RGB, grey, more
-// than 16 colours) or whose image data is damaged.
+// read_png_info; nothing, too, for a file of another kind (grey, alpha,
+// more than 16 colours, 16 bits a channel, interlaced) or whose image data
+// is damaged.
 std::optional<PngPicture> read_png_picture(const std::string& path);
 
 } // namespace fracshow

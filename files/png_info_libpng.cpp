@@ -63,6 +63,17 @@ bool read_head(png_structp png, png_infop info)
     return true;
 }
 
+// What the header says the pixels are, of the kinds the program writes.
+std::optional<PixelKind> kind_of(png_structp png, png_infop info)
+{
+    const int type = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
+    if (type == PNG_COLOR_TYPE_PALETTE && depth <= 4)
+        return PixelKind::indices;
+    if (type == PNG_COLOR_TYPE_RGB && depth == 8)
+        return PixelKind::rgb;
+    return std::nullopt;
+}
+
 // The text chunks that name the picture, the first of each key.
 void read_text(png_structp png, png_infop info, ImageText& out)
 {
@@ -104,8 +115,9 @@ int open_whole_png(const std::string& path, std::size_t& size)
 }
 
 // Reads the image of a palette picture of at most 16 colours into out, one
-// index a byte.  Only out owns memory here, and it is the caller's.
-bool read_indices(png_structp png, png_infop info, PngPicture& out)
+// index a byte, or of an RGB picture, three bytes a pixel.  Only out owns
+// memory here, and it is the caller's.
+bool read_pixels(png_structp png, png_infop info, PngPicture& out)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -113,11 +125,14 @@ bool read_indices(png_structp png, png_infop info, PngPicture& out)
     int depth = 0, type = 0, interlace = 0;
     png_uint_32 width = 0, height = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
+    out.info.kind = kind_of(png, info);
     png_colorp palette = nullptr;
     int colours = 0;
-    // A gigapixel at most: what a damaged header claims is not allocated.
-    if (type != PNG_COLOR_TYPE_PALETTE || depth > 4 || interlace != PNG_INTERLACE_NONE ||
-        std::uint64_t{width} * height > (std::uint64_t{1} << 30) || png_get_PLTE(png, info, &palette, &colours) == 0)
+    // A gigabyte at most, as a picture's screen: what a damaged header claims
+    // is not allocated.
+    const std::uint64_t bytes = std::uint64_t{width} * height * (out.info.kind == PixelKind::rgb ? 3 : 1);
+    if (!out.info.kind || interlace != PNG_INTERLACE_NONE || bytes > (std::uint64_t{1} << 30) ||
+        (*out.info.kind == PixelKind::indices && png_get_PLTE(png, info, &palette, &colours) == 0))
         return false;
     out.info.width = static_cast<int>(width);
     out.info.height = static_cast<int>(height);
@@ -126,9 +141,10 @@ bool read_indices(png_structp png, png_infop info, PngPicture& out)
         out.colours[static_cast<std::size_t>(i)] = Rgb{palette[i].red, palette[i].green, palette[i].blue};
     png_set_packing(png);
     png_read_update_info(png, info);
-    out.pixels.resize(static_cast<std::size_t>(width) * height);
+    const std::size_t row = static_cast<std::size_t>(width) * (*out.info.kind == PixelKind::rgb ? 3 : 1);
+    out.pixels.resize(row * height);
     for (png_uint_32 y = 0; y < height; ++y)
-        png_read_row(png, out.pixels.data() + static_cast<std::size_t>(y) * width, nullptr);
+        png_read_row(png, out.pixels.data() + y * row, nullptr);
     png_read_end(png, nullptr);
     return true;
 }
@@ -151,6 +167,7 @@ std::optional<PngInfo> read_png_info(const std::string& path)
             result->bytes = size;
             result->width = static_cast<int>(png_get_image_width(png, info));
             result->height = static_cast<int>(png_get_image_height(png, info));
+            result->kind = kind_of(png, info);
             read_text(png, info, result->text);
         }
     }
@@ -173,7 +190,7 @@ std::optional<PngPicture> read_png_picture(const std::string& path)
         result.reset();
     } else {
         png_set_read_fn(png, &reader, read_bytes);
-        if (!read_indices(png, info, *result))
+        if (!read_pixels(png, info, *result))
             result.reset();
     }
     png_destroy_read_struct(&png, &info, nullptr);

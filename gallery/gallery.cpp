@@ -24,14 +24,15 @@ namespace {
 
 std::string file_of(const std::string& dir, const Picture& p) { return dir + "/" + picture_name(p) + ".png"; }
 
-// The pictures of selection whose file is not the one this run would write,
-// looked at on jobs threads: a rerun of a whole catalogue opens 196,608 files.
-std::vector<Picture> not_complete(const std::vector<Picture>& selection, const std::string& dir, int width, int height,
-                                  int jobs)
+// The pictures of selection whose file is not the one this run would write
+// (the size, density and supersampling of r), looked at on r.jobs threads:
+// a rerun of a whole catalogue opens 196,608 files.
+std::vector<Picture> not_complete(const std::vector<Picture>& selection, const IndexRequest& r)
 {
     std::vector<char> complete(selection.size());
-    on_threads(selection.size(), jobs, [&](std::size_t i) {
-        complete[i] = picture_file_complete(file_of(dir, selection[i]), selection[i], width, height, show_density());
+    on_threads(selection.size(), r.jobs, [&](std::size_t i) {
+        complete[i] = picture_file_complete(file_of(r.dir, selection[i]), selection[i], r.width, r.height, r.density,
+                                            r.supersample);
     });
     std::vector<Picture> out;
     for (std::size_t i = 0; i < selection.size(); ++i)
@@ -63,14 +64,17 @@ std::vector<Picture> without_repeats(const std::vector<Picture>& pictures)
     return out;
 }
 
-bool picture_file_complete(const std::string& path, const Picture& p, int width, int height, std::int32_t density)
+bool picture_file_complete(const std::string& path, const Picture& p, int width, int height, std::int32_t density,
+                           int supersample)
 {
     const std::optional<PngInfo> info = read_png_info(path);
-    if (!info || info->width != width || info->height != height)
+    if (!info || info->width != width || info->height != height ||
+        info->kind != picture_kind(supersample))
         return false;
-    // The name and the command, which holds the size; not the version: the
-    // same command draws the same picture in every version.
-    const ImageText want = picture_text(picture_name(p), width, height, density);
+    // The name and the command, which holds the size, the density and the
+    // supersampling; not the version: the same command draws the same
+    // picture in every version.
+    const ImageText want = picture_text(picture_name(p), width, height, density, supersample);
     return info->text.name == want.name && info->text.command == want.command;
 }
 
@@ -96,29 +100,35 @@ bool give_file(const std::string& path, const std::vector<std::uint8_t>& bytes, 
 } // namespace
 
 bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
-                    std::string& why)
+                    std::string& why, int supersample)
 {
     set_up_picture(platform, p);
     show_table[static_cast<std::size_t>(p.show)].run(0);
     const Screen& screen = platform.screen();
     const std::string path = file_of(dir, p);
-    const Image image =
-        screen_image(screen, picture_text(picture_name(p), screen.width(), screen.height(), show_density()));
+    // What --picture writes of this screen: the command's density is the
+    // drawing's over the supersampling's S^2.
+    GalleryEntry e;
+    e.picture = p;
+    e.width = screen.width() / supersample;
+    e.height = screen.height() / supersample;
+    e.density = show_density() / (supersample * supersample);
+    e.supersample = supersample;
+    std::vector<std::uint8_t> rgb;
+    const Image image = supersampled_image(
+        screen, supersample, rgb, picture_text(picture_name(p), e.width, e.height, e.density, supersample));
     const std::vector<std::uint8_t> bytes = image_format_of(path)->encode(image, why);
     if (!give_file(path, bytes, commits, why))
         return false;
     // The thumbnail after the picture, which it describes: a picture cut
-    // off from its thumbnail gets one from the index.
-    GalleryEntry e;
-    e.picture = p;
-    e.width = screen.width();
-    e.height = screen.height();
+    // off from its thumbnail gets one from the index.  It is made of the
+    // file's pixels, as the index makes it.
     e.bytes = bytes.size();
-    e.lit = lit_pixels(screen.data(), static_cast<std::size_t>(e.width) * static_cast<std::size_t>(e.height));
-    std::array<Rgb, 16> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = vga_rgb(image.palette[i]);
-    return give_file(thumbnail_path(dir, p), thumbnail_file(e, screen.data(), colours, why), commits, why);
+    PicturePixels pixels{image.pixels, image.kind, {}};
+    for (std::size_t i = 0; i < pixels.colours.size(); ++i)
+        pixels.colours[i] = vga_rgb(image.palette[i]);
+    e.lit = lit_pixels(pixels, static_cast<std::size_t>(e.width) * static_cast<std::size_t>(e.height));
+    return give_file(thumbnail_path(dir, p), thumbnail_file(e, pixels, why), commits, why);
 }
 
 int run_gallery(const Options& options)
@@ -147,12 +157,16 @@ int run_gallery(const Options& options)
     // The pages list the pictures of the selection that are there when the
     // run ends, however it ends but by a failed write.
     index.pictures = without_repeats(options.gallery.pictures);
-    index.width = config.width;
-    index.height = config.height;
+    // The screen drawn on is the files' size times the supersampling
+    // (options.h).
+    const int s = options.supersample;
+    index.width = config.width / s;
+    index.height = config.height / s;
+    index.density = picture_density(options.density, index.width, index.height, 1);
+    index.supersample = s;
     // Every picture at the gallery's density; the workers, made after
     // this, take it along.
-    set_show_density(picture_density(options.density, config.width, config.height, 1));
-    index.density = show_density();
+    set_show_density(index.density * s * s);
     const auto write_index = [&] {
         if (write_gallery_index(index, why))
             return true;
@@ -161,7 +175,7 @@ int run_gallery(const Options& options)
     };
 
     const std::vector<Picture> shard = shard_of(index.pictures, options.gallery.shard, options.gallery.shards);
-    const std::vector<Picture> todo = not_complete(shard, dir, config.width, config.height, jobs);
+    const std::vector<Picture> todo = not_complete(shard, index);
 
     // Each worker process sets up a headless platform of its own at its
     // first picture.  Its files are synced and renamed on a thread of its
@@ -179,7 +193,7 @@ int run_gallery(const Options& options)
                 return false;
             }
         }
-        return render_picture(*platform, todo[i], dir, *commits, failure);
+        return render_picture(*platform, todo[i], dir, *commits, failure, s);
     };
     work.finish = [&](std::string& failure) {
         if (!commits || commits->finish(failure))
@@ -207,7 +221,7 @@ int run_gallery(const Options& options)
     }
     // What a worker had under way, and what it had not yet committed, is not
     // in outcome.done: the folder tells.
-    const std::size_t missing = outcome.lost ? not_complete(todo, dir, config.width, config.height, jobs).size() : 0;
+    const std::size_t missing = outcome.lost ? not_complete(todo, index).size() : 0;
     if (missing > 0) {
         std::fprintf(stderr, "fracshow: %s: %zu of %zu pictures are missing; the same command goes on from there\n",
                      outcome.why.c_str(), missing, shard.size());

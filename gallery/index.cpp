@@ -18,20 +18,19 @@ namespace {
 
 constexpr int thumb_width = 160, thumb_height = 120;
 constexpr const char* manifest_name = "gallery.tsv";
-constexpr const char* manifest_header = "name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept\n";
+constexpr const char* manifest_header = "name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept\tsupersample\n";
 
 std::string file_of(const std::string& dir, const Picture& p) { return dir + "/" + picture_name(p) + ".png"; }
 
 std::size_t catalogue_index(const Picture& p) { return static_cast<std::size_t>(p.show) * 65536 + p.seed; }
 
-// The density a picture's command gives: --density K, else 1.
-int density_of(const std::string& command)
+// The value a picture's command gives its option (" --density "), else 1.
+int value_of(const std::string& command, const std::string& option)
 {
-    const std::string flag = " --density ";
-    const auto at = command.find(flag);
+    const auto at = command.find(option);
     if (at == std::string::npos)
         return 1;
-    const int k = std::atoi(command.c_str() + at + flag.size());
+    const int k = std::atoi(command.c_str() + at + option.size());
     return k > 0 ? k : 1;
 }
 
@@ -140,7 +139,8 @@ std::string page_html(const std::vector<PageSet>& sets, std::size_t which, std::
         html += "<figure><a href=\"" + name + ".png\"><img src=\"thumbs/" + name + ".png\" width=\"" +
                 std::to_string(t.width) + "\" height=\"" + std::to_string(t.height) + "\" alt=\"" + name +
                 "\" loading=\"lazy\"></a><figcaption>" + name + " &middot; " + percent(e.ink()) + "<code>" +
-                picture_command(e.picture, e.width, e.height, e.density) + "</code></figcaption></figure>\n";
+                picture_command(e.picture, e.width, e.height, e.density, e.supersample) +
+                "</code></figcaption></figure>\n";
     }
     html += "</main>\n" + links + "</body>\n</html>\n";
     return html;
@@ -149,8 +149,9 @@ std::string page_html(const std::vector<PageSet>& sets, std::size_t which, std::
 // What a thumbnail's text says of the picture file it was made from.
 std::string description_start(const GalleryEntry& e)
 {
-    return "of " + std::to_string(e.width) + "x" + std::to_string(e.height) + ", " + std::to_string(e.bytes) +
-           " bytes, ";
+    return "of " + std::to_string(e.width) + "x" + std::to_string(e.height) +
+           (e.supersample > 1 ? " supersampled " + std::to_string(e.supersample) : "") + ", " +
+           std::to_string(e.bytes) + " bytes, ";
 }
 std::string thumbnail_description(const GalleryEntry& e) { return description_start(e) + std::to_string(e.lit) + " lit"; }
 
@@ -178,14 +179,19 @@ std::optional<GalleryEntry> entry_of(const IndexRequest& r, const Picture& p, st
 {
     const std::string path = file_of(r.dir, p);
     const std::optional<PngInfo> info = read_png_info(path);
-    if (!info || !names_picture(*info, p) || (r.width > 0 && !picture_file_complete(path, p, r.width, r.height, r.density)))
+    if (!info || !names_picture(*info, p) ||
+        (r.width > 0 && !picture_file_complete(path, p, r.width, r.height, r.density, r.supersample)))
         return std::nullopt;
     GalleryEntry e;
     e.picture = p;
     e.width = info->width;
     e.height = info->height;
-    e.density = density_of(info->text.command);
+    e.density = value_of(info->text.command, " --density ");
+    e.supersample = value_of(info->text.command, " --supersample ");
     e.bytes = info->bytes;
+    // A file whose pixels are not what its command writes is no picture of the gallery.
+    if (info->kind != picture_kind(e.supersample))
+        return std::nullopt;
     const ThumbSize t = thumbnail_size(e.width, e.height);
     const std::optional<PngInfo> thumb = read_png_info(thumbnail_path(r.dir, p));
     if (thumb && thumb->width == t.width && thumb->height == t.height && thumb->text.name == info->text.name)
@@ -194,10 +200,12 @@ std::optional<GalleryEntry> entry_of(const IndexRequest& r, const Picture& p, st
             return e;
         }
     const std::optional<PngPicture> picture = read_png_picture(path);
-    if (!picture || picture->info.width != e.width || picture->info.height != e.height)
+    if (!picture || picture->info.width != e.width || picture->info.height != e.height ||
+        picture->info.kind != info->kind)
         return std::nullopt;
-    e.lit = lit_pixels(picture->pixels.data(), picture->pixels.size());
-    const std::vector<std::uint8_t> bytes = thumbnail_file(e, picture->pixels.data(), picture->colours, why);
+    const PicturePixels pixels{picture->pixels.data(), *picture->info.kind, picture->colours};
+    e.lit = lit_pixels(pixels, static_cast<std::size_t>(e.width) * static_cast<std::size_t>(e.height));
+    const std::vector<std::uint8_t> bytes = thumbnail_file(e, pixels, why);
     const std::string thumb_path = thumbnail_path(r.dir, p);
     if (bytes.empty() || !write_whole_file(thumb_path, bytes.data(), bytes.size(), why)) {
         why = "cannot write " + thumb_path + ": " + why;
@@ -238,11 +246,13 @@ ThumbSize thumbnail_size(int width, int height)
     return ThumbSize{static_cast<int>(std::max<std::int64_t>(1, th * w / h)), static_cast<int>(th)};
 }
 
-std::vector<std::uint8_t> thumbnail(const std::uint8_t* pixels, int width, int height,
-                                    const std::array<Rgb, 16>& colours, ThumbSize thumb)
+std::vector<std::uint8_t> thumbnail(const PicturePixels& pixels, int width, int height, ThumbSize thumb)
 {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(thumb.width) * static_cast<std::size_t>(thumb.height) * 3);
-    average_rgb(pixels, width, height, colours, thumb.width, thumb.height, out.data());
+    if (pixels.kind == PixelKind::rgb)
+        average_rgb(pixels.data, width, height, thumb.width, thumb.height, out.data());
+    else
+        average_rgb(pixels.data, width, height, pixels.colours, thumb.width, thumb.height, out.data());
     return out;
 }
 
@@ -251,11 +261,10 @@ std::string thumbnail_path(const std::string& dir, const Picture& p)
     return dir + "/thumbs/" + picture_name(p) + ".png";
 }
 
-std::vector<std::uint8_t> thumbnail_file(const GalleryEntry& e, const std::uint8_t* pixels,
-                                         const std::array<Rgb, 16>& colours, std::string& why)
+std::vector<std::uint8_t> thumbnail_file(const GalleryEntry& e, const PicturePixels& pixels, std::string& why)
 {
     const ThumbSize t = thumbnail_size(e.width, e.height);
-    const std::vector<std::uint8_t> rgb = thumbnail(pixels, e.width, e.height, colours, t);
+    const std::vector<std::uint8_t> rgb = thumbnail(pixels, e.width, e.height, t);
     Image image;
     image.width = t.width;
     image.height = t.height;
@@ -263,15 +272,21 @@ std::vector<std::uint8_t> thumbnail_file(const GalleryEntry& e, const std::uint8
     image.pixels = rgb.data();
     // Its name and program, and what it was made of; no command, which
     // draws the picture, not this.
-    image.text = picture_text(picture_name(e.picture), e.width, e.height, e.density);
+    image.text = picture_text(picture_name(e.picture), e.width, e.height, e.density, e.supersample);
     image.text.command.clear();
     image.text.description = thumbnail_description(e);
     return image_format_of(".png")->encode(image, why);
 }
 
-std::uint64_t lit_pixels(const std::uint8_t* pixels, std::size_t n)
+std::uint64_t lit_pixels(const PicturePixels& pixels, std::size_t n)
 {
-    return static_cast<std::uint64_t>(n - static_cast<std::size_t>(std::count(pixels, pixels + n, std::uint8_t{0})));
+    const std::uint8_t* p = pixels.data;
+    if (pixels.kind == PixelKind::indices)
+        return static_cast<std::uint64_t>(n - static_cast<std::size_t>(std::count(p, p + n, std::uint8_t{0})));
+    std::uint64_t lit = 0;
+    for (std::size_t i = 0; i < n; ++i, p += 3)
+        lit += (p[0] | p[1] | p[2]) != 0;
+    return lit;
 }
 
 std::vector<GalleryPage> gallery_pages(const std::vector<GalleryEntry>& entries)
@@ -332,8 +347,7 @@ std::string gallery_manifest(const std::vector<GalleryEntry>& entries)
         text += picture_name(e.picture) + "\t" + show_table[static_cast<std::size_t>(e.picture.show)].name + "\t" +
                 std::to_string(e.picture.seed) + "\t" + std::to_string(e.width) + "x" + std::to_string(e.height) +
                 "\t" + std::to_string(e.density) + "\t" + std::to_string(e.bytes) + "\t" + std::to_string(e.lit) + "\t" +
-                ink + "\t" +
-                (e.kept ? "yes" : "no") + "\n";
+                ink + "\t" + (e.kept ? "yes" : "no") + "\t" + std::to_string(e.supersample) + "\n";
     }
     return text;
 }
@@ -349,11 +363,12 @@ std::vector<GalleryEntry> parse_gallery_manifest(const std::string& text)
         char name[64], size[32], kept[8];
         char show[32];
         unsigned seed = 0;
-        int density = 0;
+        int density = 0, supersample = 1;
         unsigned long long bytes = 0, lit = 0;
         double ink = 0;
-        if (std::sscanf(line.c_str(), "%63[^\t]\t%31[^\t]\t%u\t%31[^\t]\t%d\t%llu\t%llu\t%lf\t%7s", name, show, &seed,
-                        size, &density, &bytes, &lit, &ink, kept) != 9)
+        const int fields = std::sscanf(line.c_str(), "%63[^\t]\t%31[^\t]\t%u\t%31[^\t]\t%d\t%llu\t%llu\t%lf\t%7[^\t]\t%d",
+                                       name, show, &seed, size, &density, &bytes, &lit, &ink, kept, &supersample);
+        if (fields < 9 || supersample < 1 || supersample > max_supersample)
             continue;
         std::string why;
         const std::optional<Picture> p = parse_picture(name, why);
@@ -363,6 +378,7 @@ std::vector<GalleryEntry> parse_gallery_manifest(const std::string& text)
             continue;
         e.picture = *p;
         e.density = density;
+        e.supersample = supersample;
         e.bytes = static_cast<std::size_t>(bytes);
         e.lit = lit;
         e.kept = std::string(kept) == "yes";

@@ -6,8 +6,9 @@
 //   thumbs/NAME.png  each picture scaled down into 160 x 120 by averaging
 //                    its colours (an RGB PNG file);
 //   gallery.tsv      a line for every picture: show, seed, size, density,
-//                    bytes, lit (its pixels that are not colour 0, the
-//                    background) and ink (lit over all its pixels);
+//                    bytes, lit (its pixels that are not black: of a
+//                    16-colour file those not colour 0, the background),
+//                    ink (lit over all its pixels) and supersampling;
 //   index.html ...   the contact sheet, pages of at most 500 pictures in page
 //                    sets: all of them, each show's, and all of them by ink.
 //
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "driver/pictures.h"
+#include "files/image_format.h"
 #include "platform/palette.h"
 
 namespace fracshow {
@@ -32,6 +34,7 @@ struct GalleryEntry {
     Picture picture;
     int width = 0, height = 0;
     int density = 1;           // the --density its command gives, else 1
+    int supersample = 1;       // the --supersample its command gives, else 1: an RGB file when more
     std::size_t bytes = 0;     // of its file
     std::uint64_t lit = 0;     // pixels other than colour 0
     bool kept = true;          // false: removed by --best (the manifest keeps its line)
@@ -46,25 +49,33 @@ struct ThumbSize {
 };
 ThumbSize thumbnail_size(int width, int height);
 
-// The picture of colour indices scaled down to thumb by averaging
-// (average_rgb, files/image_format.h).  Of a 640 x 480 picture each
-// thumbnail pixel is the mean of a 4 x 4 block.  Three bytes a pixel, row by
-// row.
-std::vector<std::uint8_t> thumbnail(const std::uint8_t* pixels, int width, int height,
-                                    const std::array<Rgb, 16>& colours, ThumbSize thumb);
+// A picture's pixels, row by row: colour indices, one byte each, showing
+// colours (a 16-colour file), or red, green and blue, three bytes each (a
+// supersampled one).
+struct PicturePixels {
+    const std::uint8_t* data = nullptr;
+    PixelKind kind = PixelKind::indices;
+    std::array<Rgb, 16> colours{}; // what each index shows
+};
 
-// The pixels of n that are not colour 0.
-std::uint64_t lit_pixels(const std::uint8_t* pixels, std::size_t n);
+// The picture scaled down to thumb by averaging its colours (average_rgb,
+// files/image_format.h).  Of a 640 x 480 picture each thumbnail pixel is
+// the mean of a 4 x 4 block.  Three bytes a pixel, row by row.
+std::vector<std::uint8_t> thumbnail(const PicturePixels& pixels, int width, int height, ThumbSize thumb);
+
+// The pixels of n that are not black: indices other than colour 0, the
+// background, or RGB pixels other than 0, 0, 0 (a supersampled pixel whose
+// block is not all background).
+std::uint64_t lit_pixels(const PicturePixels& pixels, std::size_t n);
 
 // DIR/thumbs/NAME.png.
 std::string thumbnail_path(const std::string& dir, const Picture& p);
-// The thumbnail file of e made of its picture's pixels (colour indices
-// showing colours): an RGB PNG whose text names the picture and describes
-// the file it was made from, "of 640x480, 16037 bytes, 46951 lit", so that
-// an index learns a picture's ink from its thumbnail's text alone.  Empty,
-// with the reason, on failure.
-std::vector<std::uint8_t> thumbnail_file(const GalleryEntry& e, const std::uint8_t* pixels,
-                                         const std::array<Rgb, 16>& colours, std::string& why);
+// The thumbnail file of e made of its picture's pixels: an RGB PNG whose
+// text names the picture and describes the file it was made from, "of
+// 640x480, 16037 bytes, 46951 lit" ("of 640x480 supersampled 4, ..." for
+// a supersampled one), so that an index learns a picture's ink from its
+// thumbnail's text alone.  Empty, with the reason, on failure.
+std::vector<std::uint8_t> thumbnail_file(const GalleryEntry& e, const PicturePixels& pixels, std::string& why);
 
 // Pictures on one page at most.
 inline constexpr std::size_t gallery_page_size = 500;
@@ -87,9 +98,11 @@ bool is_gallery_page(const std::string& name);
 
 // gallery.tsv: a header line, then a line for every entry, tab-separated:
 // name show seed size (WxH) density bytes lit ink (to four places) kept
-// (yes, or no for a picture removed by --best).
+// (yes, or no for a picture removed by --best) supersample.
 std::string gallery_manifest(const std::vector<GalleryEntry>& entries);
-// The entries of a manifest; lines that do not parse are left out.
+// The entries of a manifest; lines that do not parse are left out.  A line
+// without the last column (of a manifest written before it was there) has
+// supersample 1.
 std::vector<GalleryEntry> parse_gallery_manifest(const std::string& text);
 
 // How an index is made.
@@ -100,6 +113,7 @@ struct IndexRequest {
     std::vector<Picture> pictures;
     int width = 0, height = 0; // the size their files must have; 0: any
     std::int32_t density = 1;  // with a size: the density their files must have
+    int supersample = 1;       // with a size: the supersampling their files must have
     std::size_t best = 0;      // keep the files of this many, those with the most ink; 0: all
     int jobs = 1;              // threads that read the files and write the thumbnails
 };

@@ -6,7 +6,8 @@
 #   --size, --density (auto as its number) and --supersample;
 #   a supersampled file is the larger, denser picture with each block averaged
 #   (worked out here from that picture's own file), in RGB, for --record too;
-#   a gallery draws at its density, and a rerun at another density draws again;
+#   a gallery draws at its density (supersampled too), and a rerun at another
+#   density draws again;
 #   a long headless picture shows its progress on a terminal.
 # Usage: density_cli_test.sh PATH/TO/fracshow
 source "$(dirname "$0")/headless_lib.sh"
@@ -40,7 +41,8 @@ draws on 32000x32000, 1024 MB, more than 1 GB|$p --size 8000x8000 --supersample 
 would hold 16 colours|$p --supersample 2 --screenshot x.pcx
 --capture saves 16-colour PCX files|$p --supersample 2 --capture
 --supersample has no effect in a window of its own|--picture zap_auto-01000 --supersample 2
---supersample has no effect with --gallery|--gallery g --supersample 2
+draws on 32000x32000, 1024 MB, more than 1 GB|--gallery g --size 8000x8000 --supersample 4
+passes 2^31 - 1|--gallery g --density 2685 --supersample 2
 EOF
 [ ! -e g ] || fail "a refused gallery made its folder"
 # The largest density below the limit runs (a key ends it at once).
@@ -112,6 +114,11 @@ grep -qF -- "fracshow --picture zap_auto-01000 --density 2</code>" gd/index.html
 "$prog" $p --density 3 --screenshot three.png
 cmp -s gd/zap_auto-01000.png three.png || fail "a rerun at another density kept the old picture"
 [ "$(awk -F'\t' '$1 == "zap_auto-01000" { print $5 }' gd/gallery.tsv)" = 3 ] || fail "the manifest's density after the rerun: $(cat gd/gallery.tsv)"
+# auto is the files' size's own (960x480: 2), not the screen's drawn on.
+"$prog" --gallery gs --pictures zap_auto-01000 --size 960x480 --density auto --supersample 2 --jobs 1
+cmp -s gs/zap_auto-01000.png super.png || fail "the supersampled gallery's picture at density auto is not the --picture one"
+[ "$(awk -F'\t' '$1 == "zap_auto-01000" { print $5 "/" $10 }' gs/gallery.tsv)" = 2/2 ] ||
+    fail "the manifest's density and supersampling: $(cat gs/gallery.tsv)"
 
 echo "progress on a terminal"
 script -qec "$prog $p --density 2000 --screenshot long.png" /dev/null > tty.out || fail "under a terminal: $(cat tty.out)"

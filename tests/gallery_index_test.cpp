@@ -197,10 +197,11 @@ TEST(GalleryIndex, ThumbnailsAverageTheBlocksOfTheirPixelsRoundingHalfUp)
         EXPECT_EQ(t.height, s.thumb.height) << s.width << "x" << s.height;
     }
 
-    // Noise of all 16 colours, scaled down evenly (4 x 4 blocks) and
-    // unevenly; the straightforward computation: the pixels whose columns
-    // and rows start the thumbnail pixel's share of the picture at or after
-    // its left and top edge, and before the next one's.
+    // Noise of all 16 colours, and RGB noise of every value (a supersampled
+    // picture's pixels), scaled down evenly (4 x 4 blocks) and unevenly; the
+    // straightforward computation: the pixels whose columns and rows start
+    // the thumbnail pixel's share of the picture at or after its left and
+    // top edge, and before the next one's.
     std::array<Rgb, 16> colours{};
     for (int i = 0; i < 16; ++i)
         colours[static_cast<std::size_t>(i)] = index_rgb(i);
@@ -208,63 +209,90 @@ TEST(GalleryIndex, ThumbnailsAverageTheBlocksOfTheirPixelsRoundingHalfUp)
         int width, height;
         ThumbSize thumb;
     } cases[] = {{16, 12, {4, 3}}, {7, 5, {3, 2}}, {11, 3, {4, 3}}, {5, 5, {1, 1}}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.width * c.height));
-        std::uint32_t state = 99;
-        for (std::uint8_t& p : pixels) {
-            state = state * 1664525u + 1013904223u;
-            p = static_cast<std::uint8_t>(state >> 28);
-        }
-        const std::vector<std::uint8_t> got = thumbnail(pixels.data(), c.width, c.height, colours, c.thumb);
-        ASSERT_EQ(got.size(), static_cast<std::size_t>(c.thumb.width * c.thumb.height * 3));
-        const auto edge = [](int k, int size, int parts) { return (k * size + parts - 1) / parts; }; // ceil
-        for (int ty = 0; ty < c.thumb.height; ++ty)
-            for (int tx = 0; tx < c.thumb.width; ++tx) {
-                unsigned sum[3] = {}, n = 0;
-                for (int y = edge(ty, c.height, c.thumb.height); y < edge(ty + 1, c.height, c.thumb.height); ++y)
-                    for (int x = edge(tx, c.width, c.thumb.width); x < edge(tx + 1, c.width, c.thumb.width); ++x) {
-                        const Rgb rgb = colours[pixels[static_cast<std::size_t>(y * c.width + x)]];
-                        sum[0] += rgb.r;
-                        sum[1] += rgb.g;
-                        sum[2] += rgb.b;
-                        ++n;
-                    }
-                for (int k = 0; k < 3; ++k)
-                    EXPECT_EQ(got[static_cast<std::size_t>((ty * c.thumb.width + tx) * 3 + k)], (sum[k] + n / 2) / n)
-                        << tx << "," << ty;
+    for (const PixelKind kind : {PixelKind::indices, PixelKind::rgb})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                         (kind == PixelKind::rgb ? " RGB" : " indices"));
+            const std::size_t per_pixel = kind == PixelKind::rgb ? 3 : 1;
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.width * c.height) * per_pixel);
+            std::uint32_t state = 99;
+            for (std::uint8_t& p : pixels) {
+                state = state * 1664525u + 1013904223u;
+                p = static_cast<std::uint8_t>(state >> (kind == PixelKind::rgb ? 24 : 28));
             }
-    }
+            const auto colour = [&](int x, int y) {
+                const std::uint8_t* p = &pixels[static_cast<std::size_t>(y * c.width + x) * per_pixel];
+                return kind == PixelKind::rgb ? Rgb{p[0], p[1], p[2]} : colours[*p];
+            };
+            const std::vector<std::uint8_t> got = thumbnail({pixels.data(), kind, colours}, c.width, c.height, c.thumb);
+            ASSERT_EQ(got.size(), static_cast<std::size_t>(c.thumb.width * c.thumb.height * 3));
+            const auto edge = [](int k, int size, int parts) { return (k * size + parts - 1) / parts; }; // ceil
+            for (int ty = 0; ty < c.thumb.height; ++ty)
+                for (int tx = 0; tx < c.thumb.width; ++tx) {
+                    unsigned sum[3] = {}, n = 0;
+                    for (int y = edge(ty, c.height, c.thumb.height); y < edge(ty + 1, c.height, c.thumb.height); ++y)
+                        for (int x = edge(tx, c.width, c.thumb.width); x < edge(tx + 1, c.width, c.thumb.width); ++x) {
+                            const Rgb rgb = colour(x, y);
+                            sum[0] += rgb.r;
+                            sum[1] += rgb.g;
+                            sum[2] += rgb.b;
+                            ++n;
+                        }
+                    for (int k = 0; k < 3; ++k)
+                        EXPECT_EQ(got[static_cast<std::size_t>((ty * c.thumb.width + tx) * 3 + k)],
+                                  (sum[k] + n / 2) / n)
+                            << tx << "," << ty;
+                }
+        }
 
     // Half rounds up: black and 0x55 average to 0x2b, not 0x2a.
     const std::uint8_t two[] = {0, 8}; // 8: dark grey, 0x55 0x55 0x55
-    EXPECT_EQ(thumbnail(two, 2, 1, colours, {1, 1}), (std::vector<std::uint8_t>{0x2b, 0x2b, 0x2b}));
+    EXPECT_EQ(thumbnail({two, PixelKind::indices, colours}, 2, 1, {1, 1}), (std::vector<std::uint8_t>{0x2b, 0x2b, 0x2b}));
+    const std::uint8_t two_rgb[] = {0, 1, 254, 0, 2, 255};
+    EXPECT_EQ(thumbnail({two_rgb, PixelKind::rgb, {}}, 2, 1, {1, 1}), (std::vector<std::uint8_t>{0, 2, 255}));
 
+    // Lit: not colour 0 of indices, not black of RGB, in any channel.
     const std::uint8_t some[] = {0, 1, 0, 15, 0, 0, 9};
-    EXPECT_EQ(lit_pixels(some, 7), 3u);
+    EXPECT_EQ(lit_pixels({some, PixelKind::indices, colours}, 7), 3u);
+    const std::uint8_t some_rgb[] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 255, 255, 255};
+    EXPECT_EQ(lit_pixels({some_rgb, PixelKind::rgb, {}}, 7), 4u);
 }
 
 TEST(GalleryIndex, TheManifestReadsBackAndSkipsWhatIsNotALine)
 {
     std::vector<GalleryEntry> entries = entries_of({2, 1, 3}, true);
     entries[1].density = 7;
+    entries[2].supersample = 4;
     entries[4].width = 1920;
     entries[4].height = 1080;
     const std::string text = gallery_manifest(entries);
-    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept\n");
-    EXPECT_NE(text.find("\nzap_auto-00003\tzap_auto\t3\t1920x1080\t1\t10001\t7919\t0.0038\tyes\n"), std::string::npos)
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept\tsupersample\n");
+    EXPECT_NE(text.find("\nzap_auto-00003\tzap_auto\t3\t1920x1080\t1\t10001\t7919\t0.0038\tyes\t1\n"), std::string::npos)
         << text;
+    EXPECT_NE(text.find("\nleafauto-00000\tleafauto\t0\t640x480\t1\t10000\t0\t0.0000\tyes\t4\n"), std::string::npos)
+        << text;
+    // A line of a manifest from before the supersampling's column is a
+    // 16-colour picture's.
+    std::vector<GalleryEntry> want = entries;
+    want.push_back(entries_of({1, 0, 0})[0]);
+    want.back().picture = Picture{1, 9};
+    want.back().lit = 5;
     const std::vector<GalleryEntry> back = parse_gallery_manifest(
-        text + "ofrac-1\tofrac\t1\t640x480\t1\t1\t1\t0.0000\tyes\nnonsense\n\nofrac-00009\tofrac\t9\t0x480\t1\t1\t1\t0\tyes\n");
-    ASSERT_EQ(back.size(), entries.size());
+        text + "ofrac-1\tofrac\t1\t640x480\t1\t1\t1\t0.0000\tyes\t1\nnonsense\n\n"
+               "ofrac-00009\tofrac\t9\t0x480\t1\t1\t1\t0\tyes\t1\n"
+               "ofrac-00010\tofrac\t10\t640x480\t1\t1\t1\t0\tyes\t9\n"
+               "leafauto-00009\tleafauto\t9\t640x480\t1\t10000\t5\t0.0000\tyes\n");
+    ASSERT_EQ(back.size(), want.size());
     for (std::size_t i = 0; i < back.size(); ++i) {
-        EXPECT_EQ(back[i].picture, entries[i].picture);
-        EXPECT_EQ(back[i].width, entries[i].width);
-        EXPECT_EQ(back[i].height, entries[i].height);
-        EXPECT_EQ(back[i].density, entries[i].density);
-        EXPECT_EQ(back[i].bytes, entries[i].bytes);
-        EXPECT_EQ(back[i].lit, entries[i].lit);
-        EXPECT_EQ(back[i].kept, entries[i].kept);
+        EXPECT_EQ(back[i].picture, want[i].picture);
+        EXPECT_EQ(back[i].width, want[i].width);
+        EXPECT_EQ(back[i].height, want[i].height);
+        EXPECT_EQ(back[i].density, want[i].density);
+        EXPECT_EQ(back[i].supersample, want[i].supersample);
+        EXPECT_EQ(back[i].bytes, want[i].bytes);
+        EXPECT_EQ(back[i].lit, want[i].lit);
+        EXPECT_EQ(back[i].kept, want[i].kept);
     }
 }
 

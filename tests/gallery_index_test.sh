@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # A gallery's index is made of the files in its folder:
 #   gallery.tsv has a line for every picture, its bytes its file's size, lit
-#   its pixels that are not colour 0, ink lit over all; every thumbnail is
-#   its picture's 4 x 4 blocks of colours averaged, rounded half up; the
-#   pages list exactly the pictures that are there;
+#   its pixels that are not black (of a 16-colour file: not colour 0), ink
+#   lit over all, its supersampling that of its command and its pixels (RGB
+#   when supersampled); every thumbnail is its picture's blocks of colours
+#   averaged, rounded half up; the pages list exactly the pictures that are
+#   there;
 #   --best N keeps the files of the N with the most ink, and the lines of all;
 #   a list with repeats renders each picture once;
 #   after Ctrl-C the pages list only the pictures done;
-#   a rerun makes the same index without reading the pictures again.
+#   a rerun makes the same index without reading the pictures again;
+#   a supersampled gallery's files are --picture's prints, byte for byte, and
+#   --index-only makes its index again, and that of a folder of both kinds,
+#   as the runs that rendered them did.
 # Usage: gallery_index_test.sh PATH/TO/fracshow
 source "$(dirname "$0")/headless_lib.sh"
 
@@ -18,10 +23,10 @@ import glob, os, re, sys
 from PIL import Image
 d = sys.argv[1]
 lines = open(f'{d}/gallery.tsv').read().splitlines()
-assert lines[0] == 'name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept', lines[0]
+assert lines[0] == 'name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept\tsupersample', lines[0]
 kept, gone = set(), set()
 for i, line in enumerate(lines[1:]):
-    name, show, seed, size, density, size_bytes, lit, ink, k = line.split('\t')
+    name, show, seed, size, density, size_bytes, lit, ink, k, s = line.split('\t')
     assert name == f'{show}-{int(seed):05d}' and density == '1', line
     path = f'{d}/{name}.png'
     if k == 'no':
@@ -32,18 +37,24 @@ for i, line in enumerate(lines[1:]):
     im = Image.open(path)
     w, h = im.size
     assert size == f'{w}x{h}' and int(size_bytes) == os.path.getsize(path), line
-    assert int(lit) == w * h - im.histogram()[0], line
+    command = im.text['Comment']
+    assert (s != '1') == command.endswith(f' --supersample {s}') and im.mode == ('P' if s == '1' else 'RGB'), (line, command, im.mode)
+    rgb = im.convert('RGB').tobytes()
+    black = im.histogram()[0] if im.mode == 'P' else sum(rgb[j:j + 3] == b'\0\0\0' for j in range(0, len(rgb), 3))
+    assert int(lit) == w * h - black, line
     assert ink == f'{int(lit) / (w * h):.4f}', line
     thumb = Image.open(f'{d}/thumbs/{name}.png')
-    assert thumb.mode == 'RGB' and thumb.size == (w // 4, h // 4), (name, thumb.mode, thumb.size)
-    if i < 3:  # the averaging, the straightforward way
-        rgb = im.convert('RGB').tobytes()
+    tw, th = thumb.size
+    assert thumb.mode == 'RGB' and tw == 160 and w % tw == 0 and h % th == 0, (name, thumb.mode, thumb.size)
+    if i < 3:  # the averaging of bx x by blocks, the straightforward way
+        bx, by = w // tw, h // th
+        n = bx * by
         want = bytearray()
-        for ty in range(h // 4):
-            for tx in range(w // 4):
+        for ty in range(th):
+            for tx in range(tw):
                 for c in range(3):
-                    s = sum(rgb[((4 * ty + y) * w + 4 * tx + x) * 3 + c] for y in range(4) for x in range(4))
-                    want.append((s + 8) // 16)
+                    t = sum(rgb[((by * ty + y) * w + bx * tx + x) * 3 + c] for y in range(by) for x in range(bx))
+                    want.append((t + n // 2) // n)
         assert thumb.tobytes() == bytes(want), name
 files = {os.path.basename(p)[:-4] for p in glob.glob(f'{d}/*.png')}
 assert files == kept, ('files not listed', files - kept, 'listed, not there', kept - files)
@@ -109,4 +120,35 @@ wait "$pid" || status=$?
 check stopped
 n=$(tail -n +2 stopped/gallery.tsv | wc -l)
 [ "$n" -ge 30 ] && [ "$n" -lt 3000 ] || fail "$n pictures listed after the stop"
+
+echo "a supersampled gallery: --picture's prints, indexed again from its files alone"
+prints=ofrac-56529,leafauto-00017,zap_auto-01000,zap_auto-00005
+"$prog" --gallery ss --pictures "$prints" --size 320x240 --supersample 2 --jobs 2
+check ss
+for n in ${prints//,/ }; do
+    "$prog" --headless --picture "$n" --size 320x240 --supersample 2 --screenshot print.png
+    cmp -s print.png "ss/$n.png" || fail "the gallery's $n is not the --picture print"
+done
+grep -qF -- "fracshow --picture zap_auto-01000 --size 320x240 --supersample 2</code>" ss/index.html ||
+    fail "the page's command: $(grep -o 'zap_auto-01000 [^<]*' ss/index.html)"
+cp -r ss ss.before
+touch -d 2000-01-01 ss/thumbs/*.png
+"$prog" --gallery ss --pictures "$prints" --size 320x240 --supersample 2 --jobs 2
+diff -r ss.before ss > /dev/null || fail "the rerun made another index: $(diff -r ss.before ss | head -n 5)"
+[ -z "$(find ss/thumbs -name '*.png' -newermt 2000-01-02)" ] || fail "the rerun wrote the prints' thumbnails again"
+mkdir rebuilt
+cp ss/*.png rebuilt/
+"$prog" --gallery rebuilt --index-only --jobs 2
+diff -r ss rebuilt > /dev/null || fail "--index-only made another index: $(diff -r ss rebuilt | head -n 5)"
+# Prints and 16-colour pictures in one folder: each keeps the thumbnail and the line its own run gave it.
+"$prog" --gallery plain --pictures ofrac-00001,leafauto-00002,zap_auto-00003 --size 320x240 --jobs 2
+mkdir mixed
+cp ss/*.png plain/*.png mixed/
+"$prog" --gallery mixed --index-only --jobs 2
+check mixed
+for t in ss/thumbs/*.png plain/thumbs/*.png; do
+    cmp -s "$t" "mixed/thumbs/$(basename "$t")" || fail "the mixed folder's thumbnail of $t is not its run's"
+done
+cmp -s <(tail -q -n +2 ss/gallery.tsv plain/gallery.tsv | sort) <(tail -n +2 mixed/gallery.tsv | sort) ||
+    fail "the mixed folder's manifest is not its runs' lines: $(cat mixed/gallery.tsv)"
 echo "ok"

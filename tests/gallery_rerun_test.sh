@@ -3,6 +3,7 @@
 #   every file that is not the complete picture the rerun asks for (empty,
 #   cut short, a link, another picture's file, another size) is drawn again,
 #   and only those;
+#   a rerun at another supersampling, or without, draws every picture again;
 #   the temporary files of a gallery killed outright are removed by the next
 #   run, and a run never removes those of a writer that still runs.
 # Usage: gallery_rerun_test.sh PATH/TO/fracshow
@@ -39,6 +40,24 @@ PY
 "$prog" --headless --picture "${names[0]%.png}" --size 320x200 --screenshot small.png
 cmp -s small.png "g/${names[0]}" || fail "the 320x200 picture is not the --picture screenshot"
 grep -q "height=\"100\"" g/index.html || fail "the page does not show 320x200 thumbnails"
+
+echo "a rerun at another supersampling draws every picture again"
+# The folder goes from 16 colours to prints of S = 2, to S = 3 and back;
+# each time it must be what a fresh run at that S makes.
+sizes="--pictures 5 --size 320x240 --jobs 2"
+for s in 1 2 3; do
+    # shellcheck disable=SC2086
+    "$prog" --gallery "fresh$s" $sizes --supersample $s
+done
+for s in 1 2 3 1 2; do
+    # shellcheck disable=SC2086
+    "$prog" --gallery redone $sizes --supersample $s
+    diff -r "fresh$s" redone > /dev/null || fail "the rerun at S = $s: $(diff -r "fresh$s" redone | head -n 5)"
+done
+ls -i redone/*.png > kept.before
+# shellcheck disable=SC2086
+"$prog" --gallery redone $sizes --supersample 2
+ls -i redone/*.png | cmp -s - kept.before || fail "a rerun at the same supersampling rewrote its prints"
 
 echo "the next run removes what a gallery killed outright left"
 setsid "$prog" --gallery killed --pictures 3000 --jobs 4 2> killed.err &

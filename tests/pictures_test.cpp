@@ -142,7 +142,7 @@ TEST(Pictures, APictureIsDrawnWithItsSeedAndWholeBudgetWhateverCameBefore)
     EXPECT_NE(std::count_if(b_first.begin(), b_first.end(), [](std::uint8_t v) { return v >= 9; }), 0);
 }
 
-TEST(Pictures, ARerunTakesOnlyTheWholeFileOfThePictureAtItsSize)
+TEST(Pictures, ARerunTakesOnlyTheWholeFileOfThePictureAtItsSizeAndSupersampling)
 {
     namespace fs = std::filesystem;
     using testing_support::read_text;
@@ -175,6 +175,21 @@ TEST(Pictures, ARerunTakesOnlyTheWholeFileOfThePictureAtItsSize)
         const std::vector<std::uint8_t> png = encode_png(screen_image(platform.screen(), text), e);
         return bytes_as(std::string(png.begin(), png.end()));
     };
+    // A print of S = 2 as the header and text go: RGB, its command naming
+    // --supersample 2; the pixels are not looked at.
+    const auto rgb_with = [&](const ImageText& text) {
+        std::vector<std::uint8_t> pixels(640 * 480 * 3, 7);
+        Image image;
+        image.width = 640;
+        image.height = 480;
+        image.kind = PixelKind::rgb;
+        image.pixels = pixels.data();
+        image.text = text;
+        std::string e;
+        const std::vector<std::uint8_t> png = encode_png(image, e);
+        return bytes_as(std::string(png.begin(), png.end()));
+    };
+    const ImageText print = picture_text("ofrac-56529", 640, 480, 1, 2);
     draw(platform, p);
     ImageText newer = picture_text("ofrac-56529", 640, 480);
     newer.program = "fracshow 99.0";
@@ -186,6 +201,7 @@ TEST(Pictures, ARerunTakesOnlyTheWholeFileOfThePictureAtItsSize)
         std::function<void(const fs::path&)> make;
         int width, height;
         bool complete;
+        int supersample = 1; // asked for
     };
     const std::vector<Case> cases = {
         {"the file as the gallery writes it", bytes_as(bytes), 640, 480, true},
@@ -201,12 +217,19 @@ TEST(Pictures, ARerunTakesOnlyTheWholeFileOfThePictureAtItsSize)
         {"a link to the complete file", [&](const fs::path& f) { fs::create_symlink(good, f); }, 640, 480, false},
         {"a folder", [](const fs::path& f) { fs::create_directory(f); }, 640, 480, false},
         {"missing", [](const fs::path&) {}, 640, 480, false},
+        {"a print asked for at its supersampling", rgb_with(print), 640, 480, true, 2},
+        {"a print asked for at another", rgb_with(print), 640, 480, false, 3},
+        {"a print asked for without", rgb_with(print), 640, 480, false},
+        {"the 16-colour file asked for supersampled", bytes_as(bytes), 640, 480, false, 2},
+        {"16 colours under a print's command", encoded_with(print), 640, 480, false, 2},
+        {"RGB under a 16-colour file's command", rgb_with(picture_text("ofrac-56529", 640, 480)), 640, 480, false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const fs::path f = d / std::to_string(i) / "ofrac-56529.png";
         fs::create_directory(f.parent_path());
         cases[i].make(f);
-        EXPECT_EQ(picture_file_complete(f.string(), p, cases[i].width, cases[i].height), cases[i].complete)
+        EXPECT_EQ(picture_file_complete(f.string(), p, cases[i].width, cases[i].height, 1, cases[i].supersample),
+                  cases[i].complete)
             << cases[i].what;
     }
 }
