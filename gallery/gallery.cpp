@@ -104,6 +104,8 @@ bool render_picture(Platform& platform, const Picture& p, const std::string& dir
 {
     set_up_picture(platform, p);
     show_table[static_cast<std::size_t>(p.show)].run(0);
+    if (platform.closed())
+        return true; // given up: nothing of it is written
     const Screen& screen = platform.screen();
     const std::string path = file_of(dir, p);
     // What --picture writes of this screen: the command's density is the
@@ -190,10 +192,24 @@ int run_gallery(const Options& options)
             commits.emplace();
             if (!start_shows()) {
                 failure = "cannot open the screen";
-                return false;
+                return Item::failed;
             }
+            // A stop gives up the picture under way, so that a print that
+            // takes minutes stops as soon as one that takes milliseconds:
+            // every 2^20 iterations, 10 to 100 ms, the show is ended as by
+            // a key when the work is being stopped.  The polls only count,
+            // so the pictures are drawn as without them.
+            Platform& here = *platform;
+            here.report_polls(
+                [&here](std::int64_t) {
+                    if (work_stopping())
+                        here.request_close();
+                },
+                1 << 20);
         }
-        return render_picture(*platform, todo[i], dir, *commits, failure, s);
+        if (!render_picture(*platform, todo[i], dir, *commits, failure, s))
+            return Item::failed;
+        return platform->closed() ? Item::stopped : Item::done;
     };
     work.finish = [&](std::string& failure) {
         if (!commits || commits->finish(failure))

@@ -49,7 +49,9 @@ bool picture_file_complete(const std::string& path, const Picture& p, int width,
 // supersample^2) and gives its file, DIR/NAME.png, and then its thumbnail,
 // DIR/thumbs/NAME.png (the folder must be there), to commits.  False, with
 // the reason, when it cannot be written, or when a file given to commits
-// before could not.
+// before could not.  When the platform was asked to close during the
+// drawing (Platform::request_close) the picture is cut short, and nothing
+// is written: true, and platform.closed() tells.
 bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
                     std::string& why, int supersample = 1);
 

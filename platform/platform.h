@@ -124,8 +124,14 @@ public:
     int kbhit_slow();
     std::int32_t time_slow();
     int getch();
-    // The window was asked to close (by its close button or SIGTERM).
+    // The window was asked to close (by its close button or SIGTERM), or
+    // request_close was called.
     bool closed() const { return closed_; }
+    // Asks for the end as a close does: from the next slow poll on (the
+    // next report of report_polls, for one) a key waits, and the show under
+    // way ends.  Headless, where nothing else closes, it is how a long
+    // picture is given up.
+    void request_close() { closed_ = true; }
 
     std::int64_t kbhit_calls() const;
 

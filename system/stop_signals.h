@@ -1,7 +1,7 @@
 // SIGTERM, SIGINT and SIGHUP as a request to stop, where no real key ends
 // the program: in a window of someone else's (a screensaver daemon's) the
 // rotation then ends as after a key, a headless run after its turn, a gallery
-// after the pictures under way.  The handler only sets a flag and wakes a
+// giving up the pictures under way.  The handler only sets a flag and wakes a
 // waiting display through a pipe; the platform looks at the flag in its slow
 // poll path.
 #pragma once

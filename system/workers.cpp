@@ -35,6 +35,9 @@ struct Shared {
 static_assert(std::atomic<std::size_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the counters are shared between processes");
 
+// In a worker, what it shares with the caller.
+Shared* shared_here = nullptr;
+
 void fail(Shared& shared, const std::string& why)
 {
     if (shared.failed.exchange(1) == 0)
@@ -44,14 +47,18 @@ void fail(Shared& shared, const std::string& why)
 [[noreturn]] void worker(Shared& shared, std::size_t count, const Work& work)
 {
     std::string why;
-    while (!stop_requested() && shared.stop.load() == 0 && shared.failed.load() == 0) {
+    shared_here = &shared;
+    while (!work_stopping()) {
         const std::size_t i = shared.next.fetch_add(1);
         if (i >= count)
             break;
-        if (!work.item(i, why)) {
+        const Item end = work.item(i, why);
+        if (end == Item::failed) {
             fail(shared, why);
             break;
         }
+        if (end == Item::stopped)
+            break;
         shared.done.fetch_add(1);
     }
     if (work.finish && !work.finish(why))
@@ -88,6 +95,12 @@ std::string how_it_ended(int status)
 }
 
 } // namespace
+
+bool work_stopping()
+{
+    return shared_here != nullptr &&
+           (stop_requested() || shared_here->stop.load() != 0 || shared_here->failed.load() != 0);
+}
 
 int available_cores()
 {

@@ -5,7 +5,8 @@
 //
 // Once catch_stop_signals (system/stop_signals.h) has been called, Ctrl-C,
 // SIGTERM or SIGHUP stops the work within one item: no worker starts an item
-// after it, and the one under way is finished.  The first item that fails
+// after it, and the one under way is finished, or given up when it looks at
+// work_stopping and answers Item::stopped.  The first item that fails
 // stops the others the same way, and so does a worker that ends before its
 // work: killed, or stopped by a signal sent to it alone.  The workers never
 // outlive the caller: when it dies, they are killed.
@@ -30,9 +31,13 @@ struct WorkOutcome {
 // The number of processors this process may run on.
 int available_cores();
 
+// How an item ended: done; failed, for the reason in why; or given up,
+// unfinished, because the work is being stopped (work_stopping).
+enum class Item { done, failed, stopped };
+
 struct Work {
-    // Does item index; false, with the reason in why, when it failed.
-    std::function<bool(std::size_t index, std::string& why)> item;
+    // Does item index.
+    std::function<Item(std::size_t index, std::string& why)> item;
     // Called in each worker after its last item, stopped or not: what the
     // worker still has to finish; false, with the reason, when it failed.
     std::function<bool(std::string& why)> finish;
@@ -49,5 +54,11 @@ void on_threads(std::size_t count, int threads, const std::function<void(std::si
 
 // Runs work.item(i) for every i in 0..count-1 in jobs worker processes.
 WorkOutcome run_workers(std::size_t count, int jobs, const Work& work);
+
+// In a worker of run_workers: the work is being stopped (a stop signal, the
+// caller's stop, another item's failure), so that an item that takes long
+// can give up where it is.  Cheap enough to ask a few times a second; false
+// outside the workers.
+bool work_stopping();
 
 } // namespace fracshow

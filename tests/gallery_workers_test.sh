@@ -6,7 +6,11 @@
 #   workers too, within a second;
 #   a worker that ends before its work, killed or stopped by a signal of its
 #   own, ends the gallery with one line naming the pictures missing and
-#   status 1, and the files that are there are complete.
+#   status 1, and the files that are there are complete;
+#   a stop gives up the pictures under way, however long they would take:
+#   Ctrl-C (to the whole process group) or SIGTERM (to the gallery alone)
+#   during a print of half a minute ends the gallery at once, by its status,
+#   with no file of the print.
 # Usage: gallery_workers_test.sh PATH/TO/fracshow
 source "$(dirname "$0")/headless_lib.sh"
 
@@ -83,5 +87,31 @@ for c in TERM:all HUP:all KILL:all KILL:one; do
     grep -q "^fracshow: a worker was ended by signal [0-9]* (.*): $missing of 5000 pictures are missing; " "$dir.msg" ||
         fail "$c: $missing pictures are missing, but it says: $(cat "$dir.msg")"
     whole "$c" "$dir"/*.png
+done
+
+echo "a stop gives up a long picture"
+# SIGNAL:TO:STATUS, TO the gallery's process group (a terminal's Ctrl-C) or the gallery alone.
+for c in INT:group:130 TERM:gallery:143; do
+    sig=${c%%:*} to=${c#*:} status=${c##*:}
+    to=${to%:*}
+    dir="print-$sig"
+    # About 320 million iterations on a screen of 7680x4320: half a minute or more.
+    setsid "$prog" --gallery "$dir" --pictures leafauto-00017 --size 1920x1080 --supersample 4 --density 100 \
+        --jobs 1 2> "$dir.err" &
+    pid=$!
+    track "$pid"
+    for _ in $(seq 100); do [ -n "$(workers "$pid" 2> /dev/null)" ] && break; sleep 0.05; done
+    ws=$(workers "$pid")
+    # shellcheck disable=SC2086
+    track $ws
+    sleep 0.5 # the worker is drawing
+    if [ "$to" = group ]; then kill -"$sig" -- "-$pid"; else kill -"$sig" "$pid"; fi
+    for _ in $(seq 100); do ended "$pid" && break; sleep 0.05; done
+    ended "$pid" || fail "$c: the gallery still draws 5 s after the stop"
+    got=0
+    wait "$pid" || got=$?
+    [ "$got" = "$status" ] || fail "$c: status $got: $(cat "$dir.err")"
+    [ -z "$(ls -A "$dir" | grep '\.png$\|\.part$')" ] || fail "$c: files of the print were left: $(ls -A "$dir")"
+    [ -z "$(ls -A "$dir/thumbs")" ] || fail "$c: a thumbnail was left: $(ls -A "$dir/thumbs")"
 done
 echo "ok"
