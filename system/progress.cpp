@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+
+#include "system/terminal.h"
 
 namespace fracshow {
 
@@ -45,11 +48,21 @@ std::string Progress::line(std::size_t done, double seconds) const
     const std::string left = rate > 0 ? clock_time(static_cast<double>(total_ - done) / rate) : "?";
     char text[256];
     if (terminal_) {
-        const int filled = total_ > 0 ? static_cast<int>(bar_width * done / total_) : bar_width;
-        const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
-                                std::string(static_cast<std::size_t>(bar_width - filled), '.');
-        std::snprintf(text, sizeof text, "\r[%s] %zu/%zu %s  %.1f/s  %s left ", bar.c_str(), done, total_, what_.c_str(),
-                      rate, left.c_str());
+        // One line short of the terminal's width, padded to it, so that the
+        // carriage return goes back to its start (a line that wrapped would
+        // leave a copy of itself on every redraw) and a shorter line covers
+        // a longer one; the bar narrows to make room, and goes below 10.
+        std::snprintf(text, sizeof text, "%zu/%zu %s  %.1f/s  %s left", done, total_, what_.c_str(), rate,
+                      left.c_str());
+        const std::size_t room = static_cast<std::size_t>(std::max(error_columns() - 1, 1));
+        std::string out = text;
+        const std::size_t width = std::min<std::size_t>(bar_width, room > out.size() + 3 ? room - out.size() - 3 : 0);
+        if (width >= 10) {
+            const std::size_t filled = total_ > 0 ? width * done / total_ : width;
+            out = "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] " + out;
+        }
+        out.resize(room, ' ');
+        return "\r" + out;
     } else {
         std::snprintf(text, sizeof text, "fracshow: %zu of %zu %s, %.1f a second, %s left\n", done, total_,
                       what_.c_str(), rate, left.c_str());

@@ -7,11 +7,28 @@
 
 namespace fracshow {
 
-int output_columns()
+namespace {
+
+int terminal_columns(int fd)
 {
     winsize size{};
-    if (::isatty(STDOUT_FILENO) == 1 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    if (::isatty(fd) == 1 && ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
+    return 0;
+}
+
+} // namespace
+
+int error_columns()
+{
+    const int columns = terminal_columns(STDERR_FILENO);
+    return columns > 0 ? columns : 80;
+}
+
+int output_columns()
+{
+    if (const int columns = terminal_columns(STDOUT_FILENO); columns > 0)
+        return columns;
     if (const char* columns = std::getenv("COLUMNS"); columns != nullptr && *columns >= '0' && *columns <= '9') {
         char* end = nullptr;
         const long n = std::strtol(columns, &end, 10);

@@ -124,4 +124,13 @@ echo "progress on a terminal"
 script -qec "$prog $p --density 2000 --screenshot long.png" /dev/null > tty.out || fail "under a terminal: $(cat tty.out)"
 grep -q "/400 million iterations of zap_auto-01000" tty.out || fail "no progress bar: $(cat tty.out)"
 grep -q "400/400 million iterations" tty.out || fail "the bar does not end full: $(cat tty.out)"
+# Each redraw fits the terminal's line, or the carriage return would not
+# take it back to its start: on a narrow terminal the bar narrows.
+for cols in 80 50; do
+    script -qec "stty cols $cols; $prog $p --density 2000 --screenshot long.png" /dev/null > tty.out ||
+        fail "under a terminal of $cols columns: $(cat tty.out)"
+    long=$(tr '\r' '\n' < tty.out | awk -v c="$cols" 'length($0) >= c' | head -n 1)
+    [ -z "$long" ] || fail "a redraw wider than $cols columns: '$long'"
+    grep -q "million iterations of zap_auto-01000" tty.out || fail "$cols columns: no progress: $(cat tty.out)"
+done
 echo "ok"
