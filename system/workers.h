@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace fracshow {
@@ -30,6 +32,12 @@ struct WorkOutcome {
 
 // The number of processors this process may run on.
 int available_cores();
+
+// The bytes of memory this process may still take before the system runs
+// short: what the kernel counts as available, or, in a control group with a
+// memory limit, what is left of the limit when that is less; nothing when
+// neither can be read.
+std::optional<std::int64_t> available_memory();
 
 // How an item ended: done; failed, for the reason in why; or given up,
 // unfinished, because the work is being stopped (work_stopping).
