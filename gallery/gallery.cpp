@@ -187,10 +187,11 @@ int run_gallery(const Options& options)
     const PlatformConfig& config = options.platform;
     catch_stop_signals();
     std::string why;
-    if (!prepare_folder(dir, why) || !prepare_folder(dir + "/thumbs", why)) {
-        complain("cannot make a gallery in " + dir + ": " + why);
-        return 1;
-    }
+    for (const std::string& folder : {dir, dir + "/thumbs"})
+        if (!prepare_folder(folder, why)) {
+            complain("cannot make a gallery in " + folder + ": " + why);
+            return 1;
+        }
     const int jobs = gallery_jobs(options);
     IndexRequest index;
     index.dir = dir;

@@ -33,6 +33,10 @@ status_is 2 "$prog" --headless --pictures 5
 echo "a file" > plain
 status_is 1 "$prog" --gallery plain --pictures 2
 status_is 1 "$prog" --gallery plain/sub --pictures 2
+# The line names the folder that is not one.
+mkdir blocked && echo "a file" > blocked/thumbs
+status_is 1 "$prog" --gallery blocked --pictures 2
+grep -q "blocked/thumbs: not a folder" err.txt || fail "the thumbnails' folder is not named: $(cat err.txt)"
 mkdir closed && chmod 555 closed
 if [ "$(id -u)" != 0 ]; then
     status_is 1 "$prog" --gallery closed --pictures 2
