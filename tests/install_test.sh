@@ -85,21 +85,41 @@ esac
 # --- config: every argument names an option; the widgets' values are taken
 xml=$usr/share/xscreensaver/config/fracshow.xml
 xmllint --noout "$xml" 2>"$tmp/xml.err" || fail "config: $(cat "$tmp/xml.err")"
-"$py" - "$xml" >"$tmp/args" <<'PY' || fail "config: cannot read the arguments"
-import sys, xml.etree.ElementTree as ET
+# The dialog reads a module's command line back into its widgets option by
+# option, each option with at most one value: a widget whose arguments are
+# more than that matches nothing, and its setting is lost the next time the
+# dialog opens.  What the daemon runs is the command with one setting of
+# every widget, the default one left out: every such line is run.
+"$py" - "$xml" >"$tmp/args" <<'PY' || fail "config: cannot read the arguments: $(tail -n 1 "$tmp/args")"
+import itertools, sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 assert root.tag == "screensaver" and root.get("name") == "fracshow", root.attrib
+axes = []
 for e in root.iter():
+    settings = []
     for attr in ("arg", "arg-set", "arg-unset"):
         a = e.get(attr)
         if a is None:
             continue
         kind = "command" if e.tag == "command" else "widget"
-        if "%" in a:
-            for v in {e.get("low"), e.get("high"), e.get("default")}:
-                print(kind, a.replace("%", v))
-        else:
-            print(kind, a)
+        values = sorted({e.get("low"), e.get("high"), e.get("default")}) if "%" in a else [None]
+        for v in values:
+            words = a.replace("%", v).split() if v else a.split()
+            if kind == "widget" and not (words[0].startswith("-") and (len(words) == 1 or len(words) == 2 and not words[1].startswith("-"))):
+                print("%s %s=\"%s\" is not one option with at most one value" % (e.tag, attr, a))
+                sys.exit(1)
+            print(kind, " ".join(words))
+            settings.append(words)
+    if e.tag in ("number", "boolean"):
+        settings.append([])  # the default: no argument
+    if e.tag == "option":
+        continue
+    if e.tag == "select":
+        settings = [(o.get("arg-set") or "").split() for o in e.findall("option")]
+    if settings and e.tag != "command":
+        axes.append(settings)
+for combo in itertools.product(*axes):
+    print("combo", " ".join(w for setting in combo for w in setting))
 PY
 grep -q '^command --root$' "$tmp/args" || fail "config: the command is not --root"
 for show in $shows; do
@@ -109,10 +129,10 @@ while read -r kind args; do
     for word in $args; do
         case $word in -*) grep -qx -- "$word" "$tmp/options" || fail "config: $word is not an option of fracshow" ;; esac
     done
-    # A widget's arguments must be taken beside the command's, as the daemon
-    # gives them: without a display the program then gets as far as opening
-    # the daemon's window (status 1), past the command line (status 2).
-    if [ "$kind" = widget ]; then
+    # Every setting of the widgets must be taken beside the command's, as the
+    # daemon gives them: without a display the program then gets as far as
+    # opening the daemon's window (status 1), past the command line (status 2).
+    if [ "$kind" = combo ]; then
         # shellcheck disable=SC2086
         env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW "$bin" --root $args >/dev/null 2>"$tmp/run.err"
         status=$?

@@ -14,6 +14,10 @@
 #            runs the command with --window-id and a framed picture shows in
 #            the preview's window; closing the dialog ends it, quietly.
 #            Only root makes the namespace; others skip this part.
+#   reread   the dialog reads the command line kept in the settings back
+#            into its widgets: a command with a setting other than the
+#            default of every widget (each choice's longest) is the
+#            preview's command as it was kept, none of it lost.
 # Usage: settings_preview_test.sh PATH_TO_FRACSHOW (in its build directory)
 set -u
 
@@ -68,5 +72,32 @@ shows_framed "$(window_of "$fp")" 100 "dialog: the preview"
 kill -TERM "$dialog"
 gone_within 20 "dialog: the preview after the dialog closed" "$fp"
 grep -q "fracshow: " "$tmp/dialog.log" && fail "dialog: fracshow complained: $(grep "fracshow: " "$tmp/dialog.log")"
+
+# --- reread: every widget away from its default, kept and read back
+kept=$("$py" - "$config/fracshow.xml" <<'PY'
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+words = [root.find("command").get("arg")]
+for e in root:
+    if e.tag == "number":
+        words.append(e.get("arg").replace("%", e.get("low")))
+    elif e.tag == "select":
+        words.append(max((o.get("arg-set") or "" for o in e.findall("option")), key=len))
+    elif e.tag == "boolean":
+        words.append(e.get("arg-set") or "")
+print(" ".join(w for w in words if w))
+PY
+) || fail "reread: cannot read the config"
+settings "$tmp/bin/fracshow $kept"
+unshare -m -- sh -c 'mount --bind "$1" /usr/share/xscreensaver/config && shift && exec "$@"' sh "$config" \
+    env HOME="$tmp/home" PATH="$tmp/bin:$PATH" "${user[@]}" xscreensaver-settings >"$tmp/reread.log" 2>&1 &
+dialog=$!
+track "$dialog"
+wait_modules "$dialog" 1
+preview=$(tr '\0' ' ' <"/proc/$fp/cmdline")
+[[ $preview =~ ^$tmp/bin/fracshow\ $kept\ --window-id\ 0x[0-9a-fA-F]+\ $ ]] ||
+    fail "reread: the settings keep '$tmp/bin/fracshow $kept', the preview runs '$preview'"
+kill -TERM "$dialog"
+gone_within 20 "reread: the preview after the dialog closed" "$fp"
 
 echo "$name: ok"
