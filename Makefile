@@ -7,8 +7,9 @@ PREFIX ?= /usr/local
 WEB_BUILD ?= build-web
 ARM64_BUILD ?= build-arm64
 PORT ?= 8000
+INSTALLED ?= $(BUILD)/installed.txt
 
-.PHONY: all build run test test-sanitize bench deps deps-test deps-web web serve arm64 readme install deb clean
+.PHONY: all build run test test-sanitize bench deps deps-test deps-web web serve arm64 readme install uninstall deb clean
 
 all: build
 
@@ -70,8 +71,21 @@ bench: build
 	./$(BUILD)/bench/fracshow_bench
 
 # make install PREFIX=/usr DESTDIR=/tmp/root
+# Every file installed from $(BUILD) is kept in $(INSTALLED), as cmake
+# --install names it, DESTDIR included (its own list leaves DESTDIR out, and
+# every install from $(BUILD), the tests' into scratch folders too, writes
+# it); make uninstall removes them again, with the package's doc folder.
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) > $(INSTALLED).log; status=$$?; cat $(INSTALLED).log; exit $$status
+	touch $(INSTALLED)
+	sed -n 's/^-- \(Installing\|Up-to-date\): //p' $(INSTALLED).log | sort -u -o $(INSTALLED) $(INSTALLED) -
+	rm $(INSTALLED).log
+
+uninstall:
+	@[ -s $(INSTALLED) ] || { echo "make uninstall: nothing was installed from $(BUILD)" >&2; exit 1; }
+	xargs -d '\n' rm -fv -- < $(INSTALLED)
+	sed -n 's|/copyright$$||p' $(INSTALLED) | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	rm $(INSTALLED)
 
 # The Debian package, in $(BUILD); checked with lintian.
 deb: build

@@ -11,6 +11,9 @@
 #            every show of the show table alone
 #   dialog   an install under another prefix than /usr says, in one line,
 #            that the settings dialog reads configs only from /usr/share/...
+#   make     make install with PREFIX and DESTDIR puts every file under
+#            DESTDIR, and make uninstall removes them all, the doc folder
+#            too, and nothing of the same names outside DESTDIR
 # Usage: install_test.sh PATH_TO_FRACSHOW (in its build directory)
 set -u
 
@@ -147,5 +150,22 @@ DESTDIR=$tmp/local cmake --install "$build" --prefix /usr/local >"$tmp/local.log
 [ "$(grep -c "settings dialog" "$tmp/local.log")" -eq 1 ] &&
     grep -q "ln -s /usr/local/share/xscreensaver/config/fracshow.xml /usr/share/xscreensaver/config/" "$tmp/local.log" ||
     fail "dialog: the install into /usr/local does not say once where the dialog looks: $(tail -n 3 "$tmp/local.log")"
+
+# --- make: the README's install and uninstall, staged.  The prefix holds a
+# file of the program's name outside DESTDIR, which the uninstall must leave.
+mkdir -p "$tmp/prefix/bin"
+echo keep >"$tmp/prefix/bin/fracshow"
+made=$tmp/made$tmp/prefix
+run_make() { make -s -C "$src" "$@" BUILD="$build" INSTALLED="$tmp/installed.txt" JOBS=2 >"$tmp/make.log" 2>&1; }
+run_make install PREFIX="$tmp/prefix" DESTDIR="$tmp/made" || fail "make: make install: $(tail -n 5 "$tmp/make.log")"
+[ -x "$made/bin/fracshow" ] && [ -e "$made/share/doc/fracshow/copyright" ] && [ -L "$made/libexec/xscreensaver/fracshow" ] ||
+    fail "make: make install PREFIX DESTDIR did not install under DESTDIR: $(find "$tmp/made" ! -type d | head -n 3)"
+run_make uninstall || fail "make: make uninstall: $(tail -n 5 "$tmp/make.log")"
+left=$(find "$tmp/made" ! -type d)
+[ -z "$left" ] || fail "make: make uninstall left $left"
+[ -e "$made/share/doc/fracshow" ] && fail "make: make uninstall left the doc folder"
+[ "$(cat "$tmp/prefix/bin/fracshow")" = keep ] || fail "make: make uninstall removed a file outside DESTDIR"
+run_make uninstall && fail "make: a second make uninstall succeeds"
+[ "$(grep -c 'nothing was installed' "$tmp/make.log")" -eq 1 ] || fail "make: a second make uninstall says: $(cat "$tmp/make.log")"
 
 echo "install_test: ok"
