@@ -151,12 +151,13 @@ DESTDIR=$tmp/local cmake --install "$build" --prefix /usr/local >"$tmp/local.log
     grep -q "ln -s /usr/local/share/xscreensaver/config/fracshow.xml /usr/share/xscreensaver/config/" "$tmp/local.log" ||
     fail "dialog: the install into /usr/local does not say once where the dialog looks: $(tail -n 3 "$tmp/local.log")"
 
-# --- make: the README's install and uninstall, staged.  The prefix holds a
-# file of the program's name outside DESTDIR, which the uninstall must leave.
+# --- make: the README's install and uninstall, staged, of the program built
+# (-o build: nothing is built again while other tests run).  The prefix holds
+# a file of the program's name outside DESTDIR, which the uninstall must leave.
 mkdir -p "$tmp/prefix/bin"
 echo keep >"$tmp/prefix/bin/fracshow"
 made=$tmp/made$tmp/prefix
-run_make() { make -s -C "$src" "$@" BUILD="$build" INSTALLED="$tmp/installed.txt" JOBS=2 >"$tmp/make.log" 2>&1; }
+run_make() { make -s -o build -C "$src" "$@" BUILD="$build" INSTALLED="$tmp/installed.txt" JOBS=2 >"$tmp/make.log" 2>&1; }
 run_make install PREFIX="$tmp/prefix" DESTDIR="$tmp/made" || fail "make: make install: $(tail -n 5 "$tmp/make.log")"
 [ -x "$made/bin/fracshow" ] && [ -e "$made/share/doc/fracshow/copyright" ] && [ -L "$made/libexec/xscreensaver/fracshow" ] ||
     fail "make: make install PREFIX DESTDIR did not install under DESTDIR: $(find "$tmp/made" ! -type d | head -n 3)"
