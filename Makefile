@@ -71,21 +71,13 @@ bench: build
 	./$(BUILD)/bench/fracshow_bench
 
 # make install PREFIX=/usr DESTDIR=/tmp/root
-# Every file installed from $(BUILD) is kept in $(INSTALLED), as cmake
-# --install names it, DESTDIR included (its own list leaves DESTDIR out, and
-# every install from $(BUILD), the tests' into scratch folders too, writes
-# it); make uninstall removes them again, with the package's doc folder.
+# The files installed, and the folders made for them, are kept in
+# $(INSTALLED); make uninstall removes them again.
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX) > $(INSTALLED).log; status=$$?; cat $(INSTALLED).log; exit $$status
-	touch $(INSTALLED)
-	sed -n 's/^-- \(Installing\|Up-to-date\): //p' $(INSTALLED).log | sort -u -o $(INSTALLED) $(INSTALLED) -
-	rm $(INSTALLED).log
+	scripts/install-tracked $(BUILD) $(PREFIX) $(INSTALLED)
 
 uninstall:
-	@[ -s $(INSTALLED) ] || { echo "make uninstall: nothing was installed from $(BUILD)" >&2; exit 1; }
-	xargs -d '\n' rm -fv -- < $(INSTALLED)
-	sed -n 's|/copyright$$||p' $(INSTALLED) | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
-	rm $(INSTALLED)
+	scripts/install-tracked --remove $(INSTALLED)
 
 # The Debian package, in $(BUILD); checked with lintian.
 deb: build

@@ -12,8 +12,9 @@
 #   dialog   an install under another prefix than /usr says, in one line,
 #            that the settings dialog reads configs only from /usr/share/...
 #   make     make install with PREFIX and DESTDIR puts every file under
-#            DESTDIR, and make uninstall removes them all, the doc folder
-#            too, and nothing of the same names outside DESTDIR
+#            DESTDIR, and make uninstall removes them all and the folders
+#            made for them, but no folder that was there before and
+#            nothing of the same names outside DESTDIR
 # Usage: install_test.sh PATH_TO_FRACSHOW (in its build directory)
 set -u
 
@@ -153,10 +154,13 @@ DESTDIR=$tmp/local cmake --install "$build" --prefix /usr/local >"$tmp/local.log
 
 # --- make: the README's install and uninstall, staged, of the program built
 # (-o build: nothing is built again while other tests run).  The prefix holds
-# a file of the program's name outside DESTDIR, which the uninstall must leave.
+# a file of the program's name outside DESTDIR, which the uninstall must
+# leave, and DESTDIR an empty folder of the menu's entries, which stays.
 mkdir -p "$tmp/prefix/bin"
 echo keep >"$tmp/prefix/bin/fracshow"
 made=$tmp/made$tmp/prefix
+mkdir -p "$made/share/applications"
+find "$tmp/made" -type d | sort >"$tmp/made.before"
 run_make() { make -s -o build -C "$src" "$@" BUILD="$build" INSTALLED="$tmp/installed.txt" JOBS=2 >"$tmp/make.log" 2>&1; }
 run_make install PREFIX="$tmp/prefix" DESTDIR="$tmp/made" || fail "make: make install: $(tail -n 5 "$tmp/make.log")"
 [ -x "$made/bin/fracshow" ] && [ -e "$made/share/doc/fracshow/copyright" ] && [ -L "$made/libexec/xscreensaver/fracshow" ] ||
@@ -164,7 +168,8 @@ run_make install PREFIX="$tmp/prefix" DESTDIR="$tmp/made" || fail "make: make in
 run_make uninstall || fail "make: make uninstall: $(tail -n 5 "$tmp/make.log")"
 left=$(find "$tmp/made" ! -type d)
 [ -z "$left" ] || fail "make: make uninstall left $left"
-[ -e "$made/share/doc/fracshow" ] && fail "make: make uninstall left the doc folder"
+find "$tmp/made" -type d | sort | diff "$tmp/made.before" - >"$tmp/made.diff" ||
+    fail "make: make uninstall did not leave the folders as they were: $(grep '^[<>]' "$tmp/made.diff" | head -n 5)"
 [ "$(cat "$tmp/prefix/bin/fracshow")" = keep ] || fail "make: make uninstall removed a file outside DESTDIR"
 run_make uninstall && fail "make: a second make uninstall succeeds"
 [ "$(grep -c 'nothing was installed' "$tmp/make.log")" -eq 1 ] || fail "make: a second make uninstall says: $(cat "$tmp/make.log")"
