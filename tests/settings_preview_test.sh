@@ -58,15 +58,22 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 0
 fi
 [ -d /usr/share/xscreensaver/config ] || fail "dialog: no /usr/share/xscreensaver/config to put the config over"
-settings "$tmp/bin/fracshow $args"
-unshare -m -- sh -c 'mount --bind "$1" /usr/share/xscreensaver/config && shift && exec "$@"' sh "$config" \
-    env HOME="$tmp/home" PATH="$tmp/bin:$PATH" "${user[@]}" xscreensaver-settings >"$tmp/dialog.log" 2>&1 &
-dialog=$!
-track "$dialog"
-wait_modules "$dialog" 1
-preview=$(tr '\0' ' ' <"/proc/$fp/cmdline")
-[[ $preview =~ ^$tmp/bin/fracshow\ $args\ --window-id\ 0x[0-9a-fA-F]+\ $ ]] ||
-    fail "dialog: the preview runs '$preview', not '$tmp/bin/fracshow $args --window-id ID'"
+# dialog_preview ARGS LOG WHAT: the dialog, its one module fracshow ARGS,
+# its output in LOG; its pid in $dialog, its preview's in $fp.  The preview
+# must run the module's command as kept, with --window-id ID appended.
+dialog_preview() {
+    settings "$tmp/bin/fracshow $1"
+    unshare -m -- sh -c 'mount --bind "$1" /usr/share/xscreensaver/config && shift && exec "$@"' sh "$config" \
+        env HOME="$tmp/home" PATH="$tmp/bin:$PATH" "${user[@]}" xscreensaver-settings >"$2" 2>&1 &
+    dialog=$!
+    track "$dialog"
+    wait_modules "$dialog" 1
+    local preview
+    preview=$(tr '\0' ' ' <"/proc/$fp/cmdline")
+    [[ $preview =~ ^$tmp/bin/fracshow\ $1\ --window-id\ 0x[0-9a-fA-F]+\ $ ]] ||
+        fail "$3: the preview runs '$preview', not '$tmp/bin/fracshow $1 --window-id ID'"
+}
+dialog_preview "$args" "$tmp/dialog.log" dialog
 # The preview's window is smaller than the screen: only part of the frame shows.
 shows_framed "$(window_of "$fp")" 100 "dialog: the preview"
 kill -TERM "$dialog"
@@ -88,15 +95,7 @@ for e in root:
 print(" ".join(w for w in words if w))
 PY
 ) || fail "reread: cannot read the config"
-settings "$tmp/bin/fracshow $kept"
-unshare -m -- sh -c 'mount --bind "$1" /usr/share/xscreensaver/config && shift && exec "$@"' sh "$config" \
-    env HOME="$tmp/home" PATH="$tmp/bin:$PATH" "${user[@]}" xscreensaver-settings >"$tmp/reread.log" 2>&1 &
-dialog=$!
-track "$dialog"
-wait_modules "$dialog" 1
-preview=$(tr '\0' ' ' <"/proc/$fp/cmdline")
-[[ $preview =~ ^$tmp/bin/fracshow\ $kept\ --window-id\ 0x[0-9a-fA-F]+\ $ ]] ||
-    fail "reread: the settings keep '$tmp/bin/fracshow $kept', the preview runs '$preview'"
+dialog_preview "$kept" "$tmp/reread.log" reread
 kill -TERM "$dialog"
 gone_within 20 "reread: the preview after the dialog closed" "$fp"
 
