@@ -79,12 +79,12 @@ install: build
 uninstall:
 	scripts/install-tracked --remove $(INSTALLED)
 
-# The Debian package, in $(BUILD); checked with lintian.
+# The Debian package, in $(BUILD); a lintian error or warning fails it.
 deb: build
 	@scripts/install-deps deb
 	rm -f $(BUILD)/fracshow_*.deb
 	cd $(BUILD) && cpack -G DEB
-	lintian --fail-on error $(BUILD)/fracshow_*.deb
+	lintian --fail-on error,warning $(BUILD)/fracshow_*.deb
 
 # The README's options table, made anew from the option table (a test checks it is).
 readme: build
