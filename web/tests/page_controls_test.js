@@ -4,7 +4,8 @@
 //   - the browser's own keys (F11, F5, combinations with Ctrl, Alt or Meta)
 //     pass to the browser and leave the show running; a plain key ends it;
 //   - size, show and rate change what the page draws: the canvas and the -v
-//     lines are the native program's with the same options; size=window is
+//     lines are the native program's with the same options; rate=max without
+//     an end still shows its pictures and hears a key; size=window is
 //     the stage in device pixels (the whole screen, from the next picture
 //     on, in full screen); a screen larger than the first memory
 //     grows it, and the canvas and the saved files follow;
@@ -125,6 +126,14 @@ async function rate(browser, base) {
   check(drawn === 0 && !await canvasShows(slow, want.png), 'rate=2000: the same picture is still being drawn by then');
   await slow.close();
   await fast.close();
+  // Unpaced without an end, the show still gives the page its turn at each
+  // present: the canvas shows the picture and a key ends it.
+  const endless = await open(browser, base, '?rate=max');
+  await until(endless, () => window.fracshowPage.framedAt !== null, 'a framed picture of the endless unpaced show', 10000);
+  await endless.keyboard.press('x');
+  await until(endless, () => window.fracshowPage.state === 'ended', 'the end of the unpaced show by a key', 5000);
+  check(true, 'rate=max without turns: the canvas shows the show and a key ends it');
+  await endless.close();
 }
 
 // size=window: the stage in device pixels, drawn pixel for pixel.
