@@ -2,7 +2,8 @@
 //   - the full-screen button, a double click on the canvas and Esc put the
 //     stage in full screen and take it out, and the show goes on;
 //   - the browser's own keys (F11, F5, combinations with Ctrl, Alt or Meta)
-//     pass to the browser and leave the show running; a plain key ends it;
+//     pass to the browser and leave the show running; a plain key ends it,
+//     space too after a click on a button;
 //   - size, show and rate change what the page draws: the canvas and the -v
 //     lines are the native program's with the same options; rate=max without
 //     an end still shows its pictures and hears a key; size=window is
@@ -83,6 +84,14 @@ async function browserKeys(browser, base) {
   await until(page, () => window.fracshowPage.state === 'ended', 'the end of the show by a plain key', 2000);
   check(true, 'a plain key (x) still ends the show');
   await page.close();
+  // Space after a click on a button is the show's key, not the button's again.
+  const clicked = await open(browser, base, '');
+  await until(clicked, () => window.fracshowPage.framedAt, 'a framed picture');
+  await clicked.click('#pcx');
+  await clicked.keyboard.press(' ');
+  await until(clicked, () => window.fracshowPage.state === 'ended', 'the end of the show by space after Save PCX', 2000);
+  check(true, 'after a click on Save PCX, space ends the show');
+  await clicked.close();
 }
 
 // size=WxH, show and rate=max against the native program with the same
