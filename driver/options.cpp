@@ -362,7 +362,8 @@ const std::vector<OptionRow> table = {
          return std::string();
      }},
     {"--jobs", {}, "N", "one per CPU it may run on", "Gallery: pictures rendered side by side, in worker processes",
-     "1 <= N <= 1024.", false, mode::no_window | mode::gallery,
+     "1 <= N <= 1024. Without it, no more workers than fit in three quarters of the memory available (the system's, "
+     "or its control group's limit), with one line when that is fewer than the CPUs.", false, mode::no_window | mode::gallery,
      [](const std::vector<std::string>& v, Options& o) {
          const auto n = parse_whole(v.back(), 1, 1024);
          if (!n)

@@ -131,6 +131,54 @@ bool render_picture(Platform& platform, const Picture& p, const std::string& dir
     return give_file(thumbnail_path(dir, p), thumbnail_file(e, pixels, why), commits, why);
 }
 
+namespace {
+
+// What one worker takes, in bytes, drawing pictures of width x height
+// supersampled by supersample: the screen it draws on, about three times
+// the file's pixels (the pixels, the encoded file, the thumbnail's work)
+// and the process itself (measured: 3840x2160 supersampled 4, 209 MB of
+// the 223 counted here).
+std::int64_t worker_bytes(int width, int height, int supersample)
+{
+    const std::int64_t w = width, h = height, s = supersample;
+    const std::int64_t file_pixels = w * h * (s > 1 ? 3 : 1);
+    return w * s * h * s + 3 * file_pixels + (std::int64_t{16} << 20);
+}
+
+// How many workers a gallery runs when not told: one per core, but no more
+// than fit in three quarters of the available memory (unknown: no bound),
+// at least one.
+int default_jobs(int cores, std::optional<std::int64_t> available, std::int64_t worker)
+{
+    if (!available)
+        return cores;
+    return static_cast<int>(std::clamp<std::int64_t>(*available / 4 * 3 / std::max<std::int64_t>(worker, 1), 1, cores));
+}
+
+// The workers for options, and one line when the memory allows fewer than
+// the cores.
+int gallery_jobs(const Options& options)
+{
+    if (options.gallery.jobs > 0)
+        return options.gallery.jobs;
+    const int cores = available_cores();
+    if (options.gallery.index_only)
+        return cores;
+    const int s = options.supersample;
+    const std::int64_t worker = worker_bytes(options.platform.width / s, options.platform.height / s, s);
+    const std::optional<std::int64_t> available = available_memory();
+    const int jobs = default_jobs(cores, available, worker);
+    if (jobs < cores) {
+        const auto mb = [](std::int64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MB"; };
+        complain(std::to_string(jobs) + (jobs == 1 ? " job" : " jobs") + " for " + std::to_string(cores) +
+                 " cores: a picture takes about " + mb(worker) + " and " + mb(*available) +
+                 " are available (--jobs sets the number)");
+    }
+    return jobs;
+}
+
+} // namespace
+
 int run_gallery(const Options& options)
 {
     const std::string& dir = options.gallery.dir;
@@ -141,7 +189,7 @@ int run_gallery(const Options& options)
         complain("cannot make a gallery in " + dir + ": " + why);
         return 1;
     }
-    const int jobs = options.gallery.jobs > 0 ? options.gallery.jobs : available_cores();
+    const int jobs = gallery_jobs(options);
     IndexRequest index;
     index.dir = dir;
     index.best = options.gallery.best;

@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -100,6 +102,95 @@ int available_cores()
         return std::max(1, CPU_COUNT(&allowed));
 #endif
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+namespace {
+
+// The number after key in the file's lines "key value", times unit.
+std::optional<std::int64_t> number_in(const char* path, const char* key, std::int64_t unit)
+{
+    std::FILE* f = std::fopen(path, "re");
+    if (f == nullptr)
+        return std::nullopt;
+    std::optional<std::int64_t> out;
+    char line[256];
+    const std::size_t n = std::strlen(key);
+    while (!out && std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, key, n) == 0) {
+            char* end = nullptr;
+            const long long v = std::strtoll(line + n, &end, 10);
+            if (end != line + n && v >= 0)
+                out = static_cast<std::int64_t>(v) * unit;
+        }
+    std::fclose(f);
+    return out;
+}
+
+// The first line of a file as a number of bytes; nothing for "max".
+std::optional<std::int64_t> bytes_in(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "re");
+    if (f == nullptr)
+        return std::nullopt;
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    char* end = nullptr;
+    const long long v = read ? std::strtoll(line, &end, 10) : 0;
+    if (!read || end == line || v < 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(v);
+}
+
+} // namespace
+
+std::optional<std::int64_t> available_memory()
+{
+    std::optional<std::int64_t> free = number_in("/proc/meminfo", "MemAvailable:", 1024);
+    // The limits of the process's control groups, as a container or a
+    // service manager sets them: /proc/self/cgroup names the group of each
+    // hierarchy, "0::/PATH" the unified one (its limit in memory.max), a
+    // line naming the memory controller the older one.  Every group up the
+    // path holds the process within its own limit.
+    // What a group uses counts the files it has read in: those not used of
+    // late (inactive_file in memory.stat) are given back when memory runs
+    // short, and are left.
+    struct Hierarchy {
+        std::string root, limit, used, reclaimable;
+    };
+    const auto left_in = [&](const Hierarchy& h, std::string group) {
+        for (; group.size() > 1 && group.front() == '/'; group.resize(group.rfind('/'))) {
+            const std::string at = h.root + group + "/";
+            const std::optional<std::int64_t> limit = bytes_in(at + h.limit), used = bytes_in(at + h.used);
+            if (limit && used) {
+                const std::int64_t cache = number_in((at + "memory.stat").c_str(), h.reclaimable.c_str(), 1).value_or(0);
+                const std::int64_t left = std::max<std::int64_t>(0, *limit - std::max<std::int64_t>(0, *used - cache));
+                free = free ? std::min(*free, left) : left;
+            }
+        }
+    };
+    std::FILE* f = std::fopen("/proc/self/cgroup", "re");
+    if (f == nullptr)
+        return free;
+    char line[4096];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        std::string entry = line;
+        while (!entry.empty() && entry.back() == '\n')
+            entry.pop_back();
+        const auto first = entry.find(':'), second = entry.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            continue;
+        const std::string controllers = "," + entry.substr(first + 1, second - first - 1) + ",";
+        const std::string group = entry.substr(second + 1);
+        if (entry.compare(0, 3, "0::") == 0)
+            left_in(Hierarchy{"/sys/fs/cgroup", "memory.max", "memory.current", "inactive_file "}, group);
+        else if (controllers.find(",memory,") != std::string::npos)
+            left_in(Hierarchy{"/sys/fs/cgroup/memory", "memory.limit_in_bytes", "memory.usage_in_bytes",
+                              "total_inactive_file "},
+                    group);
+    }
+    std::fclose(f);
+    return free;
 }
 
 void on_threads(std::size_t count, int threads, const std::function<void(std::size_t)>& each)

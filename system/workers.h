@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace fracshow {
@@ -29,6 +31,12 @@ struct WorkOutcome {
 
 // The number of processors this process may run on.
 int available_cores();
+
+// The bytes of memory this process may still take before the system runs
+// short: what the kernel counts as available, or, in a control group with a
+// memory limit, what is left of the limit when that is less; nothing when
+// neither can be read.
+std::optional<std::int64_t> available_memory();
 
 struct Work {
     // Does item index; false, with the reason in why, when it failed.

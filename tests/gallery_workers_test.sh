@@ -6,7 +6,9 @@
 #   workers too, within a second;
 #   a worker that ends before its work, killed or stopped by a signal of its
 #   own, ends the gallery with one line naming the pictures missing and
-#   status 1, and the files that are there are complete.
+#   status 1, and the files that are there are complete;
+#   without --jobs, in a control group whose memory is limited, no more
+#   workers than fit in it (where this test may make such a group).
 # Usage: gallery_workers_test.sh PATH/TO/fracshow
 source "$(dirname "$0")/headless_lib.sh"
 
@@ -84,4 +86,32 @@ for c in TERM:all HUP:all KILL:all KILL:one; do
         fail "$c: $missing pictures are missing, but it says: $(cat "$dir.msg")"
     whole "$c" "$dir"/*.png
 done
+echo "no more workers than fit in the memory"
+# A child of this process's memory control group (the older hierarchy's
+# memory controller, or the unified one's), limited to 400 MB: 3840x2160
+# prints supersampled 4 take about 220 MB a worker.
+limited=""
+if [ -n "${FRACSHOW_SANITIZED:-}" ]; then
+    : # the sanitizers' own memory makes a worker several times as large
+elif v1=$(sed -n 's/^[0-9]*:\([^:]*,\)\?memory\(,[^:]*\)\?:\(.*\)$/\3/p' /proc/self/cgroup) && [ -n "$v1" ] &&
+    mkdir "/sys/fs/cgroup/memory${v1%/}/fracshow-$$" 2> /dev/null; then
+    limited="/sys/fs/cgroup/memory${v1%/}/fracshow-$$"
+    echo 400M > "$limited/memory.limit_in_bytes"
+elif v2=$(sed -n 's/^0:://p' /proc/self/cgroup) && [ -n "$v2" ] && mkdir "/sys/fs/cgroup${v2%/}/fracshow-$$" 2> /dev/null; then
+    limited="/sys/fs/cgroup${v2%/}/fracshow-$$"
+    echo 400M > "$limited/memory.max" 2> /dev/null || { rmdir "$limited"; limited=""; }
+fi
+if [ -z "$limited" ]; then
+    echo "  (skipped: no memory control group can be made here, or a sanitizer build)"
+else
+    status=0
+    sh -c 'echo $$ > "$1/cgroup.procs" && exec "$2" --gallery prints --pictures 3 --size 3840x2160 --supersample 4' \
+        sh "$limited" "$prog" 2> prints.err || status=$?
+    rmdir "$limited" 2> /dev/null || true
+    [ "$status" = 0 ] || fail "in 400 MB: status $status: $(cat prints.err)"
+    grep -q '^fracshow: 1 job for [0-9]* cores: a picture takes about [0-9]* MB and [0-9]* MB are available (--jobs sets the number)$' prints.err ||
+        [ "$(nproc)" = 1 ] || fail "in 400 MB: no line about the jobs: $(cat prints.err)"
+    [ "$(ls prints | grep -c '\.png$')" = 3 ] || fail "in 400 MB: $(ls prints)"
+    whole "in 400 MB" prints/*.png
+fi
 echo "ok"
