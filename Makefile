@@ -7,8 +7,9 @@ PREFIX ?= /usr/local
 WEB_BUILD ?= build-web
 ARM64_BUILD ?= build-arm64
 PORT ?= 8000
+INSTALLED ?= $(BUILD)/installed.txt
 
-.PHONY: all build run test test-sanitize bench deps deps-test deps-web web serve arm64 readme install deb clean
+.PHONY: all build run test test-sanitize bench deps deps-test deps-web web serve arm64 readme install uninstall deb clean
 
 all: build
 
@@ -70,15 +71,20 @@ bench: build
 	./$(BUILD)/bench/fracshow_bench
 
 # make install PREFIX=/usr DESTDIR=/tmp/root
+# The files installed, and the folders made for them, are kept in
+# $(INSTALLED); make uninstall removes them again.
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	scripts/install-tracked $(BUILD) $(PREFIX) $(INSTALLED)
 
-# The Debian package, in $(BUILD); checked with lintian.
+uninstall:
+	scripts/install-tracked --remove $(INSTALLED)
+
+# The Debian package, in $(BUILD); a lintian error or warning fails it.
 deb: build
 	@scripts/install-deps deb
 	rm -f $(BUILD)/fracshow_*.deb
 	cd $(BUILD) && cpack -G DEB
-	lintian --fail-on error $(BUILD)/fracshow_*.deb
+	lintian --fail-on error,warning $(BUILD)/fracshow_*.deb
 
 # The README's options table, made anew from the option table (a test checks it is).
 readme: build

@@ -187,7 +187,7 @@ std::optional<std::string> man_key(const std::string& key)
 //   DEFAULT:--NAME           the option's default
 std::optional<std::string> config_key(const std::string& key)
 {
-    std::vector<std::string> curved_labels, curved_args, kinds;
+    std::vector<std::string> curved_labels, curved_names, kinds;
     std::string options;
     for (const ShowInfo& s : show_table) {
         const std::string name = xml_attribute(s.name);
@@ -196,18 +196,20 @@ std::optional<std::string> config_key(const std::string& key)
         kinds.push_back(lower_first(s.label));
         if (s.curved) {
             curved_labels.push_back(curved_labels.empty() ? s.label : lower_first(s.label));
-            curved_args.push_back("--show " + name);
+            curved_names.push_back(name);
         }
     }
     if (key == "SHOW_OPTIONS")
         return options;
     if (key == "CURVED_LABEL")
         return xml_attribute(listed(curved_labels));
+    // One option, one value: the dialog reads a command line back into its
+    // choices option by option, and a choice of two options matches none.
     if (key == "CURVED_ARGS") {
         std::string out;
-        for (const std::string& a : curved_args)
-            out += (out.empty() ? "" : " ") + a;
-        return out;
+        for (const std::string& a : curved_names)
+            out += (out.empty() ? "" : ",") + a;
+        return "--show " + out;
     }
     if (key == "KINDS")
         return listed(kinds);

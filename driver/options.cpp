@@ -173,15 +173,27 @@ const std::vector<OptionRow> table = {
          return std::string();
      }},
     {"--show", {}, "NAME", "every show",
-     "Run only this show (" + show_names(" or ") + "); may be given more than once",
+     "Run only this show (" + show_names(" or ") + "); more than one as NAME,NAME,... or the option again",
      "The rotation still draws show numbers with their weights and draws again when a number names a show left "
      "out.",
      true, mode::displays | mode::rotation,
      [](const std::vector<std::string>& v, Options& o) {
-         for (const std::string& name : v)
-             if (find_show(name) == nullptr)
-                 return "expected " + show_names(" or ") + got(name);
-         o.shows = v;
+         // The list form is the one a settings dialog can hold in one choice:
+         // the screensaver daemon's dialog matches a command line option by
+         // option, each with at most one value.
+         std::vector<std::string> names;
+         for (const std::string& list : v)
+             for (std::size_t start = 0;;) {
+                 const auto comma = list.find(',', start);
+                 const std::string name = list.substr(start, comma == std::string::npos ? comma : comma - start);
+                 if (find_show(name) == nullptr)
+                     return "expected " + show_names(" or ") + ", or a list of them" + got(list);
+                 names.push_back(name);
+                 if (comma == std::string::npos)
+                     break;
+                 start = comma + 1;
+             }
+         o.shows = names;
          return std::string();
      }},
     {"--rate", {}, "N|max", "20000", "Window only: iterations per second; max runs unpaced", "1 <= N <= 10^9.",

@@ -137,19 +137,25 @@ TEST(Rotation, AKeyBetweenShowsEndsTheNextOneInItsFirstIteration)
 TEST(Rotation, ShowsLeftOutAreDrawnAgain)
 {
     // With a key waiting from the start, each run is one turn: the first show
-    // number, drawn after seeding from START, that names a chosen show.
-    const std::vector<std::vector<std::string>> choices = {{"leafauto"}, {"zap_auto"}, {"ofrac"}, {"zap_auto", "leafauto"}};
+    // number, drawn after seeding from START, that names a chosen show.  The
+    // values of --show, each a name or a list of names.
+    const std::vector<std::vector<std::string>> choices = {
+        {"leafauto"}, {"zap_auto"}, {"ofrac"}, {"zap_auto", "leafauto"}, {"leafauto,zap_auto"}, {"zap_auto,ofrac", "ofrac"}};
     for (const auto& chosen : choices) {
+        const auto is_chosen = [&](const std::string& show) {
+            return std::any_of(chosen.begin(), chosen.end(),
+                               [&](const std::string& v) { return ("," + v + ",").find("," + show + ",") != std::string::npos; });
+        };
         for (int start = 0; start < 8; ++start) {
             srand(static_cast<std::uint16_t>(start));
             int w = 0;
             do
                 w = random(5) + 1;
-            while (std::find(chosen.begin(), chosen.end(), show_name(w)) == chosen.end());
+            while (!is_chosen(show_name(w)));
             std::vector<std::string> args = {"--headless", "--clock", std::to_string(start) + ":" + std::to_string(frozen),
                                              "--key-after", "0", "-v"};
-            for (const std::string& name : chosen)
-                args.insert(args.end(), {"--show", name});
+            for (const std::string& value : chosen)
+                args.insert(args.end(), {"--show", value});
             SCOPED_TRACE(joined(args));
             ScratchDir dir;
             const auto r = run_program(args, dir);
@@ -225,7 +231,8 @@ TEST(CommandLine, RefusesBadOptionsWithOneLineAndRunsNothing)
         {"--clock", ""}, {"--key-after", ""}, {"--scale", ""}, {"--screenshot", ""}, {"--keys", ""},
         {"--size", "0x0"}, {"--size", "9000x10"}, {"--size", "640x"}, {"--size", "x480"}, {"--size", "640*480"},
         {"--size", ""}, {"--size", "window"}, // --size window with --headless has no window to measure
-        {"--show", "bogus"}, {"--show", ""},
+        {"--show", "bogus"}, {"--show", ""}, {"--show", "ofrac,"}, {"--show", ",ofrac"}, {"--show", "ofrac,,zap_auto"},
+        {"--show", "ofrac,bogus"}, {"--show", "ofrac zap_auto"},
     };
     for (const auto& change : changes) {
         const std::vector<std::string> args = with(good, change);

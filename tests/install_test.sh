@@ -11,6 +11,10 @@
 #            every show of the show table alone
 #   dialog   an install under another prefix than /usr says, in one line,
 #            that the settings dialog reads configs only from /usr/share/...
+#   make     make install with PREFIX and DESTDIR puts every file under
+#            DESTDIR, and make uninstall removes them all and the folders
+#            made for them, but no folder that was there before and
+#            nothing of the same names outside DESTDIR
 # Usage: install_test.sh PATH_TO_FRACSHOW (in its build directory)
 set -u
 
@@ -85,21 +89,41 @@ esac
 # --- config: every argument names an option; the widgets' values are taken
 xml=$usr/share/xscreensaver/config/fracshow.xml
 xmllint --noout "$xml" 2>"$tmp/xml.err" || fail "config: $(cat "$tmp/xml.err")"
-"$py" - "$xml" >"$tmp/args" <<'PY' || fail "config: cannot read the arguments"
-import sys, xml.etree.ElementTree as ET
+# The dialog reads a module's command line back into its widgets option by
+# option, each option with at most one value: a widget whose arguments are
+# more than that matches nothing, and its setting is lost the next time the
+# dialog opens.  What the daemon runs is the command with one setting of
+# every widget, the default one left out: every such line is run.
+"$py" - "$xml" >"$tmp/args" <<'PY' || fail "config: cannot read the arguments: $(tail -n 1 "$tmp/args")"
+import itertools, sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 assert root.tag == "screensaver" and root.get("name") == "fracshow", root.attrib
+axes = []
 for e in root.iter():
+    settings = []
     for attr in ("arg", "arg-set", "arg-unset"):
         a = e.get(attr)
         if a is None:
             continue
         kind = "command" if e.tag == "command" else "widget"
-        if "%" in a:
-            for v in {e.get("low"), e.get("high"), e.get("default")}:
-                print(kind, a.replace("%", v))
-        else:
-            print(kind, a)
+        values = sorted({e.get("low"), e.get("high"), e.get("default")}) if "%" in a else [None]
+        for v in values:
+            words = a.replace("%", v).split() if v else a.split()
+            if kind == "widget" and not (words[0].startswith("-") and (len(words) == 1 or len(words) == 2 and not words[1].startswith("-"))):
+                print("%s %s=\"%s\" is not one option with at most one value" % (e.tag, attr, a))
+                sys.exit(1)
+            print(kind, " ".join(words))
+            settings.append(words)
+    if e.tag in ("number", "boolean"):
+        settings.append([])  # the default: no argument
+    if e.tag == "option":
+        continue
+    if e.tag == "select":
+        settings = [(o.get("arg-set") or "").split() for o in e.findall("option")]
+    if settings and e.tag != "command":
+        axes.append(settings)
+for combo in itertools.product(*axes):
+    print("combo", " ".join(w for setting in combo for w in setting))
 PY
 grep -q '^command --root$' "$tmp/args" || fail "config: the command is not --root"
 for show in $shows; do
@@ -109,10 +133,10 @@ while read -r kind args; do
     for word in $args; do
         case $word in -*) grep -qx -- "$word" "$tmp/options" || fail "config: $word is not an option of fracshow" ;; esac
     done
-    # A widget's arguments must be taken beside the command's, as the daemon
-    # gives them: without a display the program then gets as far as opening
-    # the daemon's window (status 1), past the command line (status 2).
-    if [ "$kind" = widget ]; then
+    # Every setting of the widgets must be taken beside the command's, as the
+    # daemon gives them: without a display the program then gets as far as
+    # opening the daemon's window (status 1), past the command line (status 2).
+    if [ "$kind" = combo ]; then
         # shellcheck disable=SC2086
         env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW "$bin" --root $args >/dev/null 2>"$tmp/run.err"
         status=$?
@@ -127,5 +151,27 @@ DESTDIR=$tmp/local cmake --install "$build" --prefix /usr/local >"$tmp/local.log
 [ "$(grep -c "settings dialog" "$tmp/local.log")" -eq 1 ] &&
     grep -q "ln -s /usr/local/share/xscreensaver/config/fracshow.xml /usr/share/xscreensaver/config/" "$tmp/local.log" ||
     fail "dialog: the install into /usr/local does not say once where the dialog looks: $(tail -n 3 "$tmp/local.log")"
+
+# --- make: the README's install and uninstall, staged, of the program built
+# (-o build: nothing is built again while other tests run).  The prefix holds
+# a file of the program's name outside DESTDIR, which the uninstall must
+# leave, and DESTDIR an empty folder of the menu's entries, which stays.
+mkdir -p "$tmp/prefix/bin"
+echo keep >"$tmp/prefix/bin/fracshow"
+made=$tmp/made$tmp/prefix
+mkdir -p "$made/share/applications"
+find "$tmp/made" -type d | sort >"$tmp/made.before"
+run_make() { make -s -o build -C "$src" "$@" BUILD="$build" INSTALLED="$tmp/installed.txt" JOBS=2 >"$tmp/make.log" 2>&1; }
+run_make install PREFIX="$tmp/prefix" DESTDIR="$tmp/made" || fail "make: make install: $(tail -n 5 "$tmp/make.log")"
+[ -x "$made/bin/fracshow" ] && [ -e "$made/share/doc/fracshow/copyright" ] && [ -L "$made/libexec/xscreensaver/fracshow" ] ||
+    fail "make: make install PREFIX DESTDIR did not install under DESTDIR: $(find "$tmp/made" ! -type d | head -n 3)"
+run_make uninstall || fail "make: make uninstall: $(tail -n 5 "$tmp/make.log")"
+left=$(find "$tmp/made" ! -type d)
+[ -z "$left" ] || fail "make: make uninstall left $left"
+find "$tmp/made" -type d | sort | diff "$tmp/made.before" - >"$tmp/made.diff" ||
+    fail "make: make uninstall did not leave the folders as they were: $(grep '^[<>]' "$tmp/made.diff" | head -n 5)"
+[ "$(cat "$tmp/prefix/bin/fracshow")" = keep ] || fail "make: make uninstall removed a file outside DESTDIR"
+run_make uninstall && fail "make: a second make uninstall succeeds"
+[ "$(grep -c 'nothing was installed' "$tmp/make.log")" -eq 1 ] || fail "make: a second make uninstall says: $(cat "$tmp/make.log")"
 
 echo "install_test: ok"

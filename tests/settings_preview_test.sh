@@ -14,6 +14,10 @@
 #            runs the command with --window-id and a framed picture shows in
 #            the preview's window; closing the dialog ends it, quietly.
 #            Only root makes the namespace; others skip this part.
+#   reread   the dialog reads the command line kept in the settings back
+#            into its widgets: a command with a setting other than the
+#            default of every widget (each choice's longest) is the
+#            preview's command as it was kept, none of it lost.
 # Usage: settings_preview_test.sh PATH_TO_FRACSHOW (in its build directory)
 set -u
 
@@ -54,19 +58,45 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 0
 fi
 [ -d /usr/share/xscreensaver/config ] || fail "dialog: no /usr/share/xscreensaver/config to put the config over"
-settings "$tmp/bin/fracshow $args"
-unshare -m -- sh -c 'mount --bind "$1" /usr/share/xscreensaver/config && shift && exec "$@"' sh "$config" \
-    env HOME="$tmp/home" PATH="$tmp/bin:$PATH" "${user[@]}" xscreensaver-settings >"$tmp/dialog.log" 2>&1 &
-dialog=$!
-track "$dialog"
-wait_modules "$dialog" 1
-preview=$(tr '\0' ' ' <"/proc/$fp/cmdline")
-[[ $preview =~ ^$tmp/bin/fracshow\ $args\ --window-id\ 0x[0-9a-fA-F]+\ $ ]] ||
-    fail "dialog: the preview runs '$preview', not '$tmp/bin/fracshow $args --window-id ID'"
+# dialog_preview ARGS LOG WHAT: the dialog, its one module fracshow ARGS,
+# its output in LOG; its pid in $dialog, its preview's in $fp.  The preview
+# must run the module's command as kept, with --window-id ID appended.
+dialog_preview() {
+    settings "$tmp/bin/fracshow $1"
+    unshare -m -- sh -c 'mount --bind "$1" /usr/share/xscreensaver/config && shift && exec "$@"' sh "$config" \
+        env HOME="$tmp/home" PATH="$tmp/bin:$PATH" "${user[@]}" xscreensaver-settings >"$2" 2>&1 &
+    dialog=$!
+    track "$dialog"
+    wait_modules "$dialog" 1
+    local preview
+    preview=$(tr '\0' ' ' <"/proc/$fp/cmdline")
+    [[ $preview =~ ^$tmp/bin/fracshow\ $1\ --window-id\ 0x[0-9a-fA-F]+\ $ ]] ||
+        fail "$3: the preview runs '$preview', not '$tmp/bin/fracshow $1 --window-id ID'"
+}
+dialog_preview "$args" "$tmp/dialog.log" dialog
 # The preview's window is smaller than the screen: only part of the frame shows.
 shows_framed "$(window_of "$fp")" 100 "dialog: the preview"
 kill -TERM "$dialog"
 gone_within 20 "dialog: the preview after the dialog closed" "$fp"
 grep -q "fracshow: " "$tmp/dialog.log" && fail "dialog: fracshow complained: $(grep "fracshow: " "$tmp/dialog.log")"
+
+# --- reread: every widget away from its default, kept and read back
+kept=$("$py" - "$config/fracshow.xml" <<'PY'
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+words = [root.find("command").get("arg")]
+for e in root:
+    if e.tag == "number":
+        words.append(e.get("arg").replace("%", e.get("low")))
+    elif e.tag == "select":
+        words.append(max((o.get("arg-set") or "" for o in e.findall("option")), key=len))
+    elif e.tag == "boolean":
+        words.append(e.get("arg-set") or "")
+print(" ".join(w for w in words if w))
+PY
+) || fail "reread: cannot read the config"
+dialog_preview "$kept" "$tmp/reread.log" reread
+kill -TERM "$dialog"
+gone_within 20 "reread: the preview after the dialog closed" "$fp"
 
 echo "$name: ok"
