@@ -146,7 +146,7 @@ public:
     void close() override
     {
         if (last_ != nullptr)
-            present(*last_);
+            draw(*last_);
         last_ = nullptr;
     }
 
@@ -158,10 +158,18 @@ public:
             press_codes(name, mods, keys);
     }
 
-    void wait(int timeout_ms) override { page_pause(timeout_ms); }
+    void wait(int timeout_ms) override
+    {
+        page_pause(timeout_ms);
+        paused_ = true;
+    }
 
     // A key ends the pause early, and the poll that paused reports it.
-    void sleep(std::int64_t ns) override { page_pause(static_cast<int>((ns + 999'999) / 1'000'000)); }
+    void sleep(std::int64_t ns) override
+    {
+        page_pause(static_cast<int>((ns + 999'999) / 1'000'000));
+        paused_ = true;
+    }
 
     void present(const Screen& screen) override;
 
@@ -186,9 +194,12 @@ private:
     PixelImage image() { return PixelImage{reinterpret_cast<std::uint8_t*>(rgba_.data()), 4 * width_, width_, height_, 4}; }
     // Hands the page the boxes of rgba_ to copy into the canvas.
     void send(const std::vector<PixelRect>& boxes) const;
+    // Hands the page what changed since the last present.
+    void draw(const Screen& screen);
 
     int width_ = 0, height_ = 0;
     const Screen* last_ = nullptr; // the screen of the last present
+    bool paused_ = false;          // the page had its turn since the last present
     Presenter presenter_;
     std::vector<std::uint32_t> rgba_;
 };
@@ -209,10 +220,22 @@ void CanvasDisplay::send(const std::vector<PixelRect>& boxes) const
         page_canvas_put(reinterpret_cast<const std::uint8_t*>(rgba_.data()), width_, height_, r.x, r.y, r.w, r.h);
 }
 
-void CanvasDisplay::present(const Screen& screen)
+void CanvasDisplay::draw(const Screen& screen)
 {
     last_ = &screen;
     send(presenter_.present(screen, image(), BoxShape::bands));
+}
+
+// The canvas shows what was put only once the page has its turn.  Paced,
+// the pause after each slice gives it; unpaced (rate=max) nothing else
+// would, and the page would neither draw nor hear a key until the show
+// ended by itself, if ever.
+void CanvasDisplay::present(const Screen& screen)
+{
+    draw(screen);
+    if (!paused_)
+        page_pause(0);
+    paused_ = false;
 }
 
 } // namespace

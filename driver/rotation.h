@@ -135,6 +135,7 @@ public:
     bool back();
 
     bool empty() const { return seen_.empty(); }
+    bool seen(const Picture& p) const;
     const Picture& shown() const { return seen_[at_]; }
     std::size_t place() const { return at_ + 1; } // from 1
     // The list's length, or how many pictures of the rotation were seen.

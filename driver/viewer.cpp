@@ -1,6 +1,7 @@
 // The picture viewer over the rotation; rotation.h says what each key does.
 #include "driver/rotation.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -60,6 +61,8 @@ ViewerHistory::Step ViewerHistory::forward()
     return Step::moved;
 }
 
+bool ViewerHistory::seen(const Picture& p) const { return std::find(seen_.begin(), seen_.end(), p) != seen_.end(); }
+
 void ViewerHistory::add(const Picture& p)
 {
     seen_.push_back(p);
@@ -108,12 +111,18 @@ public:
 
 private:
     // A new picture of the rotation: its show number drawn as the rotation
-    // draws it, its seed the clock's second now.
+    // draws it, its seed the clock's second now.  Within one second the
+    // clock would give it the seed, and the generator the show, of the
+    // picture before: one seen already takes the seeds after it, as if the
+    // clock were on by as many seconds.
     Picture new_picture()
     {
         platform_.thaw_clock();
         const int which = next_show_number(hooks_);
-        return Picture{row_of(which), static_cast<std::uint16_t>(time(nullptr) & 0xFFFF)};
+        Picture p{row_of(which), static_cast<std::uint16_t>(time(nullptr) & 0xFFFF)};
+        for (int tries = 0; tries < 65535 && history_.seen(p); ++tries)
+            ++p.seed;
+        return p;
     }
 
     // Turn turn: shows the picture shown until it is left; nothing when

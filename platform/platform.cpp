@@ -483,8 +483,12 @@ void Platform::toggle_fullscreen()
 
 void Platform::hold()
 {
-    if (display_)
-        show_until(INT64_MAX);
+    if (!display_)
+        return;
+    // A key that ended the rotation stays unread; it has done its work, and
+    // the hold waits for the next.
+    keys_.clear();
+    show_until(INT64_MAX);
 }
 
 } // namespace fracshow

@@ -76,7 +76,8 @@ public:
     // it is now, when that changed (someone else's window was resized).
     // Called between shows, since a show reads the size when it is entered.
     void follow_native_size();
-    // In a window: keeps showing the screen until a key or a close request.
+    // In a window: keeps showing the screen until a key or a close request;
+    // a key that came before it does not end it.
     void hold();
     // In a window: keeps showing the screen for ms milliseconds, or until a
     // key, which it reads, or a close request.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,18 @@ TEST(Viewer, TheRotationsPicturesAreSeenAgainByName)
     const auto first = parse_picture(name(0), why);
     ASSERT_TRUE(first) << why;
     EXPECT_EQ(v.hashes[0], drawn(*first, every + 1));
+
+    // A clock that stays within one second, as the real one does while ->
+    // is pressed again and again: every new picture is still another one.
+    PlatformConfig still = headless_config(1000, 1'000'000'000'000, every);
+    still.keys = "\0M\0M\0M\0Mq"s;
+    Platform standing(still);
+    const Viewed s = view(standing, {});
+    ASSERT_EQ(s.views.size(), 5u);
+    std::set<std::string> names;
+    for (const std::string& seen : s.views)
+        names.insert(seen.substr(0, seen.find(' ')));
+    EXPECT_EQ(names.size(), 5u) << ::testing::PrintToString(s.views);
 
     // Only the shows chosen.
     Platform only(scripted(every, "\0M\0M\0Mq"s));

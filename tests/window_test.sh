@@ -3,7 +3,8 @@
 #   picture  the window shows the screen pixel for pixel: the largest whole
 #            factor that fits the desktop (after a resize, the window),
 #            nearest neighbour, centred, the palette's colours; held (--hold)
-#            until a key, which ends the program with status 0
+#            until a key, which ends the program with status 0, after
+#            --turns or after the key that ended the rotation
 #   keys     codes as a PC keyboard gives them: text with Shift, Backspace,
 #            Enter, extended keys as two codes, Ctrl+letter as 1..26, Escape
 #            giving no text, each key once (seen through the file names typed
@@ -52,6 +53,20 @@ cmp -s "$tmp/mem.png" "$tmp/plain.png" || fail "fps: the screenshot differs from
 shows "$win" 1280 960 "fps" fps
 keys space
 ends_with 0 30 "fps: a key"
+
+# --- picture: the key that ends an endless rotation leaves its last picture
+# held too, until the next key
+rm -f "$tmp/mem.png"
+start --clock 1000:100 --hold --screenshot "$tmp/mem.png"
+own_window
+sleep 0.5
+keys x
+screenshot_of "$tmp/mem.png"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold after the key that ended the rotation"
+shows "$win" 1280 960 "picture, held after the key that ended the rotation"
+keys space
+ends_with 0 30 "picture: a key after the key that ended the rotation"
 
 # --- size: a screen of another size frames its picture to it and is scaled
 # the same way (700 x 500 by 2); --size window at full screen draws at the

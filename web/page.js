@@ -269,6 +269,11 @@
     .then(() => load('fracshow.js'))
     .catch((e) => page.fail(e.message + (location.protocol === 'file:' ? ' beside this page' : '')));
 
+  // A button clicked with the pointer gives the focus back, so that the next
+  // space or Enter is the show's key, not a second press of the button; one
+  // pressed from the keyboard (Tab, then Enter) keeps it.
+  for (const button of document.querySelectorAll('button'))
+    button.addEventListener('click', (e) => { if (e.detail > 0) button.blur(); });
   el('again').addEventListener('click', () => run());
   el('default').href = location.pathname;
   el('full').addEventListener('click', fullscreen);

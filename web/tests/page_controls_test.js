@@ -2,9 +2,11 @@
 //   - the full-screen button, a double click on the canvas and Esc put the
 //     stage in full screen and take it out, and the show goes on;
 //   - the browser's own keys (F11, F5, combinations with Ctrl, Alt or Meta)
-//     pass to the browser and leave the show running; a plain key ends it;
+//     pass to the browser and leave the show running; a plain key ends it,
+//     space too after a click on a button;
 //   - size, show and rate change what the page draws: the canvas and the -v
-//     lines are the native program's with the same options; size=window is
+//     lines are the native program's with the same options; rate=max without
+//     an end still shows its pictures and hears a key; size=window is
 //     the stage in device pixels (the whole screen, from the next picture
 //     on, in full screen); a screen larger than the first memory
 //     grows it, and the canvas and the saved files follow;
@@ -82,6 +84,14 @@ async function browserKeys(browser, base) {
   await until(page, () => window.fracshowPage.state === 'ended', 'the end of the show by a plain key', 2000);
   check(true, 'a plain key (x) still ends the show');
   await page.close();
+  // Space after a click on a button is the show's key, not the button's again.
+  const clicked = await open(browser, base, '');
+  await until(clicked, () => window.fracshowPage.framedAt, 'a framed picture');
+  await clicked.click('#pcx');
+  await clicked.keyboard.press(' ');
+  await until(clicked, () => window.fracshowPage.state === 'ended', 'the end of the show by space after Save PCX', 2000);
+  check(true, 'after a click on Save PCX, space ends the show');
+  await clicked.close();
 }
 
 // size=WxH, show and rate=max against the native program with the same
@@ -125,6 +135,14 @@ async function rate(browser, base) {
   check(drawn === 0 && !await canvasShows(slow, want.png), 'rate=2000: the same picture is still being drawn by then');
   await slow.close();
   await fast.close();
+  // Unpaced without an end, the show still gives the page its turn at each
+  // present: the canvas shows the picture and a key ends it.
+  const endless = await open(browser, base, '?rate=max');
+  await until(endless, () => window.fracshowPage.framedAt !== null, 'a framed picture of the endless unpaced show', 10000);
+  await endless.keyboard.press('x');
+  await until(endless, () => window.fracshowPage.state === 'ended', 'the end of the unpaced show by a key', 5000);
+  check(true, 'rate=max without turns: the canvas shows the show and a key ends it');
+  await endless.close();
 }
 
 // size=window: the stage in device pixels, drawn pixel for pixel.

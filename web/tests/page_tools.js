@@ -24,11 +24,17 @@ function check(ok, what) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Waits until test, evaluated in the page with arg, gives a true value.
+// Waits until test, evaluated in the page with arg, gives a true value.  A
+// page whose script never returns to the browser fails it at the timeout too.
 async function until(page, test, what, timeoutMs = 20000, arg = undefined) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    const value = await page.evaluate(test, arg);
+    let timer;
+    const late = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`timed out waiting for ${what}: the page does not answer`)),
+                         Math.max(0, end - Date.now()) + 1000);
+    });
+    const value = await Promise.race([page.evaluate(test, arg), late]).finally(() => clearTimeout(timer));
     if (value) return value;
     if (Date.now() > end) throw new Error('timed out waiting for ' + what);
     await sleep(50);
