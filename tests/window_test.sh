@@ -26,6 +26,11 @@ name=window_test
 bin=$(realpath "$1")
 source "$(dirname "$0")/x11_lib.sh"
 
+# A key or a close that is seen ends the program within milliseconds; one
+# that is missed leaves it running for ever.  The checks allow 10 s, as
+# the machine may be busy with other tests (3 s were once not enough, with
+# fourteen other windows and their servers drawing at once).
+
 # 1400 x 1100 fits 1280 x 960 but not 1920 x 1440: the fitting factor is 2.
 xvfb 1400x1100
 
@@ -39,7 +44,7 @@ xdotool windowsize "$win" 1000 900 || fail "cannot resize the window"
 shows "$win" 1000 900 "picture, resized"
 kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold"
 keys space
-ends_with 0 30 "picture: a key after --hold"
+ends_with 0 100 "picture: a key after --hold"
 
 # --- fps: -fps draws the frame rate's box over the picture on the window,
 # in the bottom left corner, and the screenshot, the screen's own pixels,
@@ -52,7 +57,7 @@ screenshot_of "$tmp/mem.png"
 cmp -s "$tmp/mem.png" "$tmp/plain.png" || fail "fps: the screenshot differs from the one without -fps"
 shows "$win" 1280 960 "fps" fps
 keys space
-ends_with 0 30 "fps: a key"
+ends_with 0 100 "fps: a key"
 
 # --- picture: the key that ends an endless rotation leaves its last picture
 # held too, until the next key
@@ -66,7 +71,7 @@ sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold after the key that ended the rotation"
 shows "$win" 1280 960 "picture, held after the key that ended the rotation"
 keys space
-ends_with 0 30 "picture: a key after the key that ended the rotation"
+ends_with 0 100 "picture: a key after the key that ended the rotation"
 
 # --- size: a screen of another size frames its picture to it and is scaled
 # the same way (700 x 500 by 2); --size window at full screen draws at the
@@ -79,7 +84,7 @@ screenshot_of "$tmp/mem.png"
 [ "$(png_size "$tmp/mem.png")" = 700x500 ] || fail "size: --size 700x500 gave a screen of $(png_size "$tmp/mem.png")"
 shows "$win" 1400 1000 "size 700x500"
 keys space
-ends_with 0 30 "size: a key"
+ends_with 0 100 "size: a key"
 rm -f "$tmp/mem.png"
 start --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png" --size window --fullscreen
 own_window
@@ -87,7 +92,7 @@ screenshot_of "$tmp/mem.png"
 [ "$(png_size "$tmp/mem.png")" = 1400x1100 ] || fail "size: --size window gave a screen of $(png_size "$tmp/mem.png")"
 shows "$win" 1400 1100 "size window, full screen"
 keys space
-ends_with 0 30 "size window: a key"
+ends_with 0 100 "size window: a key"
 
 # --- keys: "s" saves, and the file names typed are exactly aBc and ef
 #   a Left(0,75) B x Backspace Esc F12(0,134) c Enter
@@ -103,7 +108,7 @@ keys s d ctrl+h e ctrl+a f ctrl+m
 saved ef.pcx
 kill -0 "$pid" 2>/dev/null || fail "keys: the rotation did not go on after saving"
 keys q
-ends_with 0 30 "keys: a key after saving"
+ends_with 0 100 "keys: a key after saving"
 [ "$(pcx_files)" = "aBc.pcx ef.pcx" ] || fail "keys: expected aBc.pcx ef.pcx, found: $(pcx_files)"
 
 # --- ending: a key ends an endless rotation; --scale 1 makes a 640 x 480 window
@@ -114,14 +119,14 @@ size=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: *//p')
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "ending: the rotation ended by itself"
 keys Escape
-ends_with 0 30 "ending: a key"
+ends_with 0 100 "ending: a key"
 
 # --- ending: a close request ends it
 start --clock 1000:100
 own_window
 sleep 0.5
 close_request
-ends_with 0 30 "ending: a close request"
+ends_with 0 100 "ending: a close request"
 
 # --- ending: the window destroyed under it ends it as a close does, without
 # Xlib's error report; while drawing, and while holding the last picture
@@ -130,7 +135,7 @@ for when in drawing holding; do
     own_window
     sleep 1
     xdotool windowclose "$win" || fail "cannot destroy the window"
-    ends_with 0 30 "ending: the window destroyed while $when"
+    ends_with 0 100 "ending: the window destroyed while $when"
     [ -s "$tmp/err" ] && fail "ending: the window destroyed while $when: $(head -n 3 "$tmp/err")"
 done
 
@@ -160,7 +165,7 @@ keys space
 title_is zap_auto-00002 30
 sleep 0.5
 close_request
-ends_with 0 30 "pictures: a close request"
+ends_with 0 100 "pictures: a close request"
 [ "$(grep -c '^turn' "$tmp/err")" = 2 ] || fail "pictures: expected two turns: $(cat "$tmp/err")"
 grep -q '^turn 2 which 3 zap_auto -> 0 ' "$tmp/err" || fail "pictures: the second picture was not drawn whole"
 
