@@ -33,9 +33,9 @@ using namespace fracshow;
 namespace {
 
 // Writes the screen to path, shrunk to the picture's size when it is
-// supersampled.
+// supersampled; whole says the picture was drawn to its end.
 bool write_image(const Options& options, Platform& platform, const std::string& path, const std::string& name,
-                 const char* what)
+                 bool whole, const char* what)
 {
     std::string why;
     const Screen& s = platform.screen();
@@ -43,7 +43,7 @@ bool write_image(const Options& options, Platform& platform, const std::string& 
     const int width = s.width() / factor, height = s.height() / factor;
     std::vector<std::uint8_t> pixels;
     const Image image =
-        supersampled_image(s, factor, pixels, picture_text(name, width, height, options.density, factor));
+        supersampled_image(s, factor, pixels, picture_text(name, width, height, options.density, factor, whole));
     const bool ok = write_image(path, image, why);
     if (!ok)
         complain(std::string("cannot write the ") + what + " " + path + ": " + why);
@@ -99,7 +99,11 @@ int main(int argc, char** argv)
         const std::int64_t calls = std::min(platform.kbhit_calls() - progress_start, progress_budget);
         return static_cast<std::size_t>((calls + 999'999) / 1'000'000);
     };
+    // The picture on the screen was drawn to its end (its budget spent),
+    // not cut short by its time slice or a key.
+    bool whole = false;
     hooks.before_show = [&](long turn, int which) {
+        whole = false;
         title.show = show_name(which);
         if (!options.platform.headless() || options.pictures.empty())
             return;
@@ -112,6 +116,7 @@ int main(int argc, char** argv)
             platform.report_polls([&](std::int64_t) { progress->update(progress_done()); }, 1 << 20);
     };
     hooks.after_turn = [&](long turn, int which, char bd) {
+        whole = bd == 0;
         if (progress) {
             progress->finish(progress_done());
             platform.report_polls(nullptr, 0);
@@ -124,7 +129,7 @@ int main(int argc, char** argv)
             char number[16];
             std::snprintf(number, sizeof number, "%06ld", turn);
             const std::string path = options.record + "/" + number + "-" + title.name + ".png";
-            saves_ok = write_image(options, platform, path, title.name, "record") && saves_ok;
+            saves_ok = write_image(options, platform, path, title.name, whole, "record") && saves_ok;
         }
         if (!options.pictures.empty() && bd != 27 && !options.browse)
             platform.show_for(hooks.stay_ms);
@@ -140,14 +145,14 @@ int main(int argc, char** argv)
     hooks.before_replay = [&] { tally.take(); };
     hooks.save = [&](const std::string& name) {
         const std::string path = name + ".png";
-        if (write_image(options, platform, path, name, "picture"))
+        if (write_image(options, platform, path, name, whole, "picture"))
             complain("saved " + path);
         else
             saves_ok = false;
     };
     hooks.before_close = [&] {
         if (!options.screenshot.empty())
-            saves_ok = write_image(options, platform, options.screenshot, title.name, "screenshot") && saves_ok;
+            saves_ok = write_image(options, platform, options.screenshot, title.name, whole, "screenshot") && saves_ok;
         if (options.hold)
             platform.hold();
     };

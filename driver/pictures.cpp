@@ -118,12 +118,15 @@ std::string picture_command(const Picture& p, int width, int height, std::int32_
     return c;
 }
 
-ImageText picture_text(const std::string& name, int width, int height, std::int32_t density, int supersample)
+ImageText picture_text(const std::string& name, int width, int height, std::int32_t density, int supersample,
+                       bool whole)
 {
     std::string why;
     const auto p = parse_picture(name, why);
-    return ImageText{name, std::string("fracshow ") + FRACSHOW_VERSION,
-                     p ? picture_command(*p, width, height, density, supersample) : ""};
+    std::string command = p ? picture_command(*p, width, height, density, supersample) : "";
+    if (!whole && !command.empty())
+        command = "cut short; " + command + " draws it whole";
+    return ImageText{name, std::string("fracshow ") + FRACSHOW_VERSION, command};
 }
 
 } // namespace fracshow

@@ -56,7 +56,11 @@ std::string picture_command(const Picture& p, int width, int height, std::int32_
 
 // What the picture called name says of itself in its file: the name, the
 // program and its version, and the command that draws it again (none for a
-// name that is no picture's), as picture_command.
-ImageText picture_text(const std::string& name, int width, int height, std::int32_t density = 1, int supersample = 1);
+// name that is no picture's), as picture_command.  A picture cut short (by
+// its time slice or a key) is not what that command draws: its file says
+// "cut short; COMMAND draws it whole", which no gallery takes for the
+// picture.
+ImageText picture_text(const std::string& name, int width, int height, std::int32_t density = 1, int supersample = 1,
+                       bool whole = true);
 
 } // namespace fracshow

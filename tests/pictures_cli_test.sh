@@ -73,7 +73,30 @@ import sys
 from PIL import Image
 shots = [Image.open(p).tobytes() for p in sys.argv[1:]]
 assert len(set(shots)) == len(shots), 'two records are the same'
+# Each was cut short, by its time slice or the key: its command would draw
+# more than it holds.
+for p in sys.argv[1:]:
+    name = p.split('-', 1)[1][:-4]
+    want = f'cut short; fracshow --picture {name} draws it whole'
+    assert Image.open(p).text.get('Comment') == want, (p, Image.open(p).text)
 PY
+
+echo "a cut picture is not taken for the picture; a whole one is"
+first=$(ls rec | head -n 1)
+cut=${first#*-}
+mkdir cut && cp "rec/$first" "cut/$cut"
+"$prog" --gallery cut --index-only 2> cut.err
+! grep -q "${cut%.png}" cut/gallery.tsv || fail "--index-only took the cut picture: $(cat cut/gallery.tsv)"
+"$prog" --gallery cut --pictures "${cut%.png}" --jobs 1 2> cut.err
+"$prog" --headless --picture "${cut%.png}" --screenshot whole.png
+cmp -s "cut/$cut" whole.png || fail "the gallery kept the cut picture $cut"
+# A rotation's picture that spends its budget before its slice ends is
+# the picture its name draws, and says so.
+"$prog" --headless --clock 1000:1000000000 --turns 1 -v --screenshot ended.png 2> ended.err
+grep -q '^turn 1 .* -> 0 ' ended.err || fail "the turn did not spend its budget: $(cat ended.err)"
+ended=$(sed -n 2p ended.err)
+"$prog" --headless --picture "$ended" --screenshot named.png
+cmp -s ended.png named.png || fail "the whole rotation picture $ended is not its --picture"
 
 echo "a gallery is the same files whatever --jobs"
 "$prog" --gallery one --pictures 24 --jobs 1 2> one.err

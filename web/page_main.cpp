@@ -30,6 +30,7 @@ std::unique_ptr<Platform> platform;
 std::unique_ptr<TitleReport> title; // names the picture shown, for its file
 long turns_run = 0;
 std::int32_t density = 1; // the run's --density, for the command in a saved file
+bool whole = false;        // the picture shown was drawn to its end, not cut short
 
 // The page downloads the file at path (in the memory file system) as name,
 // and removes it.
@@ -45,7 +46,7 @@ bool save_screen(const char* path)
     std::string why = "no screen yet";
     if (platform) {
         const Screen& s = platform->screen();
-        if (write_image(path, screen_image(s, picture_text(title->name, s.width(), s.height(), density)), why))
+        if (write_image(path, screen_image(s, picture_text(title->name, s.width(), s.height(), density, 1, whole)), why))
             return true;
     }
     std::fprintf(stderr, "fracshow: cannot write %s: %s\n", path, why.c_str());
@@ -95,8 +96,12 @@ EMSCRIPTEN_KEEPALIVE int fracshow_page_run(const char* args)
     hooks.browse = options.browse;
     hooks.stay_ms = options.stay_ms.value_or(picture_stay_ms);
     hooks.before_turn = [&] { platform->follow_native_size(); };
-    hooks.before_show = [&](long /*turn*/, int which) { title->show = show_name(which); };
+    hooks.before_show = [&](long /*turn*/, int which) {
+        title->show = show_name(which);
+        whole = false;
+    };
     hooks.after_turn = [&](long turn, int which, char bd) {
+        whole = bd == 0;
         report_turn(stdout, turn, which, bd, tally.take());
         std::fflush(stdout);
         turns_run = turn;
