@@ -779,6 +779,17 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
     if (const std::string why = check_drawing(options); !why.empty())
         return fail(why);
     const PlatformConfig& pc = options.platform;
+    const auto was_given = [&](const char* name) {
+        for (std::size_t i = 0; i < table.size(); ++i)
+            if (table[i].name == name)
+                return added[i] != nullptr && added[i]->count() > 0;
+        return false;
+    };
+    // What only a file shows, or only a window that leaves full screen.
+    if (m.run != mode::gallery && was_given("--supersample") && options.screenshot.empty() && options.record.empty())
+        return fail("--supersample has no effect without --screenshot or --record");
+    if (was_given("--scale") && pc.display.fullscreen && !options.browse)
+        return fail("--scale has no effect with --fullscreen (but in the viewer, --browse, once f leaves full screen)");
     if (m.run == mode::gallery) {
         if (pc.native_size)
             return fail("--size window needs a window; give --gallery a size WxH");

@@ -348,6 +348,11 @@ TEST(CommandLine, RefusesWhatItWouldOtherwiseTakeWrongly)
         {{"--root", "--scale", "2"}, "--scale has no effect with --root"},
         {{"-window-id", "0x400001", "--fullscreen"}, "--fullscreen has no effect with --window-id"},
         {{"--jobs", "2"}, "--jobs needs --gallery"},
+        // What only a file shows, or only a window that leaves full screen.
+        {{"--headless", "--picture", "zap_auto-00001", "--supersample", "2"},
+         "--supersample has no effect without --screenshot or --record"},
+        {{"--fullscreen", "--scale", "2"},
+         "--scale has no effect with --fullscreen (but in the viewer, --browse, once f leaves full screen)"},
         // The viewer is for a window of its own, over the rotation or the pictures.
         {plus({"--browse"}), "--browse has no effect with --headless"},
         {{"--root", "--browse"}, "--browse has no effect with --root"},
