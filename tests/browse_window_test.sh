@@ -89,29 +89,44 @@ own_window
 title_matches "^$L \(1 of 1\) - fracshow$"
 sleep 1
 keys space
-sleep 0.3
-grab "$win" "$tmp/held1.png" || fail "cannot grab the window"
-sleep 1.5
-grab "$win" "$tmp/held2.png" || fail "cannot grab the window"
-"$py" - "$tmp/held1.png" "$tmp/held2.png" "$tmp/$L-whole.png" <<'PY' || fail "the window changed while the picture was held"
+# The window stays the same for 1.5 s (a busy machine may take a moment to
+# see the key: three tries), and it is not yet the picture drawn whole.
+held=""
+for _ in 1 2 3; do
+    sleep 0.3
+    grab "$win" "$tmp/held1.png" || fail "cannot grab the window"
+    sleep 1.5
+    grab "$win" "$tmp/held2.png" || fail "cannot grab the window"
+    cmp -s <(convert "$tmp/held1.png" rgb:-) <(convert "$tmp/held2.png" rgb:-) && { held=yes; break; }
+done
+[ -n "$held" ] || fail "the window changed while the picture was held"
+"$py" - "$tmp/held2.png" "$tmp/$L-whole.png" <<'PY' || fail "the picture was finished before the hold: nothing to test"
 import sys
 from PIL import Image
-a, b = (Image.open(f).convert("RGB") for f in sys.argv[1:3])
-assert a.tobytes() == b.tobytes(), "the held window changed"
-whole = Image.open(sys.argv[3]).convert("RGB")
-assert a.tobytes() != whole.tobytes(), "the picture was finished before the hold: nothing to test"
+a, whole = (Image.open(f).convert("RGB") for f in sys.argv[1:3])
+assert a.tobytes() != whole.tobytes()
 PY
 keys space
-sleep 0.3
-grab "$win" "$tmp/resumed.png" || fail "cannot grab the window"
-"$py" - "$tmp/held2.png" "$tmp/resumed.png" <<'PY' || fail "space again did not draw on from the held picture"
+# Drawing on first goes unseen through the picture up to where it was held:
+# a moment, or more on a busy machine or under the sanitizers.
+resumed=""
+for _ in $(seq 25); do
+    sleep 0.2
+    grab "$win" "$tmp/resumed.png" || fail "cannot grab the window"
+    "$py" - "$tmp/held2.png" "$tmp/resumed.png" <<'PY'
 import sys
 from PIL import Image
 held, resumed = (Image.open(f).convert("L").tobytes() for f in sys.argv[1:3])
 lost = sum(1 for h, r in zip(held, resumed) if h and not r)
-assert lost == 0, f"{lost} pixels of the held picture went dark: it started again"
-assert held != resumed, "nothing was drawn after the hold"
+sys.exit(f"{lost} pixels of the held picture went dark: it started again" if lost else 0 if held != resumed else 3)
 PY
+    status=$?
+    [ $status = 3 ] && continue
+    [ $status = 0 ] || fail "space again did not draw on from the held picture"
+    resumed=yes
+    break
+done
+[ -n "$resumed" ] || fail "space again did not draw on from the held picture: nothing was drawn after the hold in 5 s"
 showing $L "space again: drawn on to the picture drawn whole"
 grep -q "^turn 1 which 5 leafauto -> 0 runs 1 iterations 199999$" "$tmp/err" || fail "the -v line does not count the picture once"
 keys q
