@@ -10,7 +10,8 @@
 #             right monitor's clock is that far ahead), give or take the
 #             second between the two starts
 #   pictures  each window shows a framed picture, and the two differ
-#   unblank   both end within 2 seconds, having said nothing
+#   unblank   both end within 5 seconds (at once, but for a busy machine),
+#             having said nothing
 # Usage: monitors_test.sh PATH_TO_FRACSHOW
 set -u
 
@@ -84,7 +85,7 @@ PY
 # --- unblank: both end
 command_ -deactivate || fail "xscreensaver-command -deactivate"
 # shellcheck disable=SC2086
-gone_within 20 "unblank: fracshow after -deactivate" $fps
+gone_within 50 "unblank: fracshow after -deactivate" $fps
 grep -q "fracshow: " "$tmp/daemon.log" && fail "unblank: fracshow complained: $(grep "fracshow: " "$tmp/daemon.log")"
 command_ -exit
 

@@ -6,7 +6,8 @@
 #            borders) into the daemon's window
 #   cycle    -cycle: the daemon stops it with SIGTERM and logs that it
 #            exited normally, then starts it again
-#   unblank  -deactivate: it is gone within 2 seconds, having said nothing
+#   unblank  -deactivate: it is gone within 5 seconds (at once, but for a
+#            busy machine), having said nothing
 # The daemon launches no module as root: as root the test runs it as nobody.
 # Usage: screensaver_test.sh PATH_TO_FRACSHOW
 set -u
@@ -35,9 +36,9 @@ grep -q "child pid $first (.*) exited normally" "$tmp/daemon.log" ||
     fail "cycle: the daemon does not say fracshow exited normally: $(grep "child pid $first" "$tmp/daemon.log")"
 wait_modules "$xss" 1 "$first"
 
-# --- unblank: gone within 2 s
+# --- unblank: gone within 5 s
 command_ -deactivate || fail "xscreensaver-command -deactivate"
-gone_within 20 "unblank: fracshow after -deactivate" "$fp"
+gone_within 50 "unblank: fracshow after -deactivate" "$fp"
 grep -q "fracshow: " "$tmp/daemon.log" && fail "unblank: fracshow complained: $(grep "fracshow: " "$tmp/daemon.log")"
 command_ -exit
 

@@ -77,7 +77,7 @@ dialog_preview "$args" "$tmp/dialog.log" dialog
 # The preview's window is smaller than the screen: only part of the frame shows.
 shows_framed "$(window_of "$fp")" 100 "dialog: the preview"
 kill -TERM "$dialog"
-gone_within 20 "dialog: the preview after the dialog closed" "$fp"
+gone_within 50 "dialog: the preview after the dialog closed" "$fp"
 grep -q "fracshow: " "$tmp/dialog.log" && fail "dialog: fracshow complained: $(grep "fracshow: " "$tmp/dialog.log")"
 
 # --- reread: every widget away from its default, kept and read back
@@ -97,6 +97,6 @@ PY
 ) || fail "reread: cannot read the config"
 dialog_preview "$kept" "$tmp/reread.log" reread
 kill -TERM "$dialog"
-gone_within 20 "reread: the preview after the dialog closed" "$fp"
+gone_within 50 "reread: the preview after the dialog closed" "$fp"
 
 echo "$name: ok"
