@@ -794,11 +794,9 @@ std::optional<int> parse_options(int argc, char** argv, Options& options)
         if (pc.native_size)
             return fail("--size window needs a window; give --gallery a size WxH");
         if (options.gallery.index_only)
-            for (std::size_t i = 0; i < table.size(); ++i)
-                if (added[i] != nullptr && added[i]->count() > 0 &&
-                    (table[i].name == "--pictures" || table[i].name == "--shard" || table[i].name == "--size" ||
-                     table[i].name == "--density" || table[i].name == "--supersample"))
-                    return fail(table[i].name + " has no effect with --index-only, which indexes the folder's pictures");
+            for (const char* name : {"--pictures", "--shard", "--size", "--density", "--supersample"})
+                if (was_given(name))
+                    return fail(std::string(name) + " has no effect with --index-only, which indexes the folder's pictures");
         if (options.gallery.pictures.empty() && !options.gallery.index_only)
             options.gallery.pictures = random_pictures(100);
         options.platform.display.kind = DisplayKind::none;

@@ -226,8 +226,8 @@ void Platform::arm_key_poll()
     std::int64_t next = never;
     if (display_) {
         // One slice per present interval, however many polls the pace puts in it.
-        const double slice = rate_ * static_cast<double>(present_interval_ns_) / 1e9;
-        next = rate_ > 0 ? std::clamp<std::int64_t>(static_cast<std::int64_t>(slice), 1, display_->max_slice())
+        const double slice = rate() * static_cast<double>(present_interval_ns_) / 1e9;
+        next = rate() > 0 ? std::clamp<std::int64_t>(static_cast<std::int64_t>(slice), 1, display_->max_slice())
                          : unpaced_slice;
     }
     if (config_.key_after && key_calls_ <= *config_.key_after)
@@ -256,7 +256,7 @@ int Platform::kbhit_slow()
         // the slice's time to pass.
         if (last_present_ns_ == 0)
             service_display(true);
-        if (rate_ > 0) {
+        if (rate() > 0) {
             paced_calls_ += key_set_;
             pace();
         }
@@ -292,7 +292,7 @@ void Platform::pace()
 {
     // The paced_calls_ calls made so far are due by pace_start_ns_ + paced_calls_ / rate.
     const std::int64_t now = monotonic_ns();
-    const auto due = pace_start_ns_ + static_cast<std::int64_t>(static_cast<double>(paced_calls_) * 1e9 / rate_);
+    const auto due = pace_start_ns_ + static_cast<std::int64_t>(static_cast<double>(paced_calls_) * 1e9 / rate());
     if (now < due) {
         display_->sleep(due - now);
     } else if (now - due > max_lag_ns) {
@@ -384,10 +384,8 @@ void Platform::show_for(int ms)
 
 void Platform::set_pace_factor(std::int32_t factor)
 {
-    const double rate = config_.rate * factor;
-    if (rate == rate_)
+    if (factor == pace_factor_)
         return;
-    rate_ = rate;
     pace_factor_ = factor;
     set_present_interval();
     rearm_key_poll();

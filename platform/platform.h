@@ -177,9 +177,10 @@ private:
     std::int64_t present_interval_ns_ = 0;
     double presents_per_second_ = 25; // the display's, at a pace factor of 1
     std::int32_t pace_factor_ = 1;
+    // The pace, in polls a second: the configured rate times the pace factor; 0 unpaced.
+    double rate() const { return config_.rate * pace_factor_; }
 
     std::string open_failure_;
-    double rate_ = config_.rate; // the pace: config_.rate times the pace factor
     std::function<void(std::int64_t)> poll_report_;
     std::int64_t poll_report_every_ = 0;
 };
