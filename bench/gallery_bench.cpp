@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "bench/headless.h"
-#include "driver/pictures.h"
+#include "core/pictures.h"
 #include "files/file_service.h"
 #include "files/image_format.h"
 #include "files/png_encode.h"

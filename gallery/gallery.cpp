@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "driver/message.h"
-#include "driver/rotation.h"
+#include "core/message.h"
+#include "core/rotation.h"
 #include "files/file_service.h"
 #include "files/image_format.h"
 #include "files/png_info.h"

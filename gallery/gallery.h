@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/pictures.h"
+#include "program/options.h"
+#include "core/pictures.h"
 #include "files/file_service.h"
 #include "files/image_format.h"
 #include "platform/platform.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/pictures.h"
+#include "core/pictures.h"
 #include "files/image_format.h"
 #include "platform/palette.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/pictures.h"
-#include "driver/rotation.h"
+#include "core/pictures.h"
+#include "core/rotation.h"
 #include "files/image_format.h"
 #include "platform/palette.h"
 #include "platform/platform.h"

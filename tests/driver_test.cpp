@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/message.h"
-#include "driver/option_docs.h"
-#include "driver/options.h"
-#include "driver/rotation.h"
+#include "core/message.h"
+#include "program/option_docs.h"
+#include "program/options.h"
+#include "core/rotation.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "shows/report.h"

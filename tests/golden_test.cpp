@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/pictures.h"
-#include "driver/rotation.h"
+#include "core/pictures.h"
+#include "core/rotation.h"
 #include "platform/platform.h"
 #include "shows/report.h"
 #include "tests/headless.h"

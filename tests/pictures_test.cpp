@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/pictures.h"
-#include "driver/rotation.h"
+#include "core/pictures.h"
+#include "core/rotation.h"
 #include "files/file_service.h"
 #include "files/png_encode.h"
 #include "gallery/gallery.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/pictures.h"
-#include "driver/rotation.h"
-#include "driver/rotation.h"
+#include "core/pictures.h"
+#include "core/rotation.h"
+#include "core/rotation.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "display/displays.h"
-#include "driver/options.h"
-#include "driver/pictures.h"
-#include "driver/rotation.h"
-#include "driver/title_report.h"
-#include "driver/turn_report.h"
+#include "program/options.h"
+#include "core/pictures.h"
+#include "core/rotation.h"
+#include "core/title_report.h"
+#include "core/turn_report.h"
 #include "files/image_format.h"
 #include "platform/platform.h"
 #include "shows/report.h"

@@ -1,9 +1,9 @@
-#include "driver/option_docs.h"
+#include "program/option_docs.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "driver/options.h"
+#include "program/options.h"
 #include "shows/table.h"
 
 namespace fracshow {

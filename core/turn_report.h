@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "driver/pictures.h"
-#include "driver/rotation.h"
+#include "core/pictures.h"
+#include "core/rotation.h"
 #include "shows/report.h"
 
 namespace fracshow {

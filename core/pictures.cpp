@@ -1,4 +1,4 @@
-#include "driver/pictures.h"
+#include "core/pictures.h"
 
 #include <cstdio>
 #include <numeric>

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/option_docs.h"
+#include "program/option_docs.h"
 #include "shows/table.h"
 
 using namespace fracshow;

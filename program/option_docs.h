@@ -10,9 +10,9 @@
 namespace fracshow {
 
 // The lines around the generated part of the README and of the man page.
-inline constexpr const char* readme_begin = "<!-- options: made from driver/options.cpp by make readme -->";
+inline constexpr const char* readme_begin = "<!-- options: made from program/options.cpp by make readme -->";
 inline constexpr const char* readme_end = "<!-- end of options -->";
-inline constexpr const char* man_begin = ".\\\" options: made from driver/options.cpp";
+inline constexpr const char* man_begin = ".\\\" options: made from program/options.cpp";
 inline constexpr const char* man_end = ".\\\" end of options";
 
 // The README's options table, in Markdown, one row per option, and the notes

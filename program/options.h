@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/pictures.h"
+#include "core/pictures.h"
 #include "platform/platform.h"
 
 namespace fracshow {

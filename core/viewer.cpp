@@ -1,5 +1,5 @@
 // The picture viewer over the rotation; rotation.h says what each key does.
-#include "driver/rotation.h"
+#include "core/rotation.h"
 
 #include <algorithm>
 #include <optional>

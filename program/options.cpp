@@ -1,4 +1,4 @@
-#include "driver/options.h"
+#include "program/options.h"
 
 #include <CLI/CLI.hpp>
 
@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "display/displays.h"
-#include "driver/message.h"
-#include "driver/option_docs.h"
-#include "driver/rotation.h"
+#include "core/message.h"
+#include "program/option_docs.h"
+#include "core/rotation.h"
 #include "files/image_format.h"
 #include "shows/density.h"
 #include "system/terminal.h"

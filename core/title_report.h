@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/pictures.h"
+#include "core/pictures.h"
 #include "platform/platform.h"
 #include "shows/report.h"
 

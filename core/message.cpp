@@ -1,4 +1,4 @@
-#include "driver/message.h"
+#include "core/message.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "driver/rotation.h"
+#include "core/rotation.h"
 
 #include <algorithm>
 #include <array>
