@@ -26,6 +26,7 @@
 
 #include "bench/headless.h"
 #include "core/pictures.h"
+#include "core/request.h"
 #include "files/file_service.h"
 #include "files/image_format.h"
 #include "files/png_encode.h"
@@ -96,7 +97,7 @@ void gallery_draw(benchmark::State& state, int show)
 void gallery_encode(benchmark::State& state, int show, PngCompression compression)
 {
     const std::vector<Screen> screens = drawn(sample(show));
-    const ImageText text = picture_text(picture_name(sample_picture(show_table[0])), 640, 480);
+    const ImageText text = picture_text(picture_name(sample_picture(show_table[0])), Drawing{});
     std::size_t bytes = 0;
     std::string why;
     for (auto _ : state) {

@@ -105,28 +105,4 @@ std::int32_t picture_density(std::int32_t density, int width, int height, int su
     return (density > 0 ? density : auto_density(width, height)) * supersample * supersample;
 }
 
-std::string picture_command(const Picture& p, int width, int height, std::int32_t density, int supersample)
-{
-    std::string c = "fracshow --picture " + picture_name(p);
-    if (width != Screen::default_width || height != Screen::default_height)
-        c += " --size " + std::to_string(width) + "x" + std::to_string(height);
-    // The density as a number: auto's is the size's, and the size is given.
-    if (const std::int32_t k = picture_density(density, width, height, 1); k != 1)
-        c += " --density " + std::to_string(k);
-    if (supersample != 1)
-        c += " --supersample " + std::to_string(supersample);
-    return c;
-}
-
-ImageText picture_text(const std::string& name, int width, int height, std::int32_t density, int supersample,
-                       bool whole)
-{
-    std::string why;
-    const auto p = parse_picture(name, why);
-    std::string command = p ? picture_command(*p, width, height, density, supersample) : "";
-    if (!whole && !command.empty())
-        command = "cut short; " + command + " draws it whole";
-    return ImageText{name, std::string("fracshow ") + FRACSHOW_VERSION, command};
-}
-
 } // namespace fracshow

@@ -49,18 +49,4 @@ inline constexpr int max_supersample = 8;
 // since the supersampled screen has supersample^2 times the pixels.
 std::int32_t picture_density(std::int32_t density, int width, int height, int supersample);
 
-// The command line that draws p again on a screen of width x height, at
-// density (the size's own for 0) and supersampled by supersample; --size,
-// --density and --supersample are given when they are not their defaults.
-std::string picture_command(const Picture& p, int width, int height, std::int32_t density = 1, int supersample = 1);
-
-// What the picture called name says of itself in its file: the name, the
-// program and its version, and the command that draws it again (none for a
-// name that is no picture's), as picture_command.  A picture cut short (by
-// its time slice or a key) is not what that command draws: its file says
-// "cut short; COMMAND draws it whole", which no gallery takes for the
-// picture.
-ImageText picture_text(const std::string& name, int width, int height, std::int32_t density = 1, int supersample = 1,
-                       bool whole = true);
-
 } // namespace fracshow

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/pictures.h"
@@ -25,6 +26,8 @@ public:
         if (previous_ != nullptr)
             previous_->entered(seed);
         name = picture_name(show, seed);
+        if (on_entered)
+            on_entered(name);
         platform_.set_title(place.empty() ? "fracshow: " + name : name + " (" + place + ") - fracshow");
     }
     void run_ended(std::int32_t q, char bd) override
@@ -36,6 +39,7 @@ public:
     const char* show = "";
     std::string place; // in the viewer, "3 of 7": the title then reads "NAME (3 of 7) - fracshow"
     std::string name; // the name of the last picture entered
+    std::function<void(const std::string& name)> on_entered; // called with it as it is entered
 
 private:
     Platform& platform_;

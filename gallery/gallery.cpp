@@ -74,7 +74,7 @@ bool picture_file_complete(const std::string& path, const Picture& p, int width,
     // The name and the command, which holds the size, the density and the
     // supersampling; not the version: the same command draws the same
     // picture in every version.
-    const ImageText want = picture_text(picture_name(p), width, height, density, supersample);
+    const ImageText want = picture_text(picture_name(p), Drawing{width, height, density, supersample});
     return info->text.name == want.name && info->text.command == want.command;
 }
 
@@ -117,8 +117,8 @@ bool render_picture(Platform& platform, const Picture& p, const std::string& dir
     e.density = show_density() / (supersample * supersample);
     e.supersample = supersample;
     std::vector<std::uint8_t> rgb;
-    const Image image = supersampled_image(
-        screen, supersample, rgb, picture_text(picture_name(p), e.width, e.height, e.density, supersample));
+    const Image image =
+        picture_image(screen, picture_name(p), Drawing{e.width, e.height, e.density, supersample}, true, rgb);
     const std::vector<std::uint8_t> bytes = image_format_of(path)->encode(image, why);
     if (!give_file(path, bytes, commits, why))
         return false;
@@ -157,17 +157,17 @@ int default_jobs(int cores, std::optional<std::int64_t> available, std::int64_t 
     return static_cast<int>(std::clamp<std::int64_t>(*available / 4 * 3 / std::max<std::int64_t>(worker, 1), 1, cores));
 }
 
-// The workers for options, and one line when the memory allows fewer than
+// The workers for a gallery, and one line when the memory allows fewer than
 // the cores.
-int gallery_jobs(const Options& options)
+int gallery_jobs(const GalleryRequest& gallery)
 {
-    if (options.gallery.jobs > 0)
-        return options.gallery.jobs;
+    if (gallery.jobs > 0)
+        return gallery.jobs;
     const int cores = available_cores();
-    if (options.gallery.index_only)
+    if (gallery.index_only)
         return cores;
-    const int s = options.supersample;
-    const std::int64_t worker = worker_bytes(options.platform.width / s, options.platform.height / s, s);
+    const Drawing& d = gallery.drawing;
+    const std::int64_t worker = worker_bytes(d.width, d.height, d.supersample);
     const std::optional<std::int64_t> available = available_memory();
     const int jobs = default_jobs(cores, available, worker);
     if (jobs < cores) {
@@ -181,10 +181,9 @@ int gallery_jobs(const Options& options)
 
 } // namespace
 
-int run_gallery(const Options& options)
+int run_gallery(const GalleryRequest& gallery)
 {
-    const std::string& dir = options.gallery.dir;
-    const PlatformConfig& config = options.platform;
+    const std::string& dir = gallery.dir;
     catch_stop_signals();
     std::string why;
     for (const std::string& folder : {dir, dir + "/thumbs"})
@@ -192,12 +191,12 @@ int run_gallery(const Options& options)
             complain("cannot make a gallery in " + folder + ": " + why);
             return 1;
         }
-    const int jobs = gallery_jobs(options);
+    const int jobs = gallery_jobs(gallery);
     IndexRequest index;
     index.dir = dir;
-    index.best = options.gallery.best;
+    index.best = gallery.best;
     index.jobs = jobs;
-    if (options.gallery.index_only) {
+    if (gallery.index_only) {
         index.pictures = pictures_in_folder(dir);
         if (!write_gallery_index(index, why)) {
             complain(why);
@@ -207,14 +206,18 @@ int run_gallery(const Options& options)
     }
     // The pages list the pictures of the selection that are there when the
     // run ends, however it ends but by a failed write.
-    index.pictures = without_repeats(options.gallery.pictures);
-    // The screen drawn on is the files' size times the supersampling
-    // (options.h).
-    const int s = options.supersample;
-    index.width = config.width / s;
-    index.height = config.height / s;
-    index.density = picture_density(options.density, index.width, index.height, 1);
+    index.pictures = without_repeats(gallery.pictures);
+    const Drawing& drawing = gallery.drawing;
+    const int s = drawing.supersample;
+    index.width = drawing.width;
+    index.height = drawing.height;
+    index.density = picture_density(drawing.density, index.width, index.height, 1);
     index.supersample = s;
+    // The screen drawn on is the files' size times the supersampling.
+    PlatformConfig config;
+    config.display.kind = DisplayKind::none;
+    config.width = drawing.width * s;
+    config.height = drawing.height * s;
     // Every picture at the gallery's density; the workers, made after
     // this, take it along.
     set_show_density(index.density * s * s);
@@ -225,7 +228,7 @@ int run_gallery(const Options& options)
         return false;
     };
 
-    const std::vector<Picture> shard = shard_of(index.pictures, options.gallery.shard, options.gallery.shards);
+    const std::vector<Picture> shard = shard_of(index.pictures, gallery.shard, gallery.shards);
     const std::vector<Picture> todo = not_complete(shard, index);
 
     // Each worker process sets up a headless platform of its own at its

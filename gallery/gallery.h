@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "program/options.h"
 #include "core/pictures.h"
+#include "core/request.h"
 #include "files/file_service.h"
 #include "files/image_format.h"
 #include "platform/platform.h"
@@ -55,8 +55,8 @@ bool picture_file_complete(const std::string& path, const Picture& p, int width,
 bool render_picture(Platform& platform, const Picture& p, const std::string& dir, BackgroundCommits& commits,
                     std::string& why, int supersample = 1);
 
-// Renders the gallery that options ask for, or only indexes the folder's
-// pictures; returns the exit status.
-int run_gallery(const Options& options);
+// Renders the gallery asked for, or only indexes the folder's pictures;
+// returns the exit status.
+int run_gallery(const GalleryRequest& gallery);
 
 } // namespace fracshow

@@ -1,11 +1,14 @@
 #include "gallery/index.h"
 
+#include "core/request.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
 
+#include "core/request.h"
 #include "files/file_service.h"
 #include "files/image_format.h"
 #include "files/png_info.h"
@@ -139,7 +142,7 @@ std::string page_html(const std::vector<PageSet>& sets, std::size_t which, std::
         html += "<figure><a href=\"" + name + ".png\"><img src=\"thumbs/" + name + ".png\" width=\"" +
                 std::to_string(t.width) + "\" height=\"" + std::to_string(t.height) + "\" alt=\"" + name +
                 "\" loading=\"lazy\"></a><figcaption>" + name + " &middot; " + percent(e.ink()) + "<code>" +
-                picture_command(e.picture, e.width, e.height, e.density, e.supersample) +
+                command_line(picture_request(e.picture, Drawing{e.width, e.height, e.density, e.supersample})) +
                 "</code></figcaption></figure>\n";
     }
     html += "</main>\n" + links + "</body>\n</html>\n";
@@ -272,7 +275,7 @@ std::vector<std::uint8_t> thumbnail_file(const GalleryEntry& e, const PicturePix
     image.pixels = rgb.data();
     // Its name and program, and what it was made of; no command, which
     // draws the picture, not this.
-    image.text = picture_text(picture_name(e.picture), e.width, e.height, e.density, e.supersample);
+    image.text = picture_text(picture_name(e.picture), Drawing{e.width, e.height, e.density, e.supersample});
     image.text.command.clear();
     image.text.description = thumbnail_description(e);
     return image_format_of(".png")->encode(image, why);

@@ -1,21 +1,19 @@
 #include "program/options.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
-#include "display/displays.h"
 #include "core/message.h"
-#include "program/option_docs.h"
 #include "core/rotation.h"
+#include "display/displays.h"
 #include "files/image_format.h"
+#include "program/option_docs.h"
 #include "shows/density.h"
 #include "system/terminal.h"
 
@@ -23,13 +21,72 @@ namespace fracshow {
 
 namespace {
 
+using Values = std::vector<std::string>;
+
 // Counts of polls, turns and clock readings stay below this, far beyond any
 // run (a billion a second for thirty years), so that the platform's sums of
 // them cannot overflow.
 constexpr std::int64_t max_count = 1'000'000'000'000'000'000;
 constexpr std::int64_t max_start = std::numeric_limits<std::int32_t>::max();
+// A gallery without --pictures draws this many at random.
+constexpr std::size_t gallery_pictures = 100;
 
 std::string got(const std::string& value) { return ", got '" + value + "'"; }
+
+// A bound as the messages write it: 10^18 rather than its digits.
+std::string number_text(std::int64_t n)
+{
+    std::int64_t p = 1;
+    int power = 0;
+    for (; p < n && power < 18; ++power)
+        p *= 10;
+    return power >= 6 && p == n ? "10^" + std::to_string(power) : std::to_string(n);
+}
+
+// A member of the request, reached through the members path names:
+// at<&Request::display, &DisplayConfig::scale>(r) is r.display.scale.
+template <auto... path>
+auto& at(Request& r)
+{
+    return (r .* ... .* path);
+}
+
+// The setters most rows share: a flag, and a whole number in a range.
+template <auto... path>
+std::string flag(const Values&, Request& r)
+{
+    at<path...>(r) = true;
+    return {};
+}
+
+template <std::int64_t min, std::int64_t max, auto... path>
+std::string whole(const Values& v, Request& r)
+{
+    const auto n = parse_whole(v.back(), min, max);
+    if (!n)
+        return "expected a whole number from " + number_text(min) + " to " + number_text(max) + got(v.back());
+    using T = std::remove_cvref_t<decltype(at<path...>(r))>;
+    if constexpr (requires { typename T::value_type; })
+        at<path...>(r) = static_cast<typename T::value_type>(*n);
+    else
+        at<path...>(r) = static_cast<T>(*n);
+    return {};
+}
+
+template <auto... path>
+std::string text(const Values& v, Request& r)
+{
+    at<path...>(r) = v.back();
+    return {};
+}
+
+// The options that choose the display: the kind they give.
+template <DisplayKind kind>
+std::string display_kind(const Values&, Request& r)
+{
+    r.display.kind = kind;
+    return {};
+}
 
 // A picture of each show, the documentation's samples: "NAME-SEED, NAME-SEED".
 std::string sample_pictures()
@@ -48,26 +105,40 @@ std::string drawing_times()
     for (const ShowInfo& s : show_table) {
         char line[96];
         std::snprintf(line, sizeof line, "%s%s %ld iterations, %g s", out.empty() ? "" : "; ", s.name,
-                      static_cast<long>(s.numits), s.numits / PlatformConfig{}.rate);
+                      static_cast<long>(s.numits), s.numits / Request{}.rate);
         out += line;
     }
     return out;
 }
 
+// "NAME,NAME,..." of a list option, each name checked by one.
+template <typename Each>
+std::string each_in_list(const Values& v, Each one)
+{
+    for (const std::string& list : v)
+        for (std::size_t start = 0;;) {
+            const auto comma = list.find(',', start);
+            if (std::string why = one(list.substr(start, comma == std::string::npos ? comma : comma - start), list);
+                !why.empty())
+                return why;
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    return {};
+}
+
+const Drawing default_drawing;
+
 // The values below are the last one given; repeatable options take them all.
 const std::vector<OptionRow> table = {
     {"--headless", {}, "", "a window",
      "No window: the screen lives in memory only and the shows run unpaced; needs --key-after, --turns or --picture", "",
-     false, mode::no_window | mode::shows | mode::gallery,
-     [](const std::vector<std::string>&, Options& o) {
-         o.platform.display.kind = DisplayKind::none;
-         o.display_modes.push_back("--headless");
-         return std::string();
-     }},
+     false, mode::no_window | mode::shows | mode::gallery, display_kind<DisplayKind::none>, true},
     {"--clock", {}, "START:RATE", "the real clock",
      "Virtual clock: the n-th reading (n = 0, 1, ...) is START + floor(n / RATE)",
      "0 <= START < 2^31, 1 <= RATE <= 10^18.", false, mode::displays | mode::rotation,
-     [](const std::vector<std::string>& v, Options& o) {
+     [](const Values& v, Request& r) {
          const std::string& text = v.back();
          const auto colon = text.find(':');
          std::optional<std::int64_t> start, rate;
@@ -77,54 +148,38 @@ const std::vector<OptionRow> table = {
          }
          if (!start || !rate)
              return "expected START:RATE with 0 <= START < 2^31 and 1 <= RATE <= 10^18" + got(text);
-         o.platform.clock = VirtualClock{*start, *rate};
+         r.clock = VirtualClock{*start, *rate};
          return std::string();
      }},
     {"--key-after", {}, "N", "the real keyboard",
      "The keyboard reports no key for its first N polls and a waiting key on every poll after them",
-     "Once the program reads that key (with --capture), the next one waits N polls again. 0 <= N <= 10^18.", false, mode::displays | mode::shows,
-     [](const std::vector<std::string>& v, Options& o) {
-         const auto n = parse_whole(v.back(), 0, max_count);
-         if (!n)
-             return "expected a whole number from 0 to 10^18" + got(v.back());
-         o.platform.key_after = *n;
-         return std::string();
-     }},
+     "Once the program reads that key (with --capture), the next one waits N polls again. 0 <= N <= 10^18.", false,
+     mode::displays | mode::shows, whole<0, max_count, &Request::key_after>},
     {"--turns", {}, "N", "endless", "End the rotation after N turns, as if the N-th show had seen a key",
-     "1 <= N <= 10^18.", false, mode::displays | mode::shows,
-     [](const std::vector<std::string>& v, Options& o) {
-         const auto n = parse_whole(v.back(), 1, max_count);
-         if (!n)
-             return "expected a whole number from 1 to 10^18" + got(v.back());
-         o.turns = static_cast<long>(*n);
-         return std::string();
-     }},
+     "1 <= N <= 10^18.", false, mode::displays | mode::shows, whole<1, max_count, &Request::turns>},
     {"--screenshot", {}, "FILE", "none", "When the rotation ends, write the screen to FILE, .png or .pcx",
      "A .png file is a 4-bit palette PNG whose pixel values are the colour indices 0..15; a .pcx file is a "
      "16-colour PCX file.",
      false, mode::displays | mode::shows,
-     [](const std::vector<std::string>& v, Options& o) {
+     [](const Values& v, Request& r) {
          if (image_format_of(v.back()) == nullptr)
              return unknown_image_format() + got(v.back());
-         o.screenshot = v.back();
-         return std::string();
+         return text<&Request::screenshot>(v, r);
      }},
     {"--verbose", {"-v"}, "", "off", "One line per turn on standard error",
      "Each line reads: turn T which W SHOW -> CODE runs R iterations I.", false, mode::displays | mode::shows,
-     [](const std::vector<std::string>&, Options& o) {
-         o.verbose = true;
-         return std::string();
-     }},
-    {"--size", {}, "WxH|window", "640x480", "The screen's size, 1 to 8192 pixels each way, or window: the window's own",
+     flag<&Request::verbose>},
+    {"--size", {}, "WxH|window",
+     std::to_string(default_drawing.width) + "x" + std::to_string(default_drawing.height),
+     "The screen's size, 1 to 8192 pixels each way, or window: the window's own",
      "window takes the size of the desktop with --fullscreen, else of the display's screen; the default keeps "
      "every picture as it always was.",
      false, mode::any,
-     [](const std::vector<std::string>& v, Options& o) {
+     [](const Values& v, Request& r) {
          const std::string& text = v.back();
-         if (text == "window") {
-             o.platform.native_size = true;
+         r.native_size = text == "window";
+         if (r.native_size)
              return std::string();
-         }
          const auto x = text.find('x');
          std::optional<std::int64_t> w, h;
          if (x != std::string::npos) {
@@ -133,12 +188,11 @@ const std::vector<OptionRow> table = {
          }
          if (!w || !h)
              return "expected WxH, each from 1 to 8192, or window" + got(text);
-         o.platform.native_size = false;
-         o.platform.width = static_cast<int>(*w);
-         o.platform.height = static_cast<int>(*h);
+         r.drawing.width = static_cast<int>(*w);
+         r.drawing.height = static_cast<int>(*h);
          return std::string();
      }},
-    {"--density", {}, "K|auto", "1; auto with --size window",
+    {"--density", {}, "K|auto", std::to_string(default_drawing.density) + "; auto with --size window",
      "Multiply every show's iteration budget by K, 1 to 10000; auto: the screen's area over 640x480, rounded",
      "At density K a picture is its density-1 picture drawn on for K times the iterations: the same maps, framing "
      "and tests, so that a larger screen is as densely lit as 640x480 (auto gives 1920x1080 7, 3840x2160 27). In "
@@ -146,92 +200,64 @@ const std::vector<OptionRow> table = {
      "updated sqrt(K) times less often (at least 5 times a second). A budget that would pass "
      "2^31 - 1 iterations is refused.",
      false, mode::any,
-     [](const std::vector<std::string>& v, Options& o) {
-         o.density_given = true;
+     [](const Values& v, Request& r) {
          if (v.back() == "auto") {
-             o.density = 0;
+             r.drawing.density = 0;
              return std::string();
          }
          const auto k = parse_whole(v.back(), 1, max_density);
          if (!k)
              return "expected a whole number from 1 to " + std::to_string(max_density) + ", or auto" + got(v.back());
-         o.density = static_cast<std::int32_t>(*k);
+         r.drawing.density = static_cast<std::int32_t>(*k);
          return std::string();
      }},
-    {"--supersample", {}, "S", "1",
+    {"--supersample", {}, "S", std::to_string(default_drawing.supersample),
      "Headless, for files: draw each picture S times as large each way at S^2 times the density, and write each SxS block "
      "as one pixel of their mean colour, in an RGB PNG",
      "1 <= S <= 8. For prints and wallpapers: --screenshot (.png), --record and a gallery's pictures are 24-bit pixels, "
      "each channel the block's mean rounded half up. The screen drawn on (one in each of a gallery's workers) is at "
      "most 32767 pixels each way and 1 GB.",
      false, mode::no_window | mode::shows | mode::gallery,
-     [](const std::vector<std::string>& v, Options& o) {
-         const auto n = parse_whole(v.back(), 1, max_supersample);
-         if (!n)
-             return "expected a whole number from 1 to " + std::to_string(max_supersample) + got(v.back());
-         o.supersample = static_cast<int>(*n);
-         return std::string();
-     }},
+     whole<1, max_supersample, &Request::drawing, &Drawing::supersample>},
     {"--show", {}, "NAME", "every show",
      "Run only this show (" + show_names(" or ") + "); more than one as NAME,NAME,... or the option again",
      "The rotation still draws show numbers with their weights and draws again when a number names a show left "
      "out.",
      true, mode::displays | mode::rotation,
-     [](const std::vector<std::string>& v, Options& o) {
+     [](const Values& v, Request& r) {
          // The list form is the one a settings dialog can hold in one choice:
          // the screensaver daemon's dialog matches a command line option by
          // option, each with at most one value.
-         std::vector<std::string> names;
-         for (const std::string& list : v)
-             for (std::size_t start = 0;;) {
-                 const auto comma = list.find(',', start);
-                 const std::string name = list.substr(start, comma == std::string::npos ? comma : comma - start);
-                 if (find_show(name) == nullptr)
-                     return "expected " + show_names(" or ") + ", or a list of them" + got(list);
-                 names.push_back(name);
-                 if (comma == std::string::npos)
-                     break;
-                 start = comma + 1;
-             }
-         o.shows = names;
-         return std::string();
+         r.shows.clear();
+         return each_in_list(v, [&](const std::string& name, const std::string& list) {
+             if (find_show(name) == nullptr)
+                 return "expected " + show_names(" or ") + ", or a list of them" + got(list);
+             r.shows.push_back(name);
+             return std::string();
+         });
      }},
-    {"--rate", {}, "N|max", "20000", "Window only: iterations per second; max runs unpaced", "1 <= N <= 10^9.",
-     false, mode::windows | mode::shows,
-     [](const std::vector<std::string>& v, Options& o) {
+    {"--rate", {}, "N|max", number_text(static_cast<std::int64_t>(Request{}.rate)),
+     "Window only: iterations per second; max runs unpaced", "1 <= N <= 10^9.", false, mode::windows | mode::shows,
+     [](const Values& v, Request& r) {
          if (v.back() == "max") {
-             o.platform.rate = 0;
+             r.rate = 0;
              return std::string();
          }
-         const auto r = parse_whole(v.back(), 1, 1'000'000'000);
-         if (!r)
+         const auto n = parse_whole(v.back(), 1, 1'000'000'000);
+         if (!n)
              return "expected a whole number from 1 to 10^9, or max" + got(v.back());
-         o.platform.rate = static_cast<double>(*r);
+         r.rate = static_cast<double>(*n);
          return std::string();
      }},
-    {"--scale", {}, "N", "0", "Window only: whole scale factor; 0 picks the largest that fits the desktop",
-     "0 <= N <= 16.", false, mode::own_window | mode::shows,
-     [](const std::vector<std::string>& v, Options& o) {
-         const auto s = parse_whole(v.back(), 0, 16);
-         if (!s)
-             return "expected a whole number from 0 to 16" + got(v.back());
-         o.platform.display.scale = static_cast<int>(*s);
-         return std::string();
-     }},
+    {"--scale", {}, "N", std::to_string(DisplayConfig{}.scale),
+     "Window only: whole scale factor; 0 picks the largest that fits the desktop", "0 <= N <= 16.", false,
+     mode::own_window | mode::shows, whole<0, 16, &Request::display, &DisplayConfig::scale>},
     {"--fullscreen", {}, "", "off",
      "Window only: fill the whole desktop, the picture scaled by the largest whole factor that fits and centred "
      "on black",
-     "", false, mode::own_window | mode::shows,
-     [](const std::vector<std::string>&, Options& o) {
-         o.platform.display.fullscreen = true;
-         return std::string();
-     }},
-    {"--window", {"-window"}, "", "on", "Draw in a top-level window of the program's own", "", false, mode::own_window | mode::shows,
-     [](const std::vector<std::string>&, Options& o) {
-         o.platform.display.kind = DisplayKind::window;
-         o.display_modes.push_back("--window");
-         return std::string();
-     }},
+     "", false, mode::own_window | mode::shows, flag<&Request::display, &DisplayConfig::fullscreen>},
+    {"--window", {"-window"}, "", "on", "Draw in a top-level window of the program's own", "", false,
+     mode::own_window | mode::shows, display_kind<DisplayKind::window>, true},
     {"--root", {"-root"}, "", "off",
      "Draw in the screensaver daemon's window (XSCREENSAVER_WINDOW, hex 0x... or decimal), else in the root "
      "window",
@@ -242,57 +268,41 @@ const std::vector<OptionRow> table = {
      "Under the real clock the window's place on the screen sets the clock ahead by whole 5-second slices, so that "
      "modules started together on several monitors draw pictures of their own; the window's title property "
      "(WM_NAME, not the root window's) names the picture.",
-     false, mode::given_window | mode::shows,
-     [](const std::vector<std::string>&, Options& o) {
-         o.platform.display.kind = DisplayKind::foreign;
-         o.display_modes.push_back("--root");
-         return std::string();
-     }},
+     false, mode::given_window | mode::shows, display_kind<DisplayKind::foreign>, true},
     {"--window-id", {"-window-id"}, "ID", "none", "Draw in the window ID (hex 0x... or decimal), as --root does",
      "This is how a settings dialog shows its small preview: it appends --window-id to the module's command, and "
      "with --root too the id wins.",
      false, mode::given_window | mode::shows,
-     [](const std::vector<std::string>& v, Options& o) {
+     [](const Values& v, Request& r) {
          const auto id = parse_window_id(v.back());
          if (!id)
              return "expected a window id, hex 0x... or decimal" + got(v.back());
-         o.platform.display.kind = DisplayKind::foreign;
-         o.platform.display.window_id = *id;
-         o.display_modes.push_back("--window-id");
+         r.display.kind = DisplayKind::foreign;
+         r.display.window_id = *id;
          return std::string();
-     }},
+     },
+     true},
     {"--fps", {"-fps"}, "", "off",
      "Window only: the frame rate and the load in the window's bottom left corner, as the screensaver daemon's "
      "modules show them",
      "The load is the share of one core the program took over the last second. Drawn on the window over the "
      "picture, never into the screen that --screenshot, --record and captures save.",
-     false, mode::windows | mode::shows,
-     [](const std::vector<std::string>&, Options& o) {
-         o.platform.display.show_fps = true;
-         return std::string();
-     }},
-    {"--hold", {}, "", "off", "Window only: keep the last picture on the screen until a key or close", "", false, mode::windows | mode::shows,
-     [](const std::vector<std::string>&, Options& o) {
-         o.hold = true;
-         return std::string();
-     }},
+     false, mode::windows | mode::shows, flag<&Request::display, &DisplayConfig::show_fps>},
+    {"--hold", {}, "", "off", "Window only: keep the last picture on the screen until a key or close", "", false,
+     mode::windows | mode::shows, flag<&Request::hold>},
     {"--capture", {}, "", "off",
      "The key s (or S) saves the picture as a PCX file, its name typed on the screen; any other key still ends "
      "the program",
-     "", false, mode::displays | mode::shows,
-     [](const std::vector<std::string>&, Options& o) {
-         o.capture = true;
-         return std::string();
-     }},
+     "", false, mode::displays | mode::shows, flag<&Request::capture>},
     {"--keys", {}, "TEXT", "none",
      "Scripted key codes, read where the program reads a key (after --key-after's key, and while typing a file "
      "name); when they run out, Enter",
      "Escapes: \\r \\n \\t \\b \\e \\0 \\\\ \\xHH.", false, mode::displays | mode::shows,
-     [](const std::vector<std::string>& v, Options& o) {
+     [](const Values& v, Request& r) {
          const auto codes = parse_keys(v.back());
          if (!codes)
              return "bad escape" + got(v.back());
-         o.platform.keys = *codes;
+         r.keys = *codes;
          return std::string();
      }},
     {"--picture", {}, "NAME", "the random rotation",
@@ -302,10 +312,10 @@ const std::vector<OptionRow> table = {
          ". In a window each picture is drawn at the pace of --rate and, once complete, stays --stay seconds, or "
          "until a key; headless, --screenshot writes the last one.",
      true, mode::displays | mode::pictures,
-     [](const std::vector<std::string>& v, Options& o) {
+     [](const Values& v, Request& r) {
          std::string why;
          for (const std::string& list : v)
-             if (!parse_picture_list(list, o.pictures, why))
+             if (!parse_picture_list(list, r.pictures, why))
                  return why;
          return std::string();
      }},
@@ -317,75 +327,61 @@ const std::vector<OptionRow> table = {
      "drawn on is drawn again from its start, unseen, to where it stopped, and on at the pace. A finished "
      "picture stays --stay seconds (space holds it) before the next; after the last of --picture's list the "
      "program ends. Other keys do nothing.",
-     false, mode::own_window | mode::shows,
-     [](const std::vector<std::string>&, Options& o) {
-         o.browse = true;
-         return std::string();
-     }},
-    {"--stay", {}, "SECONDS", "5",
+     false, mode::own_window | mode::shows, flag<&Request::browse>},
+    {"--stay", {}, "SECONDS", std::to_string(picture_stay_ms / 1000),
      "With --picture or --browse: how long a finished picture stays in the window before the next, or until a "
      "key",
      "0 <= SECONDS <= 86400. The time counts from when the picture is complete: at the default --rate a "
      "picture takes its budget's time to draw (" + drawing_times() +
          "; more when a run diverges and starts again), and then stays.",
      false, mode::windows | mode::shows,
-     [](const std::vector<std::string>& v, Options& o) {
+     [](const Values& v, Request& r) {
          const auto s = parse_whole(v.back(), 0, 86400);
          if (!s)
              return "expected a whole number of seconds from 0 to 86400" + got(v.back());
-         o.stay_ms = static_cast<int>(*s) * 1000;
+         r.stay_ms = static_cast<int>(*s) * 1000;
          return std::string();
      }},
     {"--record", {}, "DIR", "none", "Save every finished picture as DIR/NNNNNN-NAME.png, NNNNNN the turn",
      "The screen as its show returns, a turn ended by a key too.", false, mode::displays | mode::shows,
-     [](const std::vector<std::string>& v, Options& o) {
-         o.record = v.back();
-         return std::string();
-     }},
+     text<&Request::record>},
     {"--gallery", {}, "DIR", "none",
      "Render pictures as PNG files DIR/NAME.png, with thumbnails, gallery.tsv and the contact sheet DIR/index.html, "
      "instead of the show",
      "A rerun draws again every picture whose file is not its complete picture at this size, density and "
      "supersampling. Ctrl-C or SIGTERM stops it within a second, leaving only complete files, and the pages list the "
      "pictures done.",
-     false, mode::no_window | mode::gallery,
-     [](const std::vector<std::string>& v, Options& o) {
-         o.gallery.dir = v.back();
-         return std::string();
-     }},
-    {"--pictures", {}, "N|all|LIST", "100",
+     false, mode::no_window | mode::gallery, text<&Request::gallery, &GalleryRequest::dir>},
+    {"--pictures", {}, "N|all|LIST", std::to_string(gallery_pictures),
      "Gallery: N pictures drawn at random (the same N always the same ones), the whole catalogue, or the named "
      "ones",
      "", false, mode::no_window | mode::gallery,
-     [](const std::vector<std::string>& v, Options& o) {
+     [](const Values& v, Request& r) {
          const std::string& text = v.back();
-         o.gallery.pictures.clear();
+         std::vector<Picture>& pictures = r.gallery.pictures;
+         pictures.clear();
          std::string why;
          if (text == "all") {
              for (std::size_t i = 0; i < catalogue_size; ++i)
-                 o.gallery.pictures.push_back(catalogue_picture(i));
+                 pictures.push_back(catalogue_picture(i));
          } else if (const auto n = parse_whole(text, 1, catalogue_size)) {
-             o.gallery.pictures = random_pictures(static_cast<std::size_t>(*n));
+             pictures = random_pictures(static_cast<std::size_t>(*n));
          } else if ((!text.empty() && text[0] >= '0' && text[0] <= '9') || text[0] == '-') {
              return "expected a number from 1 to " + std::to_string(catalogue_size) + ", all, or names" + got(text);
-         } else if (!parse_picture_list(text, o.gallery.pictures, why)) {
+         } else if (!parse_picture_list(text, pictures, why)) {
              return why;
          }
          return std::string();
      }},
     {"--jobs", {}, "N", "one per CPU it may run on", "Gallery: pictures rendered side by side, in worker processes",
      "1 <= N <= 1024. Without it, no more workers than fit in three quarters of the memory available (the system's, "
-     "or its control group's limit), with one line when that is fewer than the CPUs.", false, mode::no_window | mode::gallery,
-     [](const std::vector<std::string>& v, Options& o) {
-         const auto n = parse_whole(v.back(), 1, 1024);
-         if (!n)
-             return "expected a whole number from 1 to 1024" + got(v.back());
-         o.gallery.jobs = static_cast<int>(*n);
-         return std::string();
-     }},
+     "or its control group's limit), with one line when that is fewer than the CPUs.",
+     false, mode::no_window | mode::gallery, whole<1, 1024, &Request::gallery, &GalleryRequest::jobs>},
     {"--shard", {}, "K/N", "1/1", "Gallery: render only the K-th of N equal parts of the pictures",
-     "For spreading a catalogue over many machines; --index-only then makes one gallery of the parts brought into one folder.", false, mode::no_window | mode::gallery,
-     [](const std::vector<std::string>& v, Options& o) {
+     "For spreading a catalogue over many machines; --index-only then makes one gallery of the parts brought into "
+     "one folder.",
+     false, mode::no_window | mode::gallery,
+     [](const Values& v, Request& r) {
          const std::string& text = v.back();
          const auto slash = text.find('/');
          std::optional<std::int64_t> k, n;
@@ -395,31 +391,51 @@ const std::vector<OptionRow> table = {
          }
          if (!k || !n)
              return "expected K/N with 1 <= K <= N" + got(text);
-         o.gallery.shard = static_cast<int>(*k);
-         o.gallery.shards = static_cast<int>(*n);
+         r.gallery.shard = static_cast<int>(*k);
+         r.gallery.shards = static_cast<int>(*n);
          return std::string();
      }},
-    {"--best", {}, "N", "all", "Gallery: keep only the N pictures with the most ink, the share of pixels not the background",
+    {"--best", {}, "N", "all",
+     "Gallery: keep only the N pictures with the most ink, the share of pixels not the background",
      "All are rendered, then the others' files removed; gallery.tsv keeps their lines. 1 <= N <= " +
          std::to_string(catalogue_size) + ".",
      false, mode::no_window | mode::gallery,
-     [](const std::vector<std::string>& v, Options& o) {
-         const auto n = parse_whole(v.back(), 1, catalogue_size);
-         if (!n)
-             return "expected a whole number from 1 to " + std::to_string(catalogue_size) + got(v.back());
-         o.gallery.best = static_cast<std::size_t>(*n);
-         return std::string();
-     }},
-    {"--index-only", {}, "", "", "Gallery: render nothing; make the pages, thumbnails and gallery.tsv of the pictures in DIR",
+     whole<1, static_cast<std::int64_t>(catalogue_size), &Request::gallery, &GalleryRequest::best>},
+    {"--index-only", {}, "", "",
+     "Gallery: render nothing; make the pages, thumbnails and gallery.tsv of the pictures in DIR",
      "For shards rendered apart and brought into one folder. Takes every complete DIR/NAME.png of a picture, "
      "at its own size, density and supersampling.",
-     false, mode::no_window | mode::gallery,
-     [](const std::vector<std::string>&, Options& o) {
-         o.gallery.index_only = true;
-         return std::string();
-     }},
-    {"--help", {"-h"}, "", "", "Print this help and exit", "", false, mode::any, nullptr},
-    {"--version", {}, "", "", "Print the version and exit", "", false, mode::any, nullptr},
+     false, mode::no_window | mode::gallery, flag<&Request::gallery, &GalleryRequest::index_only>},
+    {"--help", {"-h"}, "", "", "Print this help and exit", "", false, mode::any},
+    {"--version", {}, "", "", "Print the version and exit", "", false, mode::any},
+};
+
+// The rules between options, checked in this order once each option's
+// value is good and the options have an effect in the run's mode: an
+// option that excludes others, or needs one of them.  says is the refusal,
+// "{}" standing for the other option; without it, "OPTION needs A or B".
+struct Rule {
+    enum Kind { excludes, needs } kind;
+    const char* option;
+    std::vector<const char*> others;
+    std::string says;
+    unsigned runs = mode::any; // the runs it holds in
+    const char* unless = nullptr; // an option given with it that lifts it
+};
+
+const std::vector<Rule> rules = {
+    // What only a file shows, or only a window that leaves full screen.
+    {Rule::needs, "--supersample", {"--screenshot", "--record"},
+     "--supersample has no effect without --screenshot or --record", mode::shows},
+    {Rule::excludes, "--scale", {"--fullscreen"},
+     "--scale has no effect with --fullscreen (but in the viewer, --browse, once f leaves full screen)", mode::any,
+     "--browse"},
+    {Rule::excludes, "--index-only", {"--pictures", "--shard", "--size", "--density", "--supersample"},
+     "{} has no effect with --index-only, which indexes the folder's pictures", mode::gallery},
+    {Rule::needs, "--stay", {"--picture", "--browse"}, ""},
+    {Rule::excludes, "--browse", {"--capture"}, "--capture and --browse exclude each other (in the viewer s saves NAME.png)"},
+    {Rule::needs, "--headless", {"--key-after", "--turns", "--picture"},
+     "--headless needs --key-after, --turns or --picture, or it would never end", mode::shows},
 };
 
 // The gallery's options, those with an effect in a gallery only, which a
@@ -427,51 +443,11 @@ const std::vector<OptionRow> table = {
 // its help.
 bool gallery_option(const OptionRow& row) { return (row.modes & (mode::shows | mode::gallery)) == mode::gallery; }
 
+bool shown_in_help(const OptionRow& row) { return FRACSHOW_GALLERY || !gallery_option(row); }
+
 // A long name with one dash, "-root", as the screensaver daemon's modules
-// spell their options.  CLI11 takes only "-x" and "--name"; such spellings
-// are turned into the option's long name before it parses.
+// spell their options.
 bool single_dash_long(const std::string& alias) { return alias.size() > 2 && alias[0] == '-' && alias[1] != '-'; }
-
-// The names of an option as CLI11 takes them: "-v,--verbose".
-std::string cli_names(const OptionRow& row)
-{
-    std::string names;
-    for (const std::string& alias : row.aliases)
-        if (!single_dash_long(alias))
-            names += alias + ",";
-    return names + row.name;
-}
-
-// Help that names the single-dash aliases too, which CLI11 does not know,
-// wrapped to width columns: the descriptions fill what the names' column
-// leaves.
-class TableFormatter final : public CLI::Formatter {
-public:
-    std::size_t width = 80;
-
-    std::string make_description(const CLI::App* app) const override
-    {
-        return wrap_text(CLI::Formatter::make_description(app), width);
-    }
-    std::string make_option_desc(const CLI::Option* opt) const override
-    {
-        return wrap_text(opt->get_description(), std::max<std::size_t>(width, column_width_ + 20) - column_width_);
-    }
-    std::string make_footer(const CLI::App* app) const override
-    {
-        return wrap_text(CLI::Formatter::make_footer(app), width);
-    }
-    std::string make_option_name(const CLI::Option* opt, bool is_positional) const override
-    {
-        std::string names;
-        for (const OptionRow& row : table)
-            if (opt->check_name(row.name))
-                for (const std::string& alias : row.aliases)
-                    if (single_dash_long(alias))
-                        names += alias + ",";
-        return names + CLI::Formatter::make_option_name(opt, is_positional);
-    }
-};
 
 // The row that name (without any "=VALUE") spells: its long name, an alias,
 // or the long name with one dash ("-turns"); null when it spells none.
@@ -484,6 +460,8 @@ const OptionRow* row_named(const std::string& name)
     return nullptr;
 }
 
+std::size_t row_index(const std::string& name) { return static_cast<std::size_t>(row_named(name) - table.data()); }
+
 // A word that is itself an option, with or without "=VALUE", and so not the
 // value of the option before it.  Any word that begins with "--" counts, an
 // unknown option too, which then gets its own message.
@@ -492,13 +470,12 @@ bool option_word(const std::string& word)
     return word.rfind("--", 0) == 0 || row_named(word.substr(0, word.find('='))) != nullptr;
 }
 
-// The command line as CLI11 is given it, each option by its long name and
-// each value joined to it by '=' ("--turns=5"): CLI11 alone would take the
-// next word as a missing value even when it is an option, any "=VALUE" of a
-// flag as on, and "-hold" as -h.  Empty when the words are good, else why
-// they are not: an unknown option, a flag with a value, an option without
-// its value (or an empty one), a word that belongs to no option.
-std::string canonical_arguments(int argc, char** argv, std::vector<std::string>& args)
+// The words of the command line, option by option: given[i] holds the
+// values of table[i] (for a flag one empty string per use), in the order
+// given.  Empty when the words are good, else why they are not: an unknown
+// option, a flag with a value, an option without its value (or an empty
+// one), a word that belongs to no option.
+std::string read_words(int argc, char** argv, std::vector<Values>& given)
 {
     std::vector<std::string> stray;
     for (int i = 1; i < argc; ++i) {
@@ -515,25 +492,25 @@ std::string canonical_arguments(int argc, char** argv, std::vector<std::string>&
         const OptionRow* row = row_named(word.substr(0, equals));
         if (row == nullptr)
             return "unknown option " + word.substr(0, equals);
+        Values& values = given[static_cast<std::size_t>(row - table.data())];
         if (row->value.empty()) {
             if (equals != std::string::npos)
                 return row->name + " takes no value" + got(word.substr(equals + 1));
-            args.push_back(row->name);
+            values.emplace_back();
             continue;
         }
         std::string value;
-        if (equals != std::string::npos) {
+        if (equals != std::string::npos)
             value = word.substr(equals + 1);
-        } else if (i + 1 == argc) {
+        else if (i + 1 == argc)
             return row->name + " needs a value";
-        } else if (option_word(argv[i + 1])) {
+        else if (option_word(argv[i + 1]))
             return row->name + " needs a value, not the option " + argv[i + 1];
-        } else {
+        else
             value = argv[++i];
-        }
         if (value.empty())
             return row->name + ": expected a value, got an empty one";
-        args.push_back(row->name + "=" + value);
+        values.push_back(value);
     }
     if (stray.empty())
         return std::string();
@@ -551,21 +528,19 @@ struct RunMode {
     std::string run_option; // empty for the default, the random rotation
 };
 
-RunMode run_mode(const Options& o)
+RunMode run_mode(const Request& r, const std::string& display_option)
 {
     RunMode m;
-    if (!o.display_modes.empty()) {
-        m.display_option = o.display_modes[0];
-        m.display = o.platform.display.kind == DisplayKind::none      ? mode::no_window
-                    : o.platform.display.kind == DisplayKind::foreign ? mode::given_window
-                                                                      : mode::own_window;
+    if (!display_option.empty()) {
+        m.display_option = display_option;
+        m.display = r.headless() ? mode::no_window : r.display.kind == DisplayKind::foreign ? mode::given_window : mode::own_window;
     }
-    if (!o.gallery.dir.empty()) {
+    if (!r.gallery.dir.empty()) {
         m.run = mode::gallery;
         m.run_option = "--gallery";
         if (m.display_option.empty())
             m.display = mode::no_window; // a gallery draws in memory
-    } else if (!o.pictures.empty()) {
+    } else if (!r.pictures.empty()) {
         m.run = mode::pictures;
         m.run_option = "--picture";
     }
@@ -589,33 +564,48 @@ std::string out_of_mode(const OptionRow& row, const RunMode& m)
     return std::string();
 }
 
-// After the help or the version is printed: its status, or 1 with a message
-// when it could not be written (a full disk, a closed pipe).
-int printed(int status, const char* what)
+// Why the rules refuse the options given in the mode m; empty when they pass.
+std::string broken_rule(const std::vector<Values>& given, const RunMode& m)
 {
-    std::cout.flush();
-    const bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good();
-    if (ok)
-        return status;
-    complain(std::string("cannot write the ") + what + ": " + std::strerror(errno));
-    return 1;
+    const auto was_given = [&](const char* name) { return !given[row_index(name)].empty(); };
+    for (const Rule& rule : rules) {
+        if (!was_given(rule.option) || (rule.runs & m.run) == 0 || (rule.unless != nullptr && was_given(rule.unless)))
+            continue;
+        if (rule.kind == Rule::excludes) {
+            for (const char* other : rule.others)
+                if (was_given(other)) {
+                    std::string says = rule.says;
+                    if (const auto at = says.find("{}"); at != std::string::npos)
+                        says.replace(at, 2, other);
+                    return says;
+                }
+        } else if (std::none_of(rule.others.begin(), rule.others.end(), was_given)) {
+            if (!rule.says.empty())
+                return rule.says;
+            std::string list;
+            for (std::size_t i = 0; i < rule.others.size(); ++i)
+                list += std::string(i == 0 ? "" : i + 1 == rule.others.size() ? " or " : ", ") + rule.others[i];
+            return std::string(rule.option) + " needs " + list;
+        }
+    }
+    return std::string();
 }
 
 // The checks of the density and the supersampling, which need the whole
-// command line; they settle the density --size window defaults to and make
-// the screen the size it is drawn at.  Empty when they pass.
-std::string check_drawing(Options& o)
+// command line; they settle the density --size window defaults to.  Empty
+// when they pass.
+std::string check_drawing(Request& r, bool density_given)
 {
-    PlatformConfig& pc = o.platform;
-    if (pc.native_size && !o.density_given)
-        o.density = 0;
-    const int s = o.supersample;
+    Drawing& d = r.drawing;
+    if (r.native_size && !density_given)
+        d.density = 0;
+    const int s = d.supersample;
     if (s > 1) {
-        if (!o.screenshot.empty() && std::string(image_format_of(o.screenshot)->extension) != ".png")
-            return "--supersample writes RGB PNG files, and " + o.screenshot + " would hold 16 colours";
-        if (o.capture)
+        if (!r.screenshot.empty() && std::string(image_format_of(r.screenshot)->extension) != ".png")
+            return "--supersample writes RGB PNG files, and " + r.screenshot + " would hold 16 colours";
+        if (r.capture)
             return "--capture saves 16-colour PCX files; it has no effect with --supersample";
-        const std::int64_t w = std::int64_t{pc.width} * s, h = std::int64_t{pc.height} * s;
+        const std::int64_t w = std::int64_t{d.width} * s, h = std::int64_t{d.height} * s;
         const std::string inside = std::to_string(w) + "x" + std::to_string(h);
         if (w > Screen::max_side || h > Screen::max_side)
             return "--supersample " + std::to_string(s) + " draws on " + inside + ", more than " +
@@ -626,21 +616,52 @@ std::string check_drawing(Options& o)
     }
     // With the window's own size the density is settled when the window is
     // open, and auto stays far below the limit there (shows/density.h).
-    if (!pc.native_size) {
-        const std::int64_t k = picture_density(o.density, pc.width, pc.height, s);
+    if (!r.native_size) {
+        const std::int64_t k = picture_density(d.density, d.width, d.height, s);
         for (const ShowInfo& show : show_table)
             if (!density_budget(show.numits, k))
                 return "--density: " + std::to_string(k) + " times " + show.name + "'s budget of " +
                        std::to_string(show.numits) + " iterations passes 2^31 - 1";
-        pc.width *= s;
-        pc.height *= s;
     }
     return std::string();
 }
 
-std::string cli_help(const OptionRow& row)
+// After the help or the version is printed: its status, or 1 with a message
+// when it could not be written (a full disk, a closed pipe).
+int printed(const std::string& text, const char* what)
 {
-    return row.default_text.empty() ? row.help : row.help + " (default: " + row.default_text + ")";
+    const bool ok = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (ok)
+        return 0;
+    complain(std::string("cannot write the ") + what + ": " + std::strerror(errno));
+    return 1;
+}
+
+// --help, width columns wide: each option's spellings and value in a column
+// of their own, its help (and default) wrapped beside them.
+std::string help_text(std::size_t width)
+{
+    constexpr std::size_t column = 30;
+    const std::string blank(column, ' ');
+    std::string out = wrap_text("fracshow: an endless show of random fractals on a 16-colour screen.\nAny key ends it.", width) +
+                      "\nUsage: fracshow [OPTIONS]\n\nOptions:\n";
+    for (const OptionRow& row : table) {
+        if (!shown_in_help(row))
+            continue;
+        std::string names = "  ";
+        for (const bool one_dash : {true, false})
+            for (const std::string& alias : row.aliases)
+                if (single_dash_long(alias) == one_dash)
+                    names += alias + ",";
+        names += row.name + (row.value.empty() ? "" : " " + row.value);
+        const std::string help = row.default_text.empty() ? row.help : row.help + " (default: " + row.default_text + ")";
+        std::string lines = wrap_text(help, std::max(width, column + 20) - column);
+        for (std::size_t at = lines.find('\n'); at != std::string::npos && at + 1 < lines.size(); at = lines.find('\n', at + 1))
+            lines.insert(at + 1, blank);
+        out += names.size() < column ? names + std::string(column - names.size(), ' ') : names + "\n" + blank;
+        out += lines + (lines.empty() || lines.back() != '\n' ? "\n" : "");
+    }
+    return out + "\n" + wrap_text(option_notes, width) + "\n";
 }
 
 } // namespace
@@ -698,117 +719,67 @@ std::optional<std::string> parse_keys(const std::string& text)
     return codes;
 }
 
-std::optional<int> parse_options(int argc, char** argv, Options& options)
+std::optional<int> parse_options(int argc, char** argv, Request& request)
 {
-    CLI::App app{"fracshow: an endless show of random fractals on a 16-colour screen.\n"
-                 "Any key ends it.",
-                 "fracshow"};
-    const auto formatter = std::make_shared<TableFormatter>();
-    formatter->column_width(30);
-    app.formatter(formatter);
-    app.footer(option_notes);
-
-    // What the command line gave, option by option, in table order.
-    std::vector<std::vector<std::string>> given(table.size());
-    std::vector<CLI::Option*> added(table.size(), nullptr);
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        const OptionRow& row = table[i];
-        if (row.name == "--help") {
-            app.set_help_flag(cli_names(row), row.help);
-        } else if (row.name == "--version") {
-            app.set_version_flag(cli_names(row), std::string("fracshow ") + FRACSHOW_VERSION, row.help);
-        } else if (row.value.empty()) {
-            const std::string help = cli_help(row);
-            added[i] = app.add_flag(cli_names(row), help);
-        } else {
-            added[i] = app.add_option(cli_names(row), given[i], cli_help(row))->type_name(row.value)->expected(1);
-            added[i]->multi_option_policy(row.repeatable ? CLI::MultiOptionPolicy::TakeAll : CLI::MultiOptionPolicy::TakeLast);
-        }
-        if (!FRACSHOW_GALLERY && gallery_option(row))
-            added[i]->group(""); // not in the help
-    }
-
-    auto fail = [](const std::string& message) {
+    const auto fail = [](const std::string& message) {
         complain(message + " (see --help)");
         return std::optional<int>(2);
     };
-
-    std::vector<std::string> args;
-    if (const std::string error = canonical_arguments(argc, argv, args); !error.empty())
+    std::vector<Values> given(table.size());
+    if (const std::string error = read_words(argc, argv, given); !error.empty())
         return fail(error);
-    try {
-        std::reverse(args.begin(), args.end()); // CLI11 takes the words last first
-        app.parse(args);
-    } catch (const CLI::CallForHelp& e) {
-        formatter->width = static_cast<std::size_t>(output_columns());
-        return printed(app.exit(e), "help");
-    } catch (const CLI::CallForAllHelp& e) {
-        return printed(app.exit(e), "help");
-    } catch (const CLI::CallForVersion& e) {
-        return printed(app.exit(e), "version");
-    } catch (const CLI::ParseError& e) {
-        return fail(e.what());
-    }
+    const auto was_given = [&](const char* name) { return !given[row_index(name)].empty(); };
+    if (was_given("--help"))
+        return printed(help_text(static_cast<std::size_t>(output_columns())), "help");
+    if (was_given("--version"))
+        return printed(std::string("fracshow ") + FRACSHOW_VERSION + "\n", "version");
 
+    Request& r = request;
+    std::string display_option; // the first, in the table's order, of the options that chose the display
     for (std::size_t i = 0; i < table.size(); ++i) {
         const OptionRow& row = table[i];
-        if (added[i] == nullptr || added[i]->count() == 0)
+        if (given[i].empty() || row.apply == nullptr)
             continue;
         if (!FRACSHOW_GALLERY && gallery_option(row))
             return fail(row.name + ": this build has no gallery (it renders in worker processes, which WebAssembly has not)");
-        if (row.value.empty())
-            given[i].assign(added[i]->count(), std::string());
-        if (const std::string error = row.apply(given[i], options); !error.empty())
+        if (!row.repeatable && !row.value.empty())
+            given[i].erase(given[i].begin(), given[i].end() - 1); // the last one counts
+        if (const std::string error = row.apply(given[i], r); !error.empty())
             return fail(row.name + ": " + error);
     }
 
     // A settings dialog runs a module's command, --root included, with
     // --window-id appended for its preview: the id wins, as it does for
     // every module of the screensaver daemon.
-    auto& modes = options.display_modes;
-    if (std::find(modes.begin(), modes.end(), "--window-id") != modes.end())
-        std::erase(modes, std::string("--root"));
-    if (options.display_modes.size() > 1)
-        return fail(options.display_modes[0] + " and " + options.display_modes[1] + " exclude each other");
-    const RunMode m = run_mode(options);
+    if (was_given("--window-id"))
+        given[row_index("--root")].clear();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (!table[i].chooses_display || given[i].empty())
+            continue;
+        if (!display_option.empty())
+            return fail(display_option + " and " + table[i].name + " exclude each other");
+        display_option = table[i].name;
+    }
+    const RunMode m = run_mode(r, display_option);
     for (std::size_t i = 0; i < table.size(); ++i)
-        if (added[i] != nullptr && added[i]->count() > 0)
+        if (!given[i].empty())
             if (const std::string why = out_of_mode(table[i], m); !why.empty())
                 return fail(why);
 
-    if (const std::string why = check_drawing(options); !why.empty())
+    if (const std::string why = check_drawing(r, was_given("--density")); !why.empty())
         return fail(why);
-    const PlatformConfig& pc = options.platform;
-    const auto was_given = [&](const char* name) {
-        for (std::size_t i = 0; i < table.size(); ++i)
-            if (table[i].name == name)
-                return added[i] != nullptr && added[i]->count() > 0;
-        return false;
-    };
-    // What only a file shows, or only a window that leaves full screen.
-    if (m.run != mode::gallery && was_given("--supersample") && options.screenshot.empty() && options.record.empty())
-        return fail("--supersample has no effect without --screenshot or --record");
-    if (was_given("--scale") && pc.display.fullscreen && !options.browse)
-        return fail("--scale has no effect with --fullscreen (but in the viewer, --browse, once f leaves full screen)");
+    if (m.run == mode::gallery && r.native_size)
+        return fail("--size window needs a window; give --gallery a size WxH");
+    if (const std::string why = broken_rule(given, m); !why.empty())
+        return fail(why);
     if (m.run == mode::gallery) {
-        if (pc.native_size)
-            return fail("--size window needs a window; give --gallery a size WxH");
-        if (options.gallery.index_only)
-            for (const char* name : {"--pictures", "--shard", "--size", "--density", "--supersample"})
-                if (was_given(name))
-                    return fail(std::string(name) + " has no effect with --index-only, which indexes the folder's pictures");
-        if (options.gallery.pictures.empty() && !options.gallery.index_only)
-            options.gallery.pictures = random_pictures(100);
-        options.platform.display.kind = DisplayKind::none;
+        if (r.gallery.pictures.empty() && !r.gallery.index_only)
+            r.gallery.pictures = random_pictures(gallery_pictures);
+        r.gallery.drawing = r.drawing;
+        r.display.kind = DisplayKind::none;
         return std::nullopt;
     }
-    if (options.stay_ms && m.run == mode::rotation && !options.browse)
-        return fail("--stay needs --picture or --browse");
-    if (options.browse && options.capture)
-        return fail("--capture and --browse exclude each other (in the viewer s saves NAME.png)");
-    if (pc.headless() && !pc.key_after && !options.turns && options.pictures.empty())
-        return fail("--headless needs --key-after, --turns or --picture, or it would never end");
-    if (pc.headless() && pc.native_size)
+    if (r.headless() && r.native_size)
         return fail("--size window needs a window; give --headless a size WxH");
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
-// The command line: one table of options, parsed once into one struct.  The
-// table also writes --help, the man page's options and the README's table.
+// The command line: one table of options, parsed once into a request
+// (core/request.h).  The table also writes --help, the man page's options
+// and the README's table.
 #pragma once
 
 #include <cstdint>
@@ -7,45 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/pictures.h"
-#include "platform/platform.h"
+#include "core/request.h"
 
 namespace fracshow {
-
-struct Options {
-    PlatformConfig platform;
-    std::optional<long> turns;      // end the rotation after this many turns
-    std::string screenshot;         // written when the rotation ends (.png or .pcx)
-    std::vector<std::string> shows; // the shows the rotation may run; empty: all
-    bool verbose = false;           // one line per turn on standard error
-    bool capture = false;           // s or S saves the picture
-    bool hold = false;              // keep the last picture in the window until a key
-    std::vector<std::string> display_modes; // the options that chose the display (--headless, --root, ...)
-    std::vector<Picture> pictures;  // draw these instead of the random rotation
-    std::string record;             // save every finished picture into this folder
-    // The factor on every show's iteration budget, 1..max_density, or 0 for
-    // the screen's own (auto_density of its size); --size window makes 0
-    // the default.
-    std::int32_t density = 1;
-    bool density_given = false;
-    // Files only: each picture is drawn at supersample times the size each
-    // way and supersample^2 times the density, and written as RGB pixels,
-    // the mean colour of each block.  The options made platform's size the
-    // size drawn at, the files' times supersample.
-    int supersample = 1;
-    bool browse = false;            // the viewer: keys move between the pictures
-    std::optional<int> stay_ms;     // how long a finished picture stays, when given
-
-    // A gallery: render pictures into a folder instead of running the show.
-    struct Gallery {
-        std::string dir;               // empty: no gallery
-        std::vector<Picture> pictures; // the whole selection, before sharding; empty: 100 at random
-        int jobs = 0;                  // worker processes; 0 one per CPU the process may run on
-        int shard = 1, shards = 1;     // render only part shard of shards
-        std::size_t best = 0;          // keep only this many, those with the most ink; 0: all
-        bool index_only = false;       // render nothing: index the pictures in the folder
-    } gallery;
-};
 
 // Where an option has an effect.  A run draws on one display (a window of
 // its own, someone else's window, or none) and draws one thing (the random
@@ -84,9 +49,12 @@ struct OptionRow {
     bool repeatable = false;          // may be given more than once, every value counting
     unsigned modes = 0;               // the displays and runs it has an effect in (mode::); every row names them
     // Takes the option's values (for a flag, one empty string per use) into
-    // options.  An error message, or empty when they are good.  Null for
+    // the request.  An error message, or empty when they are good.  Null for
     // --help and --version, which the parser answers itself.
-    std::string (*apply)(const std::vector<std::string>& values, Options& options) = nullptr;
+    std::string (*apply)(const std::vector<std::string>& values, Request& request) = nullptr;
+    // One of the options that choose the display (--headless, --root, ...),
+    // which exclude each other.
+    bool chooses_display = false;
 };
 
 // Every option, in the order --help lists them.
@@ -95,7 +63,7 @@ const std::vector<OptionRow>& option_table();
 // Parses the command line.  Returns an exit status when the program must stop
 // at once (after --help, --version, or a message on a bad option), or nothing
 // when it should run.
-std::optional<int> parse_options(int argc, char** argv, Options& options);
+std::optional<int> parse_options(int argc, char** argv, Request& request);
 
 // Key codes from text with escapes: \r \n \t \b \e \\ \0 and \xHH.
 std::optional<std::string> parse_keys(const std::string& text);

@@ -61,7 +61,7 @@ want = {
     "default.png": "fracshow --picture zap_auto-01000",
     "three.png": "fracshow --picture zap_auto-01000 --density 3",
     "auto.png": "fracshow --picture zap_auto-01000 --size 1920x1080 --density 7",
-    "super.png": "fracshow --picture zap_auto-01000 --size 960x480 --density 2 --supersample 2",
+    "super.png": "fracshow --picture zap_auto-01000 --size 960x480 --density 2 --supersample 2 --headless --screenshot zap_auto-01000.png",
 }
 for name, command in want.items():
     got = Image.open(name).info.get("Comment")

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/pictures.h"
+#include "core/request.h"
 #include "core/rotation.h"
 #include "files/image_format.h"
 #include "platform/palette.h"
@@ -75,14 +76,22 @@ TEST(Density, AutoIsTheAreaOver640x480RoundedHalfUpAtLeast1)
 TEST(Density, TheCommandCarriesTheSizeTheDensityAndTheSupersampling)
 {
     const Picture p{0, 56529};
-    EXPECT_EQ(picture_command(p, 640, 480), "fracshow --picture ofrac-56529");
-    EXPECT_EQ(picture_command(p, 640, 480, 1, 1), "fracshow --picture ofrac-56529");
-    EXPECT_EQ(picture_command(p, 640, 480, 0, 1), "fracshow --picture ofrac-56529") << "auto at 640x480 is 1";
-    EXPECT_EQ(picture_command(p, 640, 480, 3, 1), "fracshow --picture ofrac-56529 --density 3");
-    EXPECT_EQ(picture_command(p, 1920, 1080, 0, 1), "fracshow --picture ofrac-56529 --size 1920x1080 --density 7");
-    EXPECT_EQ(picture_command(p, 1920, 1080, 1, 1), "fracshow --picture ofrac-56529 --size 1920x1080");
-    EXPECT_EQ(picture_command(p, 1920, 1080, 0, 4),
-              "fracshow --picture ofrac-56529 --size 1920x1080 --density 7 --supersample 4");
+    struct Case {
+        Drawing drawing;
+        const char* command;
+    };
+    const Case cases[] = {
+        {{640, 480, 1, 1}, "fracshow --picture ofrac-56529"},
+        {{640, 480, 0, 1}, "fracshow --picture ofrac-56529"}, // auto at 640x480 is 1
+        {{640, 480, 3, 1}, "fracshow --picture ofrac-56529 --density 3"},
+        {{1920, 1080, 0, 1}, "fracshow --picture ofrac-56529 --size 1920x1080 --density 7"},
+        {{1920, 1080, 1, 1}, "fracshow --picture ofrac-56529 --size 1920x1080"},
+        // A print, which no window shows: the headless command that writes it.
+        {{1920, 1080, 0, 4},
+         "fracshow --picture ofrac-56529 --size 1920x1080 --density 7 --supersample 4 --headless --screenshot ofrac-56529.png"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(command_line(picture_request(p, c.drawing)), c.command);
 }
 
 // A picture drawn headless at density, a key after key_after polls.

@@ -272,9 +272,9 @@ TEST(CommandLine, AWindowIdWinsOverRoot)
         std::vector<char*> argv;
         for (std::string& w : words)
             argv.push_back(w.data());
-        Options options;
+        Request request;
         testing::internal::CaptureStderr();
-        const std::optional<int> status = parse_options(static_cast<int>(argv.size()), argv.data(), options);
+        const std::optional<int> status = parse_options(static_cast<int>(argv.size()), argv.data(), request);
         const std::string err = testing::internal::GetCapturedStderr();
         if (!c.window) {
             EXPECT_EQ(status, 2);
@@ -282,8 +282,8 @@ TEST(CommandLine, AWindowIdWinsOverRoot)
             continue;
         }
         EXPECT_EQ(status, std::nullopt) << err;
-        EXPECT_EQ(options.platform.display.kind, DisplayKind::foreign);
-        EXPECT_EQ(options.platform.display.window_id, c.window);
+        EXPECT_EQ(request.display.kind, DisplayKind::foreign);
+        EXPECT_EQ(request.display.window_id, c.window);
     }
 }
 

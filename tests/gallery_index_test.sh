@@ -38,7 +38,7 @@ for i, line in enumerate(lines[1:]):
     w, h = im.size
     assert size == f'{w}x{h}' and int(size_bytes) == os.path.getsize(path), line
     command = im.text['Comment']
-    assert (s != '1') == command.endswith(f' --supersample {s}') and im.mode == ('P' if s == '1' else 'RGB'), (line, command, im.mode)
+    assert (s != '1') == command.endswith(f' --supersample {s} --headless --screenshot {name}.png') and im.mode == ('P' if s == '1' else 'RGB'), (line, command, im.mode)
     rgb = im.convert('RGB').tobytes()
     black = im.histogram()[0] if im.mode == 'P' else sum(rgb[j:j + 3] == b'\0\0\0' for j in range(0, len(rgb), 3))
     assert int(lit) == w * h - black, line
@@ -129,7 +129,7 @@ for n in ${prints//,/ }; do
     "$prog" --headless --picture "$n" --size 320x240 --supersample 2 --screenshot print.png
     cmp -s print.png "ss/$n.png" || fail "the gallery's $n is not the --picture print"
 done
-grep -qF -- "fracshow --picture zap_auto-01000 --size 320x240 --supersample 2</code>" ss/index.html ||
+grep -qF -- "fracshow --picture zap_auto-01000 --size 320x240 --supersample 2 --headless --screenshot zap_auto-01000.png</code>" ss/index.html ||
     fail "the page's command: $(grep -o 'zap_auto-01000 [^<]*' ss/index.html)"
 cp -r ss ss.before
 touch -d 2000-01-01 ss/thumbs/*.png

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/pictures.h"
+#include "core/request.h"
 #include "core/rotation.h"
 #include "files/file_service.h"
 #include "files/png_encode.h"
@@ -189,9 +190,9 @@ TEST(Pictures, ARerunTakesOnlyTheWholeFileOfThePictureAtItsSizeAndSupersampling)
         const std::vector<std::uint8_t> png = encode_png(image, e);
         return bytes_as(std::string(png.begin(), png.end()));
     };
-    const ImageText print = picture_text("ofrac-56529", 640, 480, 1, 2);
+    const ImageText print = picture_text("ofrac-56529", Drawing{640, 480, 1, 2});
     draw(platform, p);
-    ImageText newer = picture_text("ofrac-56529", 640, 480);
+    ImageText newer = picture_text("ofrac-56529", Drawing{});
     newer.program = "fracshow 99.0";
     std::string damaged = bytes;
     damaged[20] ^= 1; // the header's height: its check sum no longer fits
@@ -222,7 +223,7 @@ TEST(Pictures, ARerunTakesOnlyTheWholeFileOfThePictureAtItsSizeAndSupersampling)
         {"a print asked for without", rgb_with(print), 640, 480, false},
         {"the 16-colour file asked for supersampled", bytes_as(bytes), 640, 480, false, 2},
         {"16 colours under a print's command", encoded_with(print), 640, 480, false, 2},
-        {"RGB under a 16-colour file's command", rgb_with(picture_text("ofrac-56529", 640, 480)), 640, 480, false},
+        {"RGB under a 16-colour file's command", rgb_with(picture_text("ofrac-56529", Drawing{})), 640, 480, false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const fs::path f = d / std::to_string(i) / "ofrac-56529.png";

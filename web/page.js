@@ -100,20 +100,21 @@
       fit();
     },
     // "fracshow: NAME" while picture NAME is drawn ("NAME (3 of 7) -
-    // fracshow" in the viewer): the page's title, and a link that draws that
-    // picture again.  A picture's framing depends on the
-    // screen's size, so the link names the size too when it is not the
-    // default (the size size=window gave, which another window would not).
+    // fracshow" in the viewer): the page's title, and the link's text.
     title(text) {
       document.title = text;
       const link = el('link');
       const named = /^fracshow: (\S+)$/.exec(text) || /^(\S+) \(.*\) - fracshow$/.exec(text);
       const name = named ? named[1] : '';
       link.textContent = name;
-      const size = canvas.width === 640 && canvas.height === 480 ? '' : `&size=${canvas.width}x${canvas.height}`;
-      link.href = '?picture=' + encodeURIComponent(name) + size;
       link.hidden = !named;
       page.name = name;
+    },
+    // The link that draws the picture entered again: the query the program
+    // writes of it, which names its size and density when they are not the
+    // defaults (the size size=window gave, which another window would not).
+    link(query) {
+      el('link').href = query;
     },
     // The viewer's f and s: full screen, and a download of the saved screen.
     fullscreen: () => fullscreen(),

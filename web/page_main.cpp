@@ -12,25 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "core/message.h"
+#include "core/show_loop.h"
 #include "display/displays.h"
-#include "program/options.h"
-#include "core/pictures.h"
-#include "core/rotation.h"
-#include "core/title_report.h"
-#include "core/turn_report.h"
-#include "files/image_format.h"
 #include "platform/platform.h"
-#include "shows/report.h"
+#include "program/options.h"
 
 using namespace fracshow;
 
 namespace {
 
 std::unique_ptr<Platform> platform;
-std::unique_ptr<TitleReport> title; // names the picture shown, for its file
-long turns_run = 0;
-std::int32_t density = 1; // the run's --density, for the command in a saved file
-bool whole = false;        // the picture shown was drawn to its end, not cut short
+Request request; // the last run's
+ShowRun run;     // the last run, or the one under way: the picture on the screen
 
 // The page downloads the file at path (in the memory file system) as name,
 // and removes it.
@@ -38,18 +32,19 @@ EM_JS(void, page_download, (const char* path, const char* name), {
     Module.fracshowCanvas.download(UTF8ToString(path), UTF8ToString(name));
 });
 
+// The page's link to the picture entered: the query that draws it again.
+EM_JS(void, page_link, (const char* query), { Module.fracshowCanvas.link(UTF8ToString(query)); });
+
 // Writes the screen at path in the format its extension names, with the
 // text of the picture shown; false, with a line on standard error, when it
 // cannot.
 bool save_screen(const char* path)
 {
     std::string why = "no screen yet";
-    if (platform) {
-        const Screen& s = platform->screen();
-        if (write_image(path, screen_image(s, picture_text(title->name, s.width(), s.height(), density, 1, whole)), why))
-            return true;
-    }
-    std::fprintf(stderr, "fracshow: cannot write %s: %s\n", path, why.c_str());
+    if (platform &&
+        write_picture(platform->screen(), path, run.name, screen_drawing(request, platform->screen()), run.whole, why))
+        return true;
+    complain(std::string("cannot write ") + path + ": " + why);
     return false;
 }
 
@@ -76,59 +71,31 @@ EMSCRIPTEN_KEEPALIVE int fracshow_page_run(const char* args)
         argv.push_back(w.data());
     argv.push_back(nullptr);
 
-    Options options;
-    if (parse_options(static_cast<int>(words.size()), argv.data(), options))
+    request = Request{};
+    if (parse_options(static_cast<int>(words.size()), argv.data(), request))
         return 2;
-    options.platform.display.kind = DisplayKind::window;
+    request.display.kind = DisplayKind::window;
 
-    title.reset();
     platform.reset();
-    platform = std::make_unique<Platform>(options.platform, make_display);
+    platform = std::make_unique<Platform>(platform_config(request), make_display);
     platform->install();
-    ShowTally tally;
-    title = std::make_unique<TitleReport>(*platform);
-    turns_run = 0;
-    char last = 0;
-    RotationHooks hooks;
-    hooks.pictures = options.pictures;
-    hooks.shows = options.shows;
-    hooks.density = density = options.density;
-    hooks.browse = options.browse;
-    hooks.stay_ms = options.stay_ms.value_or(picture_stay_ms);
-    hooks.before_turn = [&] { platform->follow_native_size(); };
-    hooks.before_show = [&](long /*turn*/, int which) {
-        title->show = show_name(which);
-        whole = false;
-    };
-    hooks.after_turn = [&](long turn, int which, char bd) {
-        whole = bd == 0;
-        report_turn(stdout, turn, which, bd, tally.take());
-        std::fflush(stdout);
-        turns_run = turn;
-        last = bd;
-        // A picture stays before the next one; the last stays on the canvas.
-        // (The viewer keeps its pictures itself.)
-        if (!options.browse && bd != 27 && turn < static_cast<long>(options.pictures.size()))
-            platform->show_for(hooks.stay_ms);
-        return options.turns && turn >= *options.turns;
-    };
-    hooks.viewing = [&](const Picture&, std::size_t place, std::size_t count) {
-        title->place = std::to_string(place) + " of " + std::to_string(count);
-    };
-    hooks.before_replay = [&] { tally.take(); };
+    ShowShell shell;
+    shell.lines = stdout;
+    shell.every_turn_line = true;
+    shell.keeps_last_picture = true;
     // The viewer's s: the browser downloads the screen as NAME.png.
-    hooks.save = [&](const std::string& name) {
-        const char* path = "/tmp/fracshow-viewer.png";
-        if (save_screen(path))
-            page_download(path, (name + ".png").c_str());
+    shell.save_path = [](const std::string&) { return std::string("/tmp/fracshow-viewer.png"); };
+    shell.saved = [](const std::string& path, const std::string& name) {
+        page_download(path.c_str(), (name + ".png").c_str());
     };
-    if (!(options.browse ? browse(hooks) : rotation(hooks)))
+    shell.entered = [](const Request& again) { page_link(page_query(again).c_str()); };
+    if (!run_show(request, *platform, shell, run))
         return -1;
-    return last;
+    return run.last;
 }
 
 // The turns of the last run.
-EMSCRIPTEN_KEEPALIVE long fracshow_page_turns() { return turns_run; }
+EMSCRIPTEN_KEEPALIVE long fracshow_page_turns() { return run.turns; }
 
 // Writes the screen at path (in the page's memory file system) in the
 // format its extension names, with the text of the picture shown; 1 on
