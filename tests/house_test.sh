@@ -5,7 +5,9 @@
 #     (cmake/rooms.cmake), needs neither SDL2 nor X11;
 #   - the SDL window sees X11 only through the X11 part of the display
 #     room: no X11 header is among what its compiler read;
-#   - no folder outside tests/ holds more than 15 source files;
+#   - every room is compiled with the include path of the rooms it declares
+#     alone (cmake/room_includes.cmake): a header of any other room does not
+#     compile there, however little of it is called;
 #   - outside shows/ and tests/ no file but the prose (*.md) spells a show's
 #     name: everything else reads the show table (the names come from it,
 #     through fracshow_docs).
@@ -39,12 +41,31 @@ elif grep -q '/X11/' "$deps"; then
   fail=1
 fi
 
-while read -r count dir; do
-  if [ "$count" -gt 15 ]; then
-    echo "FAIL: $dir holds $count source files (at most 15)"
+# Each room's compiler flags, and a header of every room it does not declare
+# tried with them: it must not be found.
+src_rooms=$(cd "$src" && ls -d x87 system platform files shows capture display core gallery program)
+rooms_checked=0
+abs_build=$(cd "$build" && pwd)
+for flags in $(for room in $src_rooms; do ls "$abs_build/$room"/CMakeFiles/*.dir/flags.make 2>/dev/null; done); do
+  [ -f "$flags" ] || continue
+  target=$(basename "$(dirname "$flags")" .dir)
+  includes=$(sed -n 's/^CXX_INCLUDES = //p' "$flags")
+  if ! grep -qE -- "-I$abs_build/include/$target( |$)" <<<"$includes" || grep -qE -- "-I$src( |$)" <<<"$includes"; then
+    echo "FAIL: $target is compiled with the whole source tree on its include path: $includes"
     fail=1
+    continue
   fi
-done < <(cd "$src" && git ls-files -- ':!tests/' | grep -E '\.(cpp|h|c|js|sh)$' | xargs -n1 dirname | sort | uniq -c)
+  for room in $src_rooms; do
+    [ -e "$abs_build/include/$target/$room" ] && continue
+    header=$(cd "$src" && ls "$room"/*.h | head -n 1)
+    if (cd / && echo "#include \"$header\"" | eval "c++ -std=c++20 -fsyntax-only $includes -x c++ -" 2>/dev/null); then
+      echo "FAIL: $target, which does not declare $room, compiles with $header"
+      fail=1
+    fi
+  done
+  rooms_checked=$((rooms_checked + 1))
+done
+[ "$rooms_checked" -ge 11 ] || { echo "FAIL: only $rooms_checked rooms' include paths checked in $build"; fail=1; }
 
 shows=$("$build/fracshow_docs" shows | paste -sd'|')
 [ -n "$shows" ] || { echo "FAIL: fracshow_docs names no show"; fail=1; }
@@ -54,5 +75,5 @@ if [ -n "$named" ]; then
   fail=1
 fi
 
-[ $fail -eq 0 ] && echo "house: $checked rooms link apart; the SDL window includes no X11; no folder over 15 source files; the shows named only in shows/ and tests/"
+[ $fail -eq 0 ] && echo "house: $checked rooms link apart; $rooms_checked see only the rooms they declare; the SDL window includes no X11; the shows named only in shows/ and tests/"
 exit $fail
