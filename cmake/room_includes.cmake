@@ -5,7 +5,6 @@
 # the house's lines, an inline function of an undeclared room among them,
 # then fails to compile rather than passing because nothing calls into the
 # room's library.
-set(fracshow_room_folders x87 system platform files shows capture display core gallery program)
 
 # The fracshow_ libraries target reaches by linking: its own links, and
 # through them the public links of each.
@@ -27,10 +26,8 @@ function(fracshow_reached target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-foreach(folder ${fracshow_room_folders})
-  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt)
-    continue()
-  endif()
+# rooms: the room folders of this build (the top-level CMakeLists.txt).
+foreach(folder ${rooms})
   get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/${folder} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)

@@ -157,8 +157,20 @@ async function windowSize(browser, base) {
   });
   const [w, h] = got.canvas;
   const want = nativeRun(['--size', `${w}x${h}`, '--clock', '1000:2000', '--turns', '1'], 'window.png');
+  // The link names the picture's size and its density, the size's own
+  // (the screen's area over 640x480, rounded), and draws it again anywhere:
+  // in a page of another size, the canvas of the native command it stands for.
   const link = await page.$eval('#link', (e) => e.getAttribute('href'));
-  check(new RegExp(`^\\?picture=[a-z_]+-\\d{5}&size=${w}x${h}$`).test(link), `the link to the picture names its size: ${link}`);
+  const k = Math.max(1, Math.floor((w * h + 640 * 480 / 2) / (640 * 480)));
+  const linked = new RegExp(`^\\?picture=([a-z_]+-\\d{5})&size=${w}x${h}${k > 1 ? `&density=${k}` : ''}$`).exec(link);
+  check(linked !== null, `the link to the picture names its size and density: ${link}`);
+  if (linked) {
+    const again = await open(browser, base, link + '&rate=max');
+    await until(again, () => window.fracshowPage.lines.length === 2, 'the linked picture', 60000);
+    const named = nativeRun(['--picture', linked[1], '--size', `${w}x${h}`, '--density', String(k)], 'linked.png');
+    check(await canvasShows(again, named.png), `the link, opened in another window, draws the native ${linked[1]} at ${w}x${h}, density ${k}`);
+    await again.close();
+  }
   check(w === got.stage[0] * 2 && h === got.stage[1] * 2 && Math.abs(got.css[0] - w / 2) < 0.01 &&
         Math.abs(got.css[1] - h / 2) < 0.01 && await canvasShows(page, want.png),
         `size=window at two device pixels to a CSS pixel: a ${w}x${h} canvas on the ${got.stage.join('x')} stage, ` +
