@@ -12,8 +12,7 @@ set(CMAKE_CXX_COMPILER ${triplet}-g++)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /)
 
 # Libraries and headers come from the arm64 side of multiarch; programs
-# (pkg-config, the code generators) from the host.  CLI11, headers only and
-# of no architecture, installs its CMake package in /usr/share.
+# (pkg-config, the code generators) from the host.
 set(CMAKE_LIBRARY_ARCHITECTURE ${triplet})
 set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
