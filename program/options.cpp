@@ -73,6 +73,21 @@ std::string whole(const Values& v, Request& r)
     return {};
 }
 
+// A whole number in a range, or word for the value none.
+template <const char* word, std::int64_t min, std::int64_t max, auto... path>
+std::string whole_or(const Values& v, Request& r)
+{
+    if (v.back() == word) {
+        at<path...>(r) = 0;
+        return {};
+    }
+    std::string why = whole<min, max, path...>(v, r);
+    if (!why.empty())
+        why.insert(why.find(", got"), std::string(", or ") + word);
+    return why;
+}
+constexpr char auto_word[] = "auto", max_word[] = "max";
+
 template <auto... path>
 std::string text(const Values& v, Request& r)
 {
@@ -199,18 +214,7 @@ const std::vector<OptionRow> table = {
      "a window the pace (--rate) is K times as fast too, so a picture takes the same time, and the window is "
      "updated sqrt(K) times less often (at least 5 times a second). A budget that would pass "
      "2^31 - 1 iterations is refused.",
-     false, mode::any,
-     [](const Values& v, Request& r) {
-         if (v.back() == "auto") {
-             r.drawing.density = 0;
-             return std::string();
-         }
-         const auto k = parse_whole(v.back(), 1, max_density);
-         if (!k)
-             return "expected a whole number from 1 to " + std::to_string(max_density) + ", or auto" + got(v.back());
-         r.drawing.density = static_cast<std::int32_t>(*k);
-         return std::string();
-     }},
+     false, mode::any, whole_or<auto_word, 1, max_density, &Request::drawing, &Drawing::density>},
     {"--supersample", {}, "S", std::to_string(default_drawing.supersample),
      "Headless, for files: draw each picture S times as large each way at S^2 times the density, and write each SxS block "
      "as one pixel of their mean colour, in an RGB PNG",
@@ -238,17 +242,7 @@ const std::vector<OptionRow> table = {
      }},
     {"--rate", {}, "N|max", number_text(static_cast<std::int64_t>(Request{}.rate)),
      "Window only: iterations per second; max runs unpaced", "1 <= N <= 10^9.", false, mode::windows | mode::shows,
-     [](const Values& v, Request& r) {
-         if (v.back() == "max") {
-             r.rate = 0;
-             return std::string();
-         }
-         const auto n = parse_whole(v.back(), 1, 1'000'000'000);
-         if (!n)
-             return "expected a whole number from 1 to 10^9, or max" + got(v.back());
-         r.rate = static_cast<double>(*n);
-         return std::string();
-     }},
+     whole_or<max_word, 1, 1'000'000'000, &Request::rate>},
     {"--scale", {}, "N", std::to_string(DisplayConfig{}.scale),
      "Window only: whole scale factor; 0 picks the largest that fits the desktop", "0 <= N <= 16.", false,
      mode::own_window | mode::shows, whole<0, 16, &Request::display, &DisplayConfig::scale>},
