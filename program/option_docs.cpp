@@ -211,6 +211,12 @@ std::optional<std::string> config_key(const std::string& key)
             out += (out.empty() ? "" : ",") + a;
         return "--show " + out;
     }
+    if (key == "EXAMPLES") {
+        std::string out;
+        for (const OptionExample& e : option_examples())
+            out += (out.empty() ? "" : "\n") + std::string(".TP\n.B ") + roff(e.command) + "\n" + roff(sentence(e.does));
+        return out;
+    }
     if (key == "KINDS")
         return listed(kinds);
     if (key.rfind("DEFAULT:", 0) == 0)
@@ -224,30 +230,39 @@ std::optional<std::string> config_key(const std::string& key)
 
 std::string readme_options()
 {
-    std::string out = "| option | default | meaning |\n|---|---|---|\n";
-    for (const OptionRow& row : option_table()) {
-        const auto code = [&](const std::string& name) {
-            return "`" + markdown_cell(row.value.empty() ? name : name + " " + row.value) + "`";
-        };
-        const std::string meaning = sentence(row.help) + (row.details.empty() ? "" : " " + sentence(row.details));
-        out += "| " + spellings(row, code, ", ") + " | " + markdown_cell(row.default_text) + " | " +
-               markdown_cell(meaning) + " |\n";
+    std::string out;
+    for (const OptionGroup& group : option_groups()) {
+        out += "#### " + group.title + "\n\n| option | default | meaning |\n|---|---|---|\n";
+        for (const std::string& name : group.names) {
+            const OptionRow& row = option_row(name);
+            const auto code = [&](const std::string& spelling) {
+                return "`" + markdown_cell(row.value.empty() ? spelling : spelling + " " + row.value) + "`";
+            };
+            const std::string meaning = sentence(row.help) + (row.details.empty() ? "" : " " + sentence(row.details));
+            out += "| " + spellings(row, code, ", ") + " | " + markdown_cell(row.default_text) + " | " +
+                   markdown_cell(meaning) + " |\n";
+        }
+        out += "\n";
     }
-    return out + "\n" + option_notes + "\n\n";
+    return out + option_notes + "\n\n";
 }
 
 std::string man_options()
 {
     std::string out;
-    for (const OptionRow& row : option_table()) {
-        const auto bold = [&](const std::string& name) {
-            return "\\fB" + roff(name) + "\\fR" + (row.value.empty() ? "" : " \\fI" + roff(row.value) + "\\fR");
-        };
-        out += ".TP\n" + spellings(row, bold, ", ") + "\n" + roff(sentence(row.help)) + "\n";
-        if (!row.details.empty())
-            out += roff(sentence(row.details)) + "\n";
-        if (!row.default_text.empty())
-            out += "Default: " + roff(sentence(row.default_text)) + "\n";
+    for (const OptionGroup& group : option_groups()) {
+        out += ".SS \"" + roff(group.title) + "\"\n";
+        for (const std::string& name : group.names) {
+            const OptionRow& row = option_row(name);
+            const auto bold = [&](const std::string& spelling) {
+                return "\\fB" + roff(spelling) + "\\fR" + (row.value.empty() ? "" : " \\fI" + roff(row.value) + "\\fR");
+            };
+            out += ".TP\n" + spellings(row, bold, ", ") + "\n" + roff(sentence(row.help)) + "\n";
+            if (!row.details.empty())
+                out += roff(sentence(row.details)) + "\n";
+            if (!row.default_text.empty())
+                out += "Default: " + roff(sentence(row.default_text)) + "\n";
+        }
     }
     return out + ".PP\n" + roff(option_notes) + "\n";
 }

@@ -149,7 +149,7 @@ const Drawing default_drawing;
 const std::vector<OptionRow> table = {
     {"--headless", {}, "", "a window",
      "No window: the screen lives in memory only and the shows run unpaced; needs --key-after, --turns or --picture", "",
-     false, mode::no_window | mode::shows | mode::gallery, display_kind<DisplayKind::none>, true},
+     false, mode::no_window | mode::shows, display_kind<DisplayKind::none>, true},
     {"--clock", {}, "START:RATE", "the real clock",
      "Virtual clock: the n-th reading (n = 0, 1, ...) is START + floor(n / RATE)",
      "0 <= START < 2^31, 1 <= RATE <= 10^18.", false, mode::displays | mode::rotation,
@@ -404,6 +404,16 @@ const std::vector<OptionRow> table = {
     {"--version", {}, "", "", "Print the version and exit", "", false, mode::any},
 };
 
+const std::vector<OptionGroup> groups = {
+    {"The window and the viewer",
+     {"--fullscreen", "--size", "--scale", "--browse", "--stay", "--show", "--rate", "--hold", "--fps", "--window"}},
+    {"Pictures and files", {"--picture", "--screenshot", "--record", "--density", "--supersample", "--capture"}},
+    {"The screensaver", {"--root", "--window-id"}},
+    {"Galleries", {"--gallery", "--pictures", "--jobs", "--shard", "--best", "--index-only"}},
+    {"Deterministic and testing runs", {"--headless", "--turns", "--clock", "--key-after", "--keys", "--verbose"}},
+    {"Help", {"--help", "--version"}},
+};
+
 // The rules between options, checked in this order once each option's
 // value is good and the options have an effect in the run's mode: an
 // option that excludes others, or needs one of them.  says is the refusal,
@@ -456,6 +466,41 @@ const OptionRow* row_named(const std::string& name)
 
 std::size_t row_index(const std::string& name) { return static_cast<std::size_t>(row_named(name) - table.data()); }
 
+// The edits (a letter added, dropped or changed) from a to b.
+std::size_t edits(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// " (did you mean --fullscreen?)" for an unknown option a letter or two
+// from one (its dashes aside); empty when none is that near.
+std::string did_you_mean(const std::string& word)
+{
+    const std::string bare = word.substr(word.find_first_not_of('-') == std::string::npos ? word.size() : word.find_first_not_of('-'));
+    if (bare.size() < 3)
+        return {};
+    const OptionRow* best = nullptr;
+    std::size_t fewest = bare.size() < 6 ? 2 : 3; // more than this is another word
+    for (const OptionRow& row : table)
+        if (const std::size_t n = edits(bare, row.name.substr(2)); n < fewest) {
+            fewest = n;
+            best = &row;
+        }
+    return best != nullptr ? " (did you mean " + best->name + "?)" : "";
+}
+
 // A word that is itself an option, with or without "=VALUE", and so not the
 // value of the option before it.  Any word that begins with "--" counts, an
 // unknown option too, which then gets its own message.
@@ -485,7 +530,7 @@ std::string read_words(int argc, char** argv, std::vector<Values>& given)
         const auto equals = word.find('=');
         const OptionRow* row = row_named(word.substr(0, equals));
         if (row == nullptr)
-            return "unknown option " + word.substr(0, equals);
+            return "unknown option " + word.substr(0, equals) + did_you_mean(word.substr(0, equals));
         Values& values = given[static_cast<std::size_t>(row - table.data())];
         if (row->value.empty()) {
             if (equals != std::string::npos)
@@ -638,22 +683,53 @@ std::string help_text(std::size_t width)
     constexpr std::size_t column = 30;
     const std::string blank(column, ' ');
     std::string out = wrap_text("fracshow: an endless show of random fractals on a 16-colour screen.\nAny key ends it.", width) +
-                      "\nUsage: fracshow [OPTIONS]\n\nOptions:\n";
-    for (const OptionRow& row : table) {
-        if (!shown_in_help(row))
-            continue;
-        std::string names = "  ";
-        for (const bool one_dash : {true, false})
-            for (const std::string& alias : row.aliases)
-                if (single_dash_long(alias) == one_dash)
-                    names += alias + ",";
-        names += row.name + (row.value.empty() ? "" : " " + row.value);
-        const std::string help = row.default_text.empty() ? row.help : row.help + " (default: " + row.default_text + ")";
-        std::string lines = wrap_text(help, std::max(width, column + 20) - column);
-        for (std::size_t at = lines.find('\n'); at != std::string::npos && at + 1 < lines.size(); at = lines.find('\n', at + 1))
-            lines.insert(at + 1, blank);
-        out += names.size() < column ? names + std::string(column - names.size(), ' ') : names + "\n" + blank;
-        out += lines + (lines.empty() || lines.back() != '\n' ? "\n" : "");
+                      "\nUsage: fracshow [OPTIONS]\n";
+    for (const OptionGroup& group : groups) {
+        out += "\n" + group.title + ":\n";
+        for (const std::string& name : group.names) {
+            const OptionRow& row = option_row(name);
+            if (!shown_in_help(row))
+                continue;
+            std::string names = "  ";
+            for (const bool one_dash : {true, false})
+                for (const std::string& alias : row.aliases)
+                    if (single_dash_long(alias) == one_dash)
+                        names += alias + ",";
+            names += row.name + (row.value.empty() ? "" : " " + row.value);
+            const std::string help =
+                row.default_text.empty() ? row.help : row.help + " (default: " + row.default_text + ")";
+            std::string lines = wrap_text(help, std::max(width, column + 20) - column);
+            for (std::size_t at = lines.find('\n'); at != std::string::npos && at + 1 < lines.size();
+                 at = lines.find('\n', at + 1))
+                lines.insert(at + 1, blank);
+            out += names.size() < column ? names + std::string(column - names.size(), ' ') : names + "\n" + blank;
+            out += lines + (lines.empty() || lines.back() != '\n' ? "\n" : "");
+        }
+    }
+    out += "\nExamples:\n";
+    for (const OptionExample& e : option_examples()) {
+        // A command too long for a line goes on after a backslash, as a
+        // shell reads it pasted.
+        std::string line = "  ";
+        for (std::size_t at = 0; at < e.command.size();) {
+            std::size_t end = e.command.find(' ', at);
+            end = end == std::string::npos ? e.command.size() : end;
+            const std::string word = e.command.substr(at, end - at);
+            if (line.size() > 4 && line.size() + word.size() + 3 > width) {
+                out += line + "\\\n";
+                line = "    ";
+            }
+            line += word + " ";
+            at = end + 1;
+        }
+        line.pop_back();
+        std::string does = wrap_text(e.does, std::max<std::size_t>(width, 30) - 6);
+        for (std::size_t at = 0; at < does.size(); at = does.find('\n', at) + 1) {
+            does.insert(at, "      ");
+            if (does.find('\n', at) == std::string::npos)
+                break;
+        }
+        out += line + "\n" + does + (does.empty() || does.back() != '\n' ? "\n" : "");
     }
     return out + "\n" + wrap_text(option_notes, width) + "\n";
 }
@@ -661,6 +737,24 @@ std::string help_text(std::size_t width)
 } // namespace
 
 const std::vector<OptionRow>& option_table() { return table; }
+
+const std::vector<OptionGroup>& option_groups() { return groups; }
+
+const OptionRow& option_row(const std::string& name) { return table[row_index(name)]; }
+
+std::vector<OptionExample> option_examples()
+{
+    const std::string first = picture_name(sample_picture(show_table[0]));
+    return {
+        {"fracshow --fullscreen", "the show on the whole screen; any key ends it"},
+        {"fracshow --browse --size window --fullscreen", "a picture viewer at the monitor's resolution"},
+        {"fracshow --root", "in the screensaver daemon's window (its settings dialog sets this up)"},
+        {"fracshow --headless --picture " + first + " --size 3840x2160 --density auto --supersample 2 --screenshot print.png",
+         "a print of one picture"},
+        {"fracshow --gallery gallery --pictures 200 --best 40", "a gallery of 40 pictures, its contact sheet gallery/index.html"},
+        {"fracshow --headless --clock 1000:10000 --turns 5 -v --record run", "a run that is the same every time"},
+    };
+}
 
 std::optional<std::int64_t> parse_whole(const std::string& text, std::int64_t min, std::int64_t max)
 {

@@ -57,8 +57,24 @@ struct OptionRow {
     bool chooses_display = false;
 };
 
-// Every option, in the order --help lists them.
+// Every option.  The parser applies them in this order.
 const std::vector<OptionRow>& option_table();
+
+// The options by what a user wants of them, in the order --help, the man
+// page and the README list them: every option of the table in one group.
+struct OptionGroup {
+    std::string title;              // "The window and the viewer"
+    std::vector<std::string> names; // the options' long names
+};
+const std::vector<OptionGroup>& option_groups();
+const OptionRow& option_row(const std::string& name);
+
+// Commands for people to start from, each with what it does: --help's and
+// the man page's examples.
+struct OptionExample {
+    std::string command, does;
+};
+std::vector<OptionExample> option_examples();
 
 // Parses the command line.  Returns an exit status when the program must stop
 // at once (after --help, --version, or a message on a bad option), or nothing

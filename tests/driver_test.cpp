@@ -324,7 +324,8 @@ TEST(CommandLine, RefusesWhatItWouldOtherwiseTakeWrongly)
         {plus({"-hold"}), "--hold has no effect with --headless"},
         {{"-headless"}, "--headless needs --key-after, --turns or --picture, or it would never end"},
         {plus({"-vh"}), "unknown option -vh"},
-        {plus({"-holdx"}), "unknown option -holdx"},
+        {plus({"-holdx"}), "unknown option -holdx (did you mean --hold?)"},
+        {{"--fulscreen"}, "unknown option --fulscreen (did you mean --fullscreen?)"},
         {plus({"--bogus=1"}), "unknown option --bogus"},
         // Words that belong to no option, in the order given.
         {plus({"a", "b", "c"}), "unexpected arguments: a b c"},
@@ -471,9 +472,13 @@ TEST(CommandLine, HeadlessNeedsAnEnd)
     EXPECT_NE(r.err.find("--turns"), std::string::npos) << r.err;
 }
 
-// Every run of blanks and line ends as one blank: the text of --help however
-// it was wrapped.
-std::string unwrapped(const std::string& text) { return std::regex_replace(text, std::regex("[ \r\n]+"), " "); }
+// Every run of blanks and line ends as one blank, and a command's lines
+// joined where a backslash continues them: the text of --help however it
+// was wrapped.
+std::string unwrapped(const std::string& text)
+{
+    return std::regex_replace(std::regex_replace(text, std::regex(" \\\\\n"), " "), std::regex("[ \r\n]+"), " ");
+}
 
 TEST(CommandLine, HelpAndVersion)
 {
