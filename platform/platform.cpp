@@ -140,7 +140,7 @@ bool Platform::open_screen(std::string& why)
         if (const std::optional<ScreenPoint> at = display_->position())
             clock_.run_ahead(window_clock_offset(*at));
     }
-    presenter_.open(display_->refresh_rate());
+    presents_.open(display_->refresh_rate());
     pacer_.restart(now_ns());
     arm_key_poll();
     return true;
@@ -178,7 +178,7 @@ void Platform::skip_polls(std::int64_t n)
 
 std::int64_t Platform::slice() const
 {
-    return display_ ? pacer_.slice(presenter_.interval_ns(), display_->max_slice()) : never;
+    return display_ ? pacer_.slice(presents_.interval_ns(), display_->max_slice()) : never;
 }
 
 void Platform::arm_key_poll() { polls_.arm(slice()); }
@@ -194,7 +194,7 @@ int Platform::kbhit_slow()
         // The first picture goes up at once, before the first pacing sleep:
         // a new window shows what the first slice drew without waiting for
         // the slice's time to pass.
-        if (presenter_.none_yet())
+        if (presents_.none_yet())
             service_display(true);
         if (pacer_.paced())
             if (const std::int64_t pause = pacer_.pause_after(run.calls, now_ns()); pause > 0)
@@ -215,7 +215,7 @@ void Platform::service_display(bool force_present)
     display_->pump(keys_.waiting(), closed_);
     if (stop_requested())
         closed_ = true;
-    if (presenter_.take_slot(now_ns(), force_present))
+    if (presents_.take_slot(now_ns(), force_present))
         display_->present(screen_);
 }
 
@@ -270,7 +270,7 @@ void Platform::set_pace_factor(std::int32_t factor)
     if (factor == pacer_.factor())
         return;
     pacer_.set_factor(factor);
-    presenter_.set_pace_factor(factor);
+    presents_.set_pace_factor(factor);
     rearm_key_poll();
     pacer_.restart(now_ns());
 }

@@ -6,7 +6,7 @@
 //
 // The platform puts together its parts (platform/parts/): the clock that
 // time() reads, the countdown of kbhit's polls and the keys that wait, the
-// pacer and the presenter, which keep time by a monotonic clock.
+// pacer and the grid of presents, which keep time by a monotonic clock.
 #pragma once
 
 #include <cstdint>
@@ -162,7 +162,7 @@ private:
     PollCountdown polls_;
     KeyQueue keys_;
     Pacer pacer_;
-    Presenter presenter_;
+    PresentGrid presents_;
     bool closed_ = false; // the window was asked to close
 
     std::string open_failure_;

@@ -69,14 +69,14 @@ std::int64_t Pacer::pause_after(std::int64_t calls, std::int64_t now_ns)
     return 0;
 }
 
-void Presenter::open(double refresh)
+void PresentGrid::open(double refresh)
 {
     per_second_ = std::clamp(refresh, 1.0, max_presents_per_second);
     set_pace_factor(factor_);
     last_ns_ = 0;
 }
 
-void Presenter::set_pace_factor(std::int32_t factor)
+void PresentGrid::set_pace_factor(std::int32_t factor)
 {
     factor_ = factor;
     double fps = per_second_;
@@ -85,7 +85,7 @@ void Presenter::set_pace_factor(std::int32_t factor)
     interval_ns_ = static_cast<std::int64_t>(1e9 / fps);
 }
 
-bool Presenter::take_slot(std::int64_t now_ns, bool force)
+bool PresentGrid::take_slot(std::int64_t now_ns, bool force)
 {
     // Presents keep to a grid of interval_ns_, last_ns_ the slot of the
     // last one.  Slices end on the pacing schedule, not on the grid, so a

@@ -1,8 +1,8 @@
 // Pacing and presenting in a window, on the monotonic clock's nanoseconds:
 // the pacer keeps the shows' polls (one an iteration) to a rate, in slices
-// of work with a pause after each, and the presenter keeps the presents to
-// a grid below the display's refresh rate, one slice per present.  Both are
-// told the time; the platform reads the clock and sleeps.
+// of work with a pause after each, and the grid of presents keeps the
+// presents below the display's refresh rate, one slice per present.  Both
+// are told the time; the platform reads the clock and sleeps.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,7 @@ private:
     std::int64_t calls_ = 0;    // the polls made since start_ns_
 };
 
-class Presenter {
+class PresentGrid {
 public:
     // A display opens that shows at most refresh frames a second: the
     // presents keep below that and 25 a second, and the first comes at once.
