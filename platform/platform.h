@@ -3,25 +3,26 @@
 // Exactly one platform is installed at a time; the classic free functions
 // (graphics.h, keyboard.h, clock.h) forward to it.  Tests and the benchmark
 // make their own headless platform and install it.
+//
+// The platform puts together its parts (platform/parts/): the clock that
+// time() reads, the countdown of kbhit's polls and the keys that wait, the
+// pacer and the grid of presents, which keep time by a monotonic clock.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/display.h"
+#include "platform/parts/keys.h"
+#include "platform/parts/monotonic.h"
+#include "platform/parts/pacing.h"
+#include "platform/parts/show_clock.h"
 #include "platform/screen.h"
 
 namespace fracshow {
-
-// The n-th call of time (n = 0, 1, ...) answers start + floor(n / rate).
-struct VirtualClock {
-    std::int64_t start = 0;
-    std::int64_t rate = 1;
-};
 
 struct PlatformConfig {
     DisplayConfig display;                // DisplayKind::none is headless
@@ -54,8 +55,10 @@ std::int64_t window_clock_offset(ScreenPoint at);
 class Platform {
 public:
     // Displays come from make; without one only a headless platform can open
-    // its screen.
-    explicit Platform(PlatformConfig config, DisplayFactory make = nullptr);
+    // its screen.  Pacing and presenting keep time by monotonic, and pacing
+    // pauses by its sleep; without one, by the OS's steady clock and the
+    // display's sleep (the thread's, or a web page's pause).
+    explicit Platform(PlatformConfig config, DisplayFactory make = nullptr, MonotonicClock* monotonic = nullptr);
     ~Platform();
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
@@ -119,7 +122,7 @@ public:
     // the polls it made before, to where it stopped.
     void skip_polls(std::int64_t n);
     // The kbhit calls answered since install, skipped ones too.
-    std::int64_t polls() const;
+    std::int64_t polls() const { return polls_.polls(); }
 
     // Slow paths of the hot polls.
     int kbhit_slow();
@@ -134,55 +137,35 @@ public:
     // picture is given up.
     void request_close() { closed_ = true; }
 
-    std::int64_t kbhit_calls() const;
+    std::int64_t kbhit_calls() const { return polls_.calls(); }
 
 private:
     void service_display(bool force_present);
     // Shows the screen until a key, a close request or end_ns (monotonic).
     void show_until(std::int64_t end_ns);
-    void pace();
+    // The countdown of kbhit's polls, at the pacing's slice in a window.
     void arm_key_poll();
     // arm_key_poll in the middle of a countdown.
     void rearm_key_poll();
-    // Pacing starts afresh: after a pause, a change of pace or skipped polls.
-    void restart_pacing();
-    // present_interval_ns_ from the display's presents a second and the pace factor.
-    void set_present_interval();
-    int next_scripted_key();
+    std::int64_t slice() const;
+    // The monotonic clock, and pacing's pause.
+    std::int64_t now_ns() const;
+    void sleep(std::int64_t ns);
 
     PlatformConfig config_;
     DisplayFactory make_display_;
+    MonotonicClock* monotonic_; // the steady clock when null
     Screen screen_;
     std::unique_ptr<Display> display_;
 
-    std::deque<int> keys_;     // waiting key codes
-    bool closed_ = false;      // the window was asked to close
-    std::int64_t key_calls_ = 0; // kbhit calls answered before the current countdown
-    std::int64_t key_set_ = 0;   // the countdown last set
-    std::size_t script_pos_ = 0;
-    std::int64_t polls_before_ = 0; // polls() at the last reset of --key-after's count
-    bool skipping_ = false;         // the countdown is a run of skipped polls
-
-    bool frozen_ = false;                  // freeze_clock holds the clock
-    std::optional<VirtualClock> thawed_;   // the clock before the first freeze
-    std::int64_t thawed_next_ = 0;
-
-    std::int64_t clock_next_ = 0; // virtual clock: the second the next countdown answers
-    std::int64_t clock_offset_ = 0; // real clock: seconds added to the OS's (window_clock_offset)
-
-    // Pacing and presenting, on the monotonic clock, in nanoseconds.
-    std::int64_t pace_start_ns_ = 0;
-    std::int64_t paced_calls_ = 0;
-    std::int64_t last_present_ns_ = 0;
-    std::int64_t present_interval_ns_ = 0;
-    double presents_per_second_ = 25; // the display's, at a pace factor of 1
-    std::int32_t pace_factor_ = 1;
-    // The pace, in polls a second: the configured rate times the pace factor; 0 unpaced.
-    double rate() const { return config_.rate * pace_factor_; }
+    ShowClock clock_;
+    PollCountdown polls_;
+    KeyQueue keys_;
+    Pacer pacer_;
+    PresentGrid presents_;
+    bool closed_ = false; // the window was asked to close
 
     std::string open_failure_;
-    std::function<void(std::int64_t)> poll_report_;
-    std::int64_t poll_report_every_ = 0;
 };
 
 } // namespace fracshow
