@@ -4,7 +4,7 @@
 // (graphics.h, keyboard.h, clock.h) forward to it.  Tests and the benchmark
 // make their own headless platform and install it.
 //
-// The platform puts together its parts (platform/parts/): the clock that
+// The platform puts together its parts (platform/): the clock that
 // time() reads, the countdown of kbhit's polls and the keys that wait, the
 // pacer and the grid of presents, which keep time by a monotonic clock.
 #pragma once
@@ -16,10 +16,10 @@
 #include <string>
 
 #include "platform/display.h"
-#include "platform/parts/keys.h"
-#include "platform/parts/monotonic.h"
-#include "platform/parts/pacing.h"
-#include "platform/parts/show_clock.h"
+#include "platform/keys.h"
+#include "platform/monotonic.h"
+#include "platform/pacing.h"
+#include "platform/show_clock.h"
 #include "platform/screen.h"
 
 namespace fracshow {

@@ -14,7 +14,7 @@
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "platform/parts/monotonic.h"
+#include "platform/monotonic.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "tests/idle_display.h"

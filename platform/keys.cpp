@@ -1,4 +1,4 @@
-#include "platform/parts/keys.h"
+#include "platform/keys.h"
 
 #include <algorithm>
 

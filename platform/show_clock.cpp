@@ -1,4 +1,4 @@
-#include "platform/parts/show_clock.h"
+#include "platform/show_clock.h"
 
 #include <ctime>
 

@@ -1,10 +1,10 @@
-#include "platform/parts/pacing.h"
+#include "platform/pacing.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
-#include "platform/parts/monotonic.h"
+#include "platform/monotonic.h"
 
 namespace fracshow {
 
