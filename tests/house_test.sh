@@ -73,7 +73,7 @@ for run in "fracshow-display-sdl.so:--turns 1" "fracshow-display-x11.so:--root";
   # shellcheck disable=SC2086
   env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW "$tmp/bin/fracshow" ${run#*:} >/dev/null 2>"$tmp/err"
   status=$?
-  if [ "$status" -ne 1 ] || [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -q "display module $module is not installed (not in $tmp/lib/fracshow)" "$tmp/err"; then
+  if [ "$status" -ne 1 ] || [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -qE "display module $module is not installed \(not in $tmp/lib/([^/]+/)?fracshow\)" "$tmp/err"; then
     echo "FAIL: without $module: status $status, $(head -n 3 "$tmp/err")"
     fail=1
   fi
