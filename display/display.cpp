@@ -102,8 +102,12 @@ Loaded load(const char* file)
         return {nullptr, std::string("the display module ") + file + " is not installed (not in " + installed + ")"};
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        const char* error = dlerror();
-        return {nullptr, "cannot load the display module " + path + ": " + (error != nullptr ? error : "unknown error")};
+        // The loader's message, without the path it starts with.
+        const char* message = dlerror();
+        std::string error = message != nullptr ? message : "";
+        if (error.rfind(path + ": ", 0) == 0)
+            error.erase(0, path.size() + 2);
+        return {nullptr, "cannot load the display module " + path + ": " + (error.empty() ? "unknown error" : error)};
     }
     const auto* module = static_cast<const DisplayModule*>(dlsym(handle, "fracshow_display_module"));
     if (module == nullptr)

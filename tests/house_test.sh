@@ -7,8 +7,8 @@
 #     X11 and not SDL2, as built and as linked beside its rooms;
 #   - the program loads none of it unless a window is asked for: neither
 #     --version nor a headless picture loads a display module or a
-#     windowing library; where its modules are missing, asking for a window
-#     ends with status 1 and one line naming the module;
+#     windowing library; where a module is missing or does not load,
+#     asking for its window ends with status 1 and one line naming it;
 #   - the SDL window sees X11 only through the X11 part of the display
 #     room: no X11 header is among what its compiler read;
 #   - no folder outside tests/ holds more than 15 source files;
@@ -63,20 +63,29 @@ for run in "--version:--version" "a headless picture:--headless --picture ofrac-
 done
 [ -s "$tmp/shot.png" ] || { echo "FAIL: the headless picture wrote no screenshot"; fail=1; }
 
-# The program alone, without its modules beside it or installed: a window
-# asked for ends at once with one line that names the missing module and
-# where it was looked for.
+# The program alone, without its modules beside it or installed, and then
+# with a file of a module's name that is none: a window asked for ends at
+# once with one line that names the module, and where it was looked for or
+# why it does not load.
 mkdir -p "$tmp/bin"
 cp "$bin" "$tmp/bin/fracshow"
 for run in "fracshow-display-sdl.so:--turns 1" "fracshow-display-x11.so:--root"; do
   module=${run%%:*}
-  # shellcheck disable=SC2086
-  env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW "$tmp/bin/fracshow" ${run#*:} >/dev/null 2>"$tmp/err"
-  status=$?
-  if [ "$status" -ne 1 ] || [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -qE "display module $module is not installed \(not in $tmp/lib/([^/]+/)?fracshow\)" "$tmp/err"; then
-    echo "FAIL: without $module: status $status, $(head -n 3 "$tmp/err")"
-    fail=1
-  fi
+  for case in missing unloadable; do
+    if [ $case = missing ]; then
+      want="display module $module is not installed \(not in $tmp/lib/([^/]+/)?fracshow\)"
+    else
+      : >"$tmp/bin/$module"
+      want="cannot load the display module $tmp/bin/$module: file too short"
+    fi
+    # shellcheck disable=SC2086
+    env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW "$tmp/bin/fracshow" ${run#*:} >/dev/null 2>"$tmp/err"
+    status=$?
+    if [ "$status" -ne 1 ] || [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -qE "$want" "$tmp/err"; then
+      echo "FAIL: $module $case: status $status, $(head -n 3 "$tmp/err")"
+      fail=1
+    fi
+  done
 done
 
 # The compiler's list of what sdl_display.cpp included (-MD, beside its object).
