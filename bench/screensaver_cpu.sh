@@ -24,6 +24,10 @@ chmod 755 "$tmp"
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/bin" && cp "$bin" "$tmp/bin/fracshow" && chmod 755 "$tmp/bin" "$tmp/bin/fracshow"
+# Its display modules beside it (a build from before they were modules has none).
+for m in "$(dirname "$bin")"/fracshow-display-*.so; do
+    [ -e "$m" ] && cp "$m" "$tmp/bin/" && chmod 644 "$tmp/bin/$(basename "$m")"
+done
 hz=$(getconf CLK_TCK)
 
 # server CASE: an Xvfb for CASE; its display in $display, its pid in $server.

@@ -15,14 +15,29 @@ namespace fracshow {
 // 0x... or decimal, 1 to 2^32 - 1; nothing when the text is not one.
 std::optional<std::uint64_t> parse_window_id(const std::string& text);
 
-// The display of the configured kind; none for DisplayKind::none.  It lives
-// in the display library, the only one that links a windowing system; the
-// program hands it to its platform.
+// The display of the configured kind; none for DisplayKind::none.  The
+// program hands it to its platform.  Natively each kind of window is a
+// module of its own, loaded when the first display of its kind is made (the
+// program itself links no windowing system): fracshow-display-sdl.so, the
+// SDL window, and fracshow-display-x11.so, someone else's window through
+// Xlib, found beside the program (the build tree) or in the folder of
+// modules the install gives them (FRACSHOW_MODULE_DIR, relative to the
+// program's own folder).  A module that cannot be loaded gives a display
+// whose open fails with the reason.  On the web it is the page's canvas.
 std::unique_ptr<Display> make_display(const DisplayConfig& config);
 
-// A top-level SDL window.
+// A top-level SDL window (in fracshow-display-sdl.so).
 std::unique_ptr<Display> make_sdl_window(const DisplayConfig& config);
-// A window of someone else's, drawn in through Xlib.
+// A window of someone else's, drawn in through Xlib (in fracshow-display-x11.so).
 std::unique_ptr<Display> make_x11_foreign(const DisplayConfig& config);
+
+// What a display module exports, under the name fracshow_display_module:
+// the version it was built for (a module of another build is refused) and
+// its factory.  The module calls into the program for the rest (the present
+// loop, the stop signals' descriptor), which the program exports to it.
+struct DisplayModule {
+    const char* version;
+    DisplayFactory make;
+};
 
 } // namespace fracshow

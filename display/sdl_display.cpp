@@ -405,3 +405,6 @@ double SdlDisplay::refresh_rate() const
 std::unique_ptr<Display> make_sdl_window(const DisplayConfig& config) { return std::make_unique<SdlDisplay>(config); }
 
 } // namespace fracshow
+
+// What the program's make_display looks up in this module (displays.h).
+extern "C" const fracshow::DisplayModule fracshow_display_module{FRACSHOW_VERSION, fracshow::make_sdl_window};

@@ -413,3 +413,6 @@ void X11Foreign::wait(int timeout_ms)
 std::unique_ptr<Display> make_x11_foreign(const DisplayConfig& config) { return std::make_unique<X11Foreign>(config); }
 
 } // namespace fracshow
+
+// What the program's make_display looks up in this module (displays.h).
+extern "C" const fracshow::DisplayModule fracshow_display_module{FRACSHOW_VERSION, fracshow::make_x11_foreign};

@@ -9,7 +9,9 @@
 // are only counted.
 //
 // An SDL window sees X11 only through here: watch_sdl_window finds the X11
-// window under it and watches it for the same end.
+// window under it and watches it for the same end.  Those two calls are in
+// x11_trap_sdl.cpp, which only the SDL window's module holds; the rest is in
+// x11_trap.cpp, which both modules hold, each its own copy.
 #pragma once
 
 struct _XDisplay;

@@ -1,7 +1,7 @@
 # Shared by the tests of the screensaver daemon and its settings dialog;
 # sourced after x11_lib.sh.  Neither runs a module as root: as root, they
 # run as nobody (as_user), with the program copied where nobody may run it
-# ($tmp/bin/fracshow, first on their PATH) and a home of their own
+# ($tmp/bin/fracshow, first on their PATH, its display modules beside it) and a home of their own
 # ($tmp/home) whose settings (settings COMMAND) have COMMAND as their one
 # module.
 for tool in xscreensaver xscreensaver-command setpriv; do
@@ -11,7 +11,9 @@ done
 chmod 755 "$tmp"
 mkdir -p "$tmp/bin" "$tmp/home"
 cp "$bin" "$tmp/bin/fracshow"
+cp "$(dirname "$bin")"/fracshow-display-*.so "$tmp/bin/" # its display modules, found beside it
 chmod 755 "$tmp/bin" "$tmp/bin/fracshow"
+chmod 644 "$tmp/bin"/fracshow-display-*.so
 user=()
 [ "$(id -u)" -eq 0 ] && user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 

@@ -5,7 +5,8 @@
 #            scaled by the largest whole factor that fits, centred on black,
 #            and follows a resize; the program makes no window of its own;
 #            so too in a window with a backing store (as a screensaver
-#            daemon's), where the program sends its changes otherwise
+#            daemon's), where the program sends its changes otherwise; it
+#            loads the X11 window's module and Xlib, and no SDL
 #   fps      -fps: the frame rate's box in the window's corner, over the
 #            picture, and not in the screenshot
 #   size     with --size window the screen is the window's size, drawn
@@ -47,6 +48,9 @@ shows "$wid" 700 500 "preview"
 xdotool windowsize "$wid" 1300 1000 || fail "cannot resize the window"
 shows "$wid" 1300 1000 "preview, resized"
 [ "$(children)" = "$before" ] || fail "preview: the program made a window of its own"
+maps=$(grep -oE '[^/ ]+\.so[.0-9]*$' "/proc/$pid/maps" | sort -u | tr '\n' ' ')
+[[ $maps == *fracshow-display-x11.so* && $maps == *libX11.so* ]] || fail "preview: the X11 module or Xlib is not loaded: $maps"
+[[ $maps == *libSDL2* || $maps == *fracshow-display-sdl* ]] && fail "preview: SDL is loaded for someone else's window: $maps"
 
 # --- stopping: keys never end it; SIGHUP while it holds the picture
 xdotool windowfocus --sync "$wid" && xdotool key --delay 20 space Escape q Return

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # The house's lines (docs/ARCHITECTURE.md), checked on the tree and the build:
-#   - only the display library needs a windowing system at run time: every
-#     other room's library, linked whole beside what it declares it links
-#     (cmake/rooms.cmake), needs neither SDL2 nor X11;
+#   - only the display modules need a windowing system at run time: every
+#     room's library, linked whole beside what it declares it links
+#     (cmake/rooms.cmake), needs neither SDL2 nor X11, and so does the
+#     program; the SDL window's module needs SDL2, the X11 window's module
+#     X11 and not SDL2, as built and as linked beside its rooms;
+#   - the program loads none of it unless a window is asked for: neither
+#     --version nor a headless picture loads a display module or a
+#     windowing library; where a module is missing or does not load,
+#     asking for its window ends with status 1 and one line naming it;
 #   - the SDL window sees X11 only through the X11 part of the display
 #     room: no X11 header is among what its compiler read;
 #   - every room is compiled with the include path of the rooms it declares
@@ -17,22 +23,75 @@ build=$(dirname "$1")
 src=$(cd "$(dirname "$0")/.." && pwd)
 fail=0
 
+bin=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+windowing='^lib(SDL2|X11|Xext)'
+# needs FILE: the windowing libraries FILE records it needs.
+needs() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -E "$windowing" | tr '\n' ' '; }
+
 checked=0
-for prog in "$build"/rooms/*_links; do
+for prog in "$build"/rooms/*_links "$bin" "$build"/fracshow-display-*.so; do
+  [ -e "$prog" ] || { echo "FAIL: no $prog"; fail=1; continue; }
   room=$(basename "$prog" _links)
-  needs=$(readelf -d "$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -E '^lib(SDL2|X11|Xext)' | tr '\n' ' ')
+  n=$(needs "$prog")
   checked=$((checked + 1))
-  if [ "$room" = fracshow_display ]; then
-    [ -n "$needs" ] || { echo "FAIL: $room needs no windowing system: is it still the display library?"; fail=1; }
-  elif [ -n "$needs" ]; then
-    echo "FAIL: $room needs $needs"
-    fail=1
-  fi
+  case $room in
+  fracshow_display_sdl | fracshow-display-sdl.so)
+    [[ $n == *libSDL2* ]] || { echo "FAIL: $room needs no SDL2: is it still the SDL window?"; fail=1; } ;;
+  fracshow_display_x11 | fracshow-display-x11.so)
+    [[ $n == *libX11* && $n != *libSDL2* ]] || { echo "FAIL: $room needs '$n', not X11 alone"; fail=1; } ;;
+  *)
+    [ -z "$n" ] || { echo "FAIL: $room needs $n"; fail=1; } ;;
+  esac
 done
-[ "$checked" -ge 10 ] || { echo "FAIL: only $checked rooms' link checks in $build/rooms"; fail=1; }
+[ "$checked" -ge 15 ] || { echo "FAIL: only $checked rooms' link checks and modules in $build"; fail=1; }
+
+# What the program loads, as the dynamic loader reports each file it opens.
+# loads WHAT ARGS...: the windowing libraries and display modules that
+# fracshow ARGS loads (failing when the loader reports nothing at all).
+loads() {
+  local what=$1
+  shift
+  LD_DEBUG=files "$bin" "$@" >/dev/null 2>"$tmp/loads" || { echo "FAIL: $what: fracshow $* failed: $(grep -v 'file=\|^ *[0-9]*: *$' "$tmp/loads" | head -n 3)"; fail=1; }
+  grep -q 'file=libc\.so' "$tmp/loads" || { echo "FAIL: $what: the loader reports no file (LD_DEBUG=files)"; fail=1; }
+  grep -oE "file=[^ ]*(${windowing#^}|fracshow-display)[^ ]*" "$tmp/loads" | sort -u | tr '\n' ' '
+}
+for run in "--version:--version" "a headless picture:--headless --picture ofrac-00071 --screenshot $tmp/shot.png"; do
+  what=${run%%:*}
+  # shellcheck disable=SC2086
+  loaded=$(loads "$what" ${run#*:})
+  [ -z "$loaded" ] || { echo "FAIL: $what loads $loaded"; fail=1; }
+done
+[ -s "$tmp/shot.png" ] || { echo "FAIL: the headless picture wrote no screenshot"; fail=1; }
+
+# The program alone, without its modules beside it or installed, and then
+# with a file of a module's name that is none: a window asked for ends at
+# once with one line that names the module, and where it was looked for or
+# why it does not load.
+mkdir -p "$tmp/bin"
+cp "$bin" "$tmp/bin/fracshow"
+for run in "fracshow-display-sdl.so:--turns 1" "fracshow-display-x11.so:--root"; do
+  module=${run%%:*}
+  for case in missing unloadable; do
+    if [ $case = missing ]; then
+      want="display module $module is not installed \(not in $tmp/lib/([^/]+/)?fracshow\)"
+    else
+      : >"$tmp/bin/$module"
+      want="cannot load the display module $tmp/bin/$module: file too short"
+    fi
+    # shellcheck disable=SC2086
+    env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW "$tmp/bin/fracshow" ${run#*:} >/dev/null 2>"$tmp/err"
+    status=$?
+    if [ "$status" -ne 1 ] || [ "$(wc -l <"$tmp/err")" -ne 1 ] || ! grep -qE "$want" "$tmp/err"; then
+      echo "FAIL: $module $case: status $status, $(head -n 3 "$tmp/err")"
+      fail=1
+    fi
+  done
+done
 
 # The compiler's list of what sdl_display.cpp included (-MD, beside its object).
-deps=$(find "$build" -path '*fracshow_display.dir/sdl_display.cpp.o.d' | head -n 1)
+deps=$(find "$build" -path '*fracshow_display_sdl.dir/sdl_display.cpp.o.d' | head -n 1)
 if [ -z "$deps" ]; then
   echo "FAIL: no dependency list of sdl_display.cpp in $build"
   fail=1
@@ -75,5 +134,5 @@ if [ -n "$named" ]; then
   fail=1
 fi
 
-[ $fail -eq 0 ] && echo "house: $checked rooms link apart; $rooms_checked see only the rooms they declare; the SDL window includes no X11; the shows named only in shows/ and tests/"
+[ $fail -eq 0 ] && echo "house: $checked rooms and modules link apart; $rooms_checked see only the rooms they declare; only the display modules load a windowing system, and only for a window; the SDL window includes no X11; the shows named only in shows/ and tests/"
 exit $fail

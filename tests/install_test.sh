@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # What cmake --install puts in place, installed under a scratch root:
-#   files    the program, the man page, the .desktop entry, the icon, the
-#            screensaver daemon's config and its link to the program
+#   files    the program, its display modules (not executable), the man
+#            page, the .desktop entry, the icon, the screensaver daemon's
+#            config and its link to the program; the program, run from the
+#            staged install and through the daemon's link, loads the
+#            modules installed beside it, not the build's
 #   man      the page renders without warnings and names every option,
 #            every show and every environment variable the program reads
 #   desktop  the entry passes desktop-file-validate and runs an installed program
@@ -44,6 +47,24 @@ done
 [ "$(realpath "$usr/libexec/xscreensaver/fracshow")" = "$(realpath "$usr/bin/fracshow")" ] ||
     fail "files: libexec/xscreensaver/fracshow is not the program"
 "$usr/libexec/xscreensaver/fracshow" --version | grep -q '^fracshow [0-9]' || fail "files: the module link does not run the program"
+modules=$(cd "$usr" && find . -name 'fracshow-display-*.so' | sort | tr '\n' ' ')
+[[ $modules == ./lib*/fracshow/fracshow-display-sdl.so\ ./lib*/fracshow/fracshow-display-x11.so\  ]] ||
+    fail "files: the display modules installed are '$modules'"
+for m in $modules; do
+    [ "$(stat -c %a "$usr/$m")" = 644 ] || fail "files: $m has mode $(stat -c %a "$usr/$m"), not 644"
+done
+# Without a display each kind gets as far as its own module's complaint,
+# having loaded that module from the install.
+moddir=$(realpath "$usr/$(dirname "${modules%% *}")")
+for run in "bin/fracshow:--turns 1:sdl:DISPLAY is not set" "libexec/xscreensaver/fracshow:--root:x11:no X display (DISPLAY is not set)"; do
+    IFS=: read -r prog args kind want <<<"$run"
+    # shellcheck disable=SC2086
+    env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW LD_DEBUG=files "$usr/$prog" $args >/dev/null 2>"$tmp/run.err"
+    loaded=$(grep -oE 'file=[^ ]*fracshow-display-[^ ]*' "$tmp/run.err" | sort -u)
+    [ "$loaded" = "file=$moddir/fracshow-display-$kind.so" ] ||
+        fail "files: $prog $args loads the modules '$loaded'"
+    grep -qF "$want" "$tmp/run.err" || fail "files: $prog $args: $(grep -v 'file=\|^ *[0-9]*: *$' "$tmp/run.err" | head -n 3)"
+done
 
 # --- man
 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/fracshow.1.gz" >"$tmp/man.txt" 2>"$tmp/man.err" || fail "man: man -l failed"

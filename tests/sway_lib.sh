@@ -26,7 +26,9 @@ export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 # the folder the program runs in ($tmp/work: its files and its output).
 mkdir -p "$tmp/bin" "$tmp/run" "$tmp/home" "$tmp/work"
 cp "$bin" "$tmp/bin/fracshow"
+cp "$(dirname "$bin")"/fracshow-display-*.so "$tmp/bin/" # its display modules, found beside it
 chmod 755 "$tmp/bin" "$tmp/bin/fracshow"
+chmod 644 "$tmp/bin"/fracshow-display-*.so
 chmod 700 "$tmp/run"
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
