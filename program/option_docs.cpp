@@ -156,6 +156,12 @@ std::optional<std::string> man_key(const std::string& key)
     }
     if (key == "ROTATION_NUMBERS")
         return std::to_string(rotation_numbers);
+    if (key == "EXAMPLES") {
+        std::string out;
+        for (const OptionExample& e : option_examples())
+            out += (out.empty() ? "" : "\n") + std::string(".TP\n.B ") + roff(e.command) + "\n" + roff(sentence(e.does));
+        return out;
+    }
     if (key == "SHOW_LIST") {
         std::string out;
         for (const ShowInfo& s : show_table) {
@@ -210,12 +216,6 @@ std::optional<std::string> config_key(const std::string& key)
         for (const std::string& a : curved_names)
             out += (out.empty() ? "" : ",") + a;
         return "--show " + out;
-    }
-    if (key == "EXAMPLES") {
-        std::string out;
-        for (const OptionExample& e : option_examples())
-            out += (out.empty() ? "" : "\n") + std::string(".TP\n.B ") + roff(e.command) + "\n" + roff(sentence(e.does));
-        return out;
     }
     if (key == "KINDS")
         return listed(kinds);

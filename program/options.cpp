@@ -746,13 +746,13 @@ std::vector<OptionExample> option_examples()
 {
     const std::string first = picture_name(sample_picture(show_table[0]));
     return {
-        {"fracshow --fullscreen", "the show on the whole screen; any key ends it"},
-        {"fracshow --browse --size window --fullscreen", "a picture viewer at the monitor's resolution"},
-        {"fracshow --root", "in the screensaver daemon's window (its settings dialog sets this up)"},
+        {"fracshow --fullscreen", "The show on the whole screen; any key ends it"},
+        {"fracshow --browse --size window --fullscreen", "A picture viewer at the monitor's resolution"},
+        {"fracshow --root", "In the screensaver daemon's window (its settings dialog sets this up)"},
         {"fracshow --headless --picture " + first + " --size 3840x2160 --density auto --supersample 2 --screenshot print.png",
-         "a print of one picture"},
-        {"fracshow --gallery gallery --pictures 200 --best 40", "a gallery of 40 pictures, its contact sheet gallery/index.html"},
-        {"fracshow --headless --clock 1000:10000 --turns 5 -v --record run", "a run that is the same every time"},
+         "A print of one picture, drawn at twice the size each way and averaged"},
+        {"fracshow --gallery gallery --pictures 200 --best 40", "A gallery of the best 40 of 200 pictures; its contact sheet is gallery/index.html"},
+        {"fracshow --headless --clock 1000:10000 --turns 5 -v --record run", "A run that is the same every time, each picture kept in run/"},
     };
 }
 
