@@ -112,6 +112,11 @@ bool rotation(const RotationHooks& hooks)
     if (!start_shows())
         return false;
 
+    Platform& platform = *Platform::installed();
+    // Under the real clock a run faster than a second a picture (headless)
+    // would draw one picture again and again: a seed the run has drawn
+    // takes the next, as in the viewer, the clock set on by as many seconds.
+    std::vector<Picture> drawn;
     const auto pictures = static_cast<long>(hooks.pictures.size());
     for (long turn = 1; pictures == 0 || turn <= pictures; ++turn) {
         if (hooks.before_turn)
@@ -121,11 +126,22 @@ bool rotation(const RotationHooks& hooks)
         if (pictures == 0) {
             which = static_cast<std::int16_t>(next_show_number(hooks));
             show = turns[which].show;
+            if (!platform.config().clock) {
+                Picture p{numbered_rows[static_cast<std::size_t>(which)], static_cast<std::uint16_t>(time(nullptr) & 0xFFFF)};
+                std::int64_t ahead = 0;
+                while (ahead < 65535 && std::find(drawn.begin(), drawn.end(), p) != drawn.end()) {
+                    ++p.seed;
+                    ++ahead;
+                }
+                if (ahead > 0)
+                    platform.skip_real_seconds(ahead);
+                drawn.push_back(p);
+            }
         } else {
             const Picture& p = hooks.pictures[static_cast<std::size_t>(turn - 1)];
             which = show_table[static_cast<std::size_t>(p.show)].numbers[0];
             show = show_table[static_cast<std::size_t>(p.show)].run;
-            set_up_picture(*Platform::installed(), p);
+            set_up_picture(platform, p);
         }
         enter_density(hooks);
         if (hooks.before_show)

@@ -289,6 +289,8 @@ void Platform::set_title(const std::string& title)
 
 void Platform::freeze_clock(std::int32_t second) { clock_.freeze(second); }
 
+bool Platform::skip_real_seconds(std::int64_t seconds) { return clock_.skip_real(seconds); }
+
 void Platform::thaw_clock() { clock_.thaw(); }
 
 bool Platform::wait_for_key(int& ms)

@@ -104,6 +104,10 @@ public:
     // real clock, or the virtual one from the second it had reached (its
     // count of readings within that second begun afresh).
     void thaw_clock();
+    // Under the real clock (not frozen): the clock runs seconds further
+    // ahead of the OS's from the next reading on.  False, nothing changed,
+    // under a virtual or frozen clock.
+    bool skip_real_seconds(std::int64_t seconds);
 
     // In a window: keeps showing the screen for ms milliseconds, or until a
     // key, which stays waiting, or a close request.  True when a key waits,

@@ -53,6 +53,15 @@ void ShowClock::run_ahead(std::int64_t seconds)
     detail::clock_poll.countdown = 0;
 }
 
+bool ShowClock::skip_real(std::int64_t seconds)
+{
+    if (clock_)
+        return false;
+    offset_ += seconds;
+    detail::clock_poll.countdown = 0;
+    return true;
+}
+
 void ShowClock::freeze(std::int32_t second)
 {
     if (!frozen_) {

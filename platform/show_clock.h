@@ -25,6 +25,9 @@ public:
     // The real clock runs seconds ahead of the OS's from the next reading on;
     // a virtual or frozen clock stays as it is.
     void run_ahead(std::int64_t seconds);
+    // The real clock runs seconds further ahead; false under a virtual or
+    // frozen clock, which stays as it is.
+    bool skip_real(std::int64_t seconds);
     // See Platform::freeze_clock and Platform::thaw_clock.
     void freeze(std::int32_t second);
     void thaw();

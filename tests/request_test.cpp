@@ -2,6 +2,8 @@
 // page's query it writes back, and the show loop's rule for a picture's stay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "core/request.h"
 #include "core/show_loop.h"
 #include "program/options.h"
+#include "tests/program_runner.h"
 
 namespace fracshow {
 namespace {
@@ -117,6 +120,22 @@ TEST(ShowLoop, APictureStaysByOneRule)
         EXPECT_EQ(picture_stays(*r, c.turn, c.bd, false), c.window);
         EXPECT_EQ(picture_stays(*r, c.turn, c.bd, true), c.page);
     }
+}
+
+// Headless under the real clock a run takes less than a second a picture:
+// each turn still draws a picture of its own, a seed drawn already taking
+// the next.
+TEST(ShowLoop, AHeadlessRotationOnTheRealClockDrawsEveryPictureOnce)
+{
+    testing_support::ScratchDir dir;
+    const auto r = testing_support::run_program({"--headless", "--turns", "6", "--record", "r"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "r"))
+        names.push_back(entry.path().filename().string().substr(7)); // NNNNNN- off
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 6u);
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "a picture drawn twice";
 }
 
 } // namespace
