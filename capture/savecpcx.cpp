@@ -56,7 +56,9 @@ bool savecpcx()
 
     std::string why;
     const bool ok = write_pcx_file(file_name, why);
-    if (!ok)
+    if (ok)
+        std::fprintf(stderr, "fracshow: saved %s\n", file_name); // as the viewer's s says
+    else
         report_failure(file_name, why);
     setviewport(0, 0, xmax, ymax, 0);
     return ok;

@@ -37,6 +37,7 @@ mkdir ref
 (cd ref && "$prog" "${cap[@]}" --capture --keys 'sshot\r' --turns 2 --screenshot ../turn2.png)
 "$prog" "${cap[@]}" --capture --keys 'sshot\rsnext\r' --turns 3 -v 2> capture.err || fail "the capture run failed: $(cat capture.err)"
 [ "$(grep -c '^turn' capture.err)" = 3 ] || fail "expected three turns: $(cat capture.err)"
+grep -qx "fracshow: saved shot.pcx" capture.err && grep -qx "fracshow: saved next.pcx" capture.err || fail "no line names the saved files: $(cat capture.err)"
 [ -f shot.pcx ] && [ -f next.pcx ] || fail "shot.pcx and next.pcx were not both written: $(ls)"
 "$py" - shot.pcx turn1.png next.pcx turn2.png <<'PY' || fail "a saved picture is not the screen with the strip cleared"
 import sys
