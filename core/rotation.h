@@ -56,6 +56,8 @@ struct RotationHooks {
     std::function<void()> before_replay;
     // Viewer: the key s saves the screen as the picture called name.
     std::function<void(const std::string& name)> save;
+    // Viewer: space held the picture (true), or let it go on (false).
+    std::function<void(bool held)> paused;
 };
 
 class Platform;

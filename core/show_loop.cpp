@@ -111,6 +111,10 @@ bool run_show(const Request& request, Platform& platform, const ShowShell& shell
         title.place = std::to_string(place) + " of " + std::to_string(count);
     };
     hooks.before_replay = [&] { tally.take(); };
+    hooks.paused = [&](bool held) {
+        title.paused = held;
+        title.show_title();
+    };
     hooks.save = [&](const std::string& name) {
         const std::string path = shell.save_path(name);
         if (write(path, name, "picture") && shell.saved)

@@ -26,9 +26,16 @@ public:
         if (previous_ != nullptr)
             previous_->entered(seed);
         name = picture_name(show, seed);
+        paused = false;
         if (on_entered)
             on_entered(name);
-        platform_.set_title(place.empty() ? "fracshow: " + name : name + " (" + place + ") - fracshow");
+        show_title();
+    }
+    // The title again, as place and paused say now.
+    void show_title()
+    {
+        const std::string where = place + (paused ? (place.empty() ? "paused" : ", paused") : "");
+        platform_.set_title(where.empty() ? "fracshow: " + name : name + " (" + where + ") - fracshow");
     }
     void run_ended(std::int32_t q, char bd) override
     {
@@ -38,6 +45,7 @@ public:
 
     const char* show = "";
     std::string place; // in the viewer, "3 of 7": the title then reads "NAME (3 of 7) - fracshow"
+    bool paused = false; // the viewer holds the picture: "NAME (3 of 7, paused) - fracshow"
     std::string name; // the name of the last picture entered
     std::function<void(const std::string& name)> on_entered; // called with it as it is entered
 

@@ -196,6 +196,16 @@ private:
     // Holds the picture until space again, or a key that leaves it.
     std::optional<Leave> pause()
     {
+        if (hooks_.paused)
+            hooks_.paused(true);
+        const std::optional<Leave> leave = held();
+        if (hooks_.paused)
+            hooks_.paused(false);
+        return leave;
+    }
+
+    std::optional<Leave> held()
+    {
         // Without a keyboard that could end it a hold ends at once.
         while (platform_.key_can_come()) {
             bool hold = false;

@@ -11,6 +11,7 @@
 #include "core/request.h"
 #include "core/show_loop.h"
 #include "program/options.h"
+#include "tests/idle_display.h"
 #include "tests/program_runner.h"
 
 namespace fracshow {
@@ -136,6 +137,36 @@ TEST(ShowLoop, AHeadlessRotationOnTheRealClockDrawsEveryPictureOnce)
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 6u);
     EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "a picture drawn twice";
+}
+
+// The viewer's title says when the picture is held, and no more once it
+// goes on.
+TEST(ShowLoop, TheViewersTitleSaysWhenItIsPaused)
+{
+    struct TitleDisplay final : IdleDisplay {
+        std::vector<std::string>* titles = nullptr;
+        void set_title(const std::string& title) override { titles->push_back(title); }
+    };
+    static std::vector<std::string> titles;
+    titles.clear();
+    Request r;
+    r.pictures = {Picture{2, 1000}};
+    r.browse = true;
+    r.rate = 0;
+    r.key_after = 30000;
+    r.keys = "  q"; // hold, go on, quit
+    Platform platform(platform_config(r), [](const DisplayConfig&) -> std::unique_ptr<Display> {
+        auto d = std::make_unique<TitleDisplay>();
+        d->titles = &titles;
+        return d;
+    });
+    platform.install();
+    ShowRun run;
+    ASSERT_TRUE(run_show(r, platform, ShowShell{}, run));
+    const std::vector<std::string> want = {"zap_auto-01000 (1 of 1) - fracshow", "zap_auto-01000 (1 of 1, paused) - fracshow",
+                                           "zap_auto-01000 (1 of 1) - fracshow"};
+    ASSERT_GE(titles.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 3), want);
 }
 
 } // namespace
