@@ -79,7 +79,7 @@ bool run_show(const Request& request, Platform& platform, const ShowShell& shell
         progress_budget = std::int64_t{show_table[static_cast<std::size_t>(p.show)].numits} * show_density();
         progress_start = platform.kbhit_calls();
         progress.emplace(static_cast<std::size_t>((progress_budget + 999'999) / 1'000'000),
-                         "million iterations of " + picture_name(p), 1.0);
+                         "million iterations of " + picture_name(p), 1.0, "million");
         if (progress->terminal())
             platform.report_polls([&](std::int64_t) { progress->update(progress_done()); }, 1 << 20);
     };

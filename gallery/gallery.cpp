@@ -1,7 +1,10 @@
 #include "gallery/gallery.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 #include "core/message.h"
@@ -184,6 +187,17 @@ int gallery_jobs(const GalleryRequest& gallery)
 int run_gallery(const GalleryRequest& gallery)
 {
     const std::string& dir = gallery.dir;
+    // Indexing makes nothing of a folder that is not there.
+    std::error_code ec;
+    if (gallery.index_only && !std::filesystem::is_directory(dir, ec)) {
+        complain("cannot index " + dir + ": no such folder");
+        return 1;
+    }
+    // On a terminal the run ends with where its pages are.
+    const auto done = [&](std::size_t pictures) {
+        if (::isatty(STDERR_FILENO) == 1)
+            complain(std::to_string(pictures) + (pictures == 1 ? " picture" : " pictures") + " in " + dir + "/index.html");
+    };
     catch_stop_signals();
     std::string why;
     for (const std::string& folder : {dir, dir + "/thumbs"})
@@ -202,6 +216,7 @@ int run_gallery(const GalleryRequest& gallery)
             complain(why);
             return 1;
         }
+        done(index.best > 0 ? std::min(index.best, index.pictures.size()) : index.pictures.size());
         return 0;
     }
     // The pages list the pictures of the selection that are there when the
@@ -295,6 +310,7 @@ int run_gallery(const GalleryRequest& gallery)
                      outcome.why.c_str(), missing, shard.size());
         return 1;
     }
+    done(index.best > 0 ? std::min(index.best, index.pictures.size()) : index.pictures.size());
     return 0;
 }
 

@@ -36,8 +36,8 @@ std::string clock_time(double seconds)
 
 } // namespace
 
-Progress::Progress(std::size_t total, std::string what, double quiet_seconds)
-    : total_(total), what_(std::move(what)), terminal_(::isatty(STDERR_FILENO) == 1), start_ns_(now_ns()),
+Progress::Progress(std::size_t total, std::string what, double quiet_seconds, std::string unit)
+    : total_(total), what_(std::move(what)), unit_(unit.empty() ? what_ : std::move(unit)), terminal_(::isatty(STDERR_FILENO) == 1), start_ns_(now_ns()),
       last_ns_(start_ns_), quiet_ns_(static_cast<std::int64_t>(quiet_seconds * 1e9))
 {
 }
@@ -52,8 +52,8 @@ std::string Progress::line(std::size_t done, double seconds) const
         // carriage return goes back to its start (a line that wrapped would
         // leave a copy of itself on every redraw) and a shorter line covers
         // a longer one; the bar narrows to make room, and goes below 10.
-        std::snprintf(text, sizeof text, "%zu/%zu %s  %.1f/s  %s left", done, total_, what_.c_str(), rate,
-                      left.c_str());
+        std::snprintf(text, sizeof text, "%zu/%zu %s  %.1f %s/s  %s left", done, total_, what_.c_str(), rate,
+                      unit_.c_str(), left.c_str());
         const std::size_t room = static_cast<std::size_t>(std::max(error_columns() - 1, 1));
         std::string out = text;
         const std::size_t width = std::min<std::size_t>(bar_width, room > out.size() + 3 ? room - out.size() - 3 : 0);
@@ -64,8 +64,8 @@ std::string Progress::line(std::size_t done, double seconds) const
         out.resize(room, ' ');
         return "\r" + out;
     } else {
-        std::snprintf(text, sizeof text, "fracshow: %zu of %zu %s, %.1f a second, %s left\n", done, total_,
-                      what_.c_str(), rate, left.c_str());
+        std::snprintf(text, sizeof text, "fracshow: %zu of %zu %s, %.1f %s a second, %s left\n", done, total_,
+                      what_.c_str(), rate, unit_.c_str(), left.c_str());
     }
     return text;
 }

@@ -10,10 +10,11 @@ namespace fracshow {
 
 class Progress {
 public:
-    // total items to do in this run; what names them in the messages.
-    // Nothing is written in the first quiet_seconds, and then finish writes
-    // only when something was: a short task stays silent.
-    Progress(std::size_t total, std::string what, double quiet_seconds = 0);
+    // total items to do in this run; what names them in the messages, and
+    // unit in the rate ("9.2 pictures/s"; what when empty).  Nothing is
+    // written in the first quiet_seconds, and then finish writes only when
+    // something was: a short task stays silent.
+    Progress(std::size_t total, std::string what, double quiet_seconds = 0, std::string unit = {});
     // Standard error is a terminal, where the bar is drawn.
     bool terminal() const { return terminal_; }
     // done of the total are finished: pictures done, per second, time left.
@@ -25,7 +26,7 @@ private:
     std::string line(std::size_t done, double seconds) const;
 
     std::size_t total_;
-    std::string what_;
+    std::string what_, unit_;
     bool terminal_;
     std::int64_t start_ns_, last_ns_;
     std::int64_t quiet_ns_;
