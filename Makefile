@@ -9,6 +9,9 @@ ARM64_BUILD ?= build-arm64
 PORT ?= 8000
 INSTALLED ?= $(BUILD)/installed.txt
 
+# make's "Entering directory" lines say nothing a user needs.
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all build run test test-sanitize bench deps deps-test deps-web web serve arm64 readme install uninstall deb clean
 
 all: build
@@ -28,7 +31,10 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone (and its display modules), not the tests and the
+# benchmark: a first run on a small machine is quick.
+run: deps $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target fracshow -- --no-print-directory
 	./$(BUILD)/fracshow $(ARGS)
 
 # The web tests compare the web build with this one: both are built first.
@@ -67,7 +73,8 @@ arm64: build
 	cmake --build $(ARM64_BUILD) -j $(JOBS)
 	tests/arm64_golden.sh ./$(BUILD)/fracshow ./$(ARM64_BUILD)/fracshow
 
-bench: build
+bench: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target fracshow_bench
 	./$(BUILD)/bench/fracshow_bench
 
 # make install PREFIX=/usr DESTDIR=/tmp/root
