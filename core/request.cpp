@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/palette.h"
+#include "platform/screen.h"
+#include "shows/conventions.h"
 #include "shows/density.h"
 
 namespace fracshow {
@@ -200,10 +203,91 @@ ImageText picture_text(const std::string& name, const Drawing& drawing, bool who
     return ImageText{name, std::string("fracshow ") + FRACSHOW_VERSION, command};
 }
 
+namespace {
+
+// Whether (x, y) of a screen of width x height lies on the border the
+// framing draws, and in its colour there.
+bool on_border(const Screen& screen, int x, int y)
+{
+    const int right = screen.width() - 1, bottom = screen.height() - 1, i = border_inset;
+    const auto line = [&](int l, int t, int r, int b) {
+        return ((x == l || x == r) && y >= t && y <= b) || ((y == t || y == b) && x >= l && x <= r);
+    };
+    const int c = screen.data()[static_cast<std::size_t>(y) * static_cast<std::size_t>(screen.width()) +
+                                static_cast<std::size_t>(x)];
+    return (c == border_outer_colour && line(0, 0, right, bottom)) ||
+           (c == border_inner_colour && line(i, i, right - i, bottom - i));
+}
+
+// A print's border.  Averaged with the rest, the border of the screen drawn
+// on, one pixel wide at supersample times the size, would be a faint smear
+// along the file's edges; the file shows the screen's border instead, a
+// crisp line in each colour where the screen of the file's size has it,
+// and the blocks the drawn border fell in averaged as if it were the
+// background.  A screen without its border (cut short before the framing)
+// is left as it is averaged.
+void frame_print(const Screen& screen, int s, std::uint8_t* rgb, int width, int height)
+{
+    const int i = border_inset;
+    const auto at = [&](int x, int y) {
+        return screen.data()[static_cast<std::size_t>(y) * static_cast<std::size_t>(screen.width()) +
+                             static_cast<std::size_t>(x)];
+    };
+    if (width <= 2 * i + 1 || height <= 2 * i + 1 || at(0, 0) != border_outer_colour || at(i, i) != border_inner_colour)
+        return;
+    const auto put = [&](int x, int y, Rgb c) {
+        std::uint8_t* p = rgb + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+    };
+    // The blocks the drawn border crosses: the columns and rows of the
+    // file's pixels that hold its lines.
+    const int cols[] = {0, i / s, (screen.width() - 1 - i) / s, width - 1};
+    const int rows[] = {0, i / s, (screen.height() - 1 - i) / s, height - 1};
+    const auto average = [&](int bx, int by) {
+        unsigned r = 0, g = 0, b = 0;
+        for (int y = by * s; y < by * s + s; ++y)
+            for (int x = bx * s; x < bx * s + s; ++x) {
+                const Rgb c = index_rgb(on_border(screen, x, y) ? 0 : at(x, y));
+                r += c.r;
+                g += c.g;
+                b += c.b;
+            }
+        const unsigned n = static_cast<unsigned>(s * s);
+        put(bx, by, Rgb{static_cast<std::uint8_t>((r + n / 2) / n), static_cast<std::uint8_t>((g + n / 2) / n),
+                        static_cast<std::uint8_t>((b + n / 2) / n)});
+    };
+    for (const int bx : cols)
+        for (int by = 0; by < height; ++by)
+            average(bx, by);
+    for (const int by : rows)
+        for (int bx = 0; bx < width; ++bx)
+            average(bx, by);
+    // The screen's border, as the framing draws it on a screen of this size.
+    const auto rectangle = [&](int l, int t, int r, int b, int colour) {
+        for (int x = l; x <= r; ++x) {
+            put(x, t, index_rgb(colour));
+            put(x, b, index_rgb(colour));
+        }
+        for (int y = t; y <= b; ++y) {
+            put(l, y, index_rgb(colour));
+            put(r, y, index_rgb(colour));
+        }
+    };
+    rectangle(0, 0, width - 1, height - 1, border_outer_colour);
+    rectangle(i, i, width - 1 - i, height - 1 - i, border_inner_colour);
+}
+
+} // namespace
+
 Image picture_image(const Screen& screen, const std::string& name, const Drawing& drawing, bool whole,
                     std::vector<std::uint8_t>& pixels)
 {
-    return supersampled_image(screen, drawing.supersample, pixels, picture_text(name, drawing, whole));
+    Image image = supersampled_image(screen, drawing.supersample, pixels, picture_text(name, drawing, whole));
+    if (drawing.supersample > 1)
+        frame_print(screen, drawing.supersample, pixels.data(), image.width, image.height);
+    return image;
 }
 
 bool write_picture(const Screen& screen, const std::string& path, const std::string& name, const Drawing& drawing,

@@ -74,6 +74,12 @@ inline void extend_bounds(Lo& sx, Hi& lx, Lo& sy, Hi& ly, extended x, extended y
         ly = y;
 }
 
+// The border the framing draws: a rectangle along the screen's edges in the
+// outer colour, and one inset pixels inside it in the inner colour.
+inline constexpr int border_outer_colour = 1; // blue
+inline constexpr int border_inner_colour = 4; // red
+inline constexpr int border_inset = 3;
+
 // The framing, the last step of iteration 100: the bounds, widened by the
 // span margin, are stretched to the fill factor of the screen in each
 // direction and centred; then the screen is cleared and the border drawn,
@@ -87,10 +93,10 @@ inline void framing(std::int16_t maxcol, std::int16_t maxrow, double fill, doubl
     dx = static_cast<extended>(maxcol) * 0.5 - (lx + sx) * static_cast<extended>(zx) / 2;
     dy = static_cast<extended>(maxrow) * 0.5 - (ly + sy) * static_cast<extended>(zy) / 2;
     cleardevice();
-    setcolor(1);
+    setcolor(border_outer_colour);
     rectangle(0, 0, maxcol, maxrow);
-    setcolor(4);
-    rectangle(3, 3, maxcol - 3, maxrow - 3);
+    setcolor(border_inner_colour);
+    rectangle(border_inset, border_inset, maxcol - border_inset, maxrow - border_inset);
 }
 
 // The points of one iteration, plotted together once all are computed.

@@ -82,8 +82,21 @@ from PIL import Image
 small, big, s, record = Image.open(sys.argv[1]), Image.open(sys.argv[2]), int(sys.argv[3]), Image.open(sys.argv[4])
 assert small.mode == "RGB" and big.mode == "P", (small.mode, big.mode)
 assert small.size == (big.size[0] // s, big.size[1] // s), (small.size, big.size)
-# The palette of the 16-colour file gives each index its colour.
+# The palette of the 16-colour file gives each index its colour.  The
+# border drawn on the large screen counts as background, and the file has
+# the border of a screen of its own size instead: blue along its edges,
+# red 3 pixels in.
 rgb = big.convert("RGB").load()
+index = big.load()
+palette = big.getpalette()
+colour = lambda i: tuple(palette[3 * i:3 * i + 3])
+def frame(x, y, w, h, i=3):
+    if x in (0, w - 1) or y in (0, h - 1):
+        return 1
+    if ((x in (i, w - 1 - i) and i <= y <= h - 1 - i) or (y in (i, h - 1 - i) and i <= x <= w - 1 - i)):
+        return 4
+    return None
+W, H = big.size
 got = small.load()
 n = s * s
 for by in range(small.size[1]):
@@ -91,9 +104,13 @@ for by in range(small.size[1]):
         sums = [0, 0, 0]
         for y in range(by * s, by * s + s):
             for x in range(bx * s, bx * s + s):
+                drawn = index[x, y] if frame(x, y, W, H) == index[x, y] else None
                 for c in range(3):
-                    sums[c] += rgb[x, y][c]
+                    sums[c] += 0 if drawn is not None else rgb[x, y][c]
         want = tuple((v + n // 2) // n for v in sums)
+        f = frame(bx, by, small.size[0], small.size[1])
+        if f is not None:
+            want = colour(f)
         assert got[bx, by] == want, f"block {bx},{by}: {got[bx, by]} != {want}"
 assert list(record.getdata()) == list(small.getdata()), "the record is not the screenshot"
 assert record.info.get("Comment") == small.info.get("Comment")
