@@ -214,6 +214,26 @@ void draw_box_as(const PixelImage& image, const Placement& at, const std::uint8_
         return;
     const int f = at.factor;
     const int dx0 = d.x, dx1 = d.x + d.w, dy0 = d.y, dy1 = d.y + d.h;
+    if (at.shrunk_w != 0) {
+        // Shrunk: each pixel the first lit one of its block (a small
+        // window, such as a settings dialog's preview, shows few).
+        const auto start = [](int d, int whole, int shrunk) {
+            return static_cast<int>(static_cast<std::int64_t>(d) * whole / shrunk);
+        };
+        for (int dy = dy0; dy < dy1; ++dy) {
+            const int sy0 = start(dy - at.y, at.screen_h, at.shrunk_h), sy1 = start(dy - at.y + 1, at.screen_h, at.shrunk_h);
+            std::uint8_t* p = image.pixels + dy * image.pitch + static_cast<std::ptrdiff_t>(dx0) * Bytes;
+            for (int dx = dx0; dx < dx1; ++dx, p += Bytes) {
+                const int sx0 = start(dx - at.x, at.screen_w, at.shrunk_w), sx1 = start(dx - at.x + 1, at.screen_w, at.shrunk_w);
+                std::uint8_t lit = 0;
+                for (int sy = sy0; sy < sy1 && lit == 0; ++sy)
+                    for (int sx = sx0; sx < sx1 && lit == 0; ++sx)
+                        lit = indices[static_cast<std::ptrdiff_t>(sy) * W + sx];
+                store<Bytes>(p, pixel[lit]);
+            }
+        }
+        return;
+    }
     if (f == 1) {
         // Unscaled, as at a monitor's own size: a pixel for each index, no
         // divisions (a present draws many boxes a few pixels wide).
@@ -270,6 +290,13 @@ int fit_factor(int W, int H, int w, int h) { return std::max(1, std::min(w / W, 
 
 Placement Placement::centred(int W, int H, int w, int h)
 {
+    if ((W > w || H > h) && w > 0 && h > 0) {
+        // Width or height decides, whichever leaves the other inside.
+        const bool by_width = std::int64_t{w} * H <= std::int64_t{h} * W;
+        const int sw = by_width ? w : std::max<int>(1, static_cast<int>(std::int64_t{W} * h / H));
+        const int sh = by_width ? std::max<int>(1, static_cast<int>(std::int64_t{H} * w / W)) : h;
+        return Placement{1, (w - sw) / 2, (h - sh) / 2, sw, sh, W, H};
+    }
     const int f = fit_factor(W, H, w, h);
     return Placement{f, (w - W * f) / 2, (h - H * f) / 2};
 }
@@ -280,6 +307,21 @@ int joined_box_cost(int factor) { return std::max(1, 4096 / (factor * factor)); 
 
 PixelRect destination(const PixelImage& image, const Placement& at, const Box& box)
 {
+    if (at.shrunk_w != 0) {
+        // The image pixels whose blocks hold screen pixels of the box: the
+        // block of d starts at d * whole / shrunk, so screen pixel s lies in
+        // the block of ((s + 1) * shrunk - 1) / whole.
+        const auto block = [](int s, int shrunk, int whole) {
+            return static_cast<int>((std::int64_t{s + 1} * shrunk - 1) / whole);
+        };
+        if (box.x1 <= box.x0 || box.y1 <= box.y0)
+            return PixelRect{};
+        const int dx0 = std::max(0, at.x + block(box.x0, at.shrunk_w, at.screen_w));
+        const int dx1 = std::min(image.width, at.x + block(box.x1 - 1, at.shrunk_w, at.screen_w) + 1);
+        const int dy0 = std::max(0, at.y + block(box.y0, at.shrunk_h, at.screen_h));
+        const int dy1 = std::min(image.height, at.y + block(box.y1 - 1, at.shrunk_h, at.screen_h) + 1);
+        return PixelRect{dx0, dy0, std::max(0, dx1 - dx0), std::max(0, dy1 - dy0)};
+    }
     const int f = at.factor;
     const int dx0 = std::max(0, at.x + box.x0 * f);
     const int dx1 = std::min(image.width, at.x + box.x1 * f);

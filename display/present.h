@@ -85,8 +85,9 @@ private:
 // ---- Scaled drawing --------------------------------------------------------
 //
 // The screen's colour indices drawn into pixel memory, scaled by a whole
-// factor, nearest neighbour, centred on black; pixels are stored in the
-// host's byte order.
+// factor, nearest neighbour, centred on black, or, in an image smaller than
+// the screen, shrunk to fit it with the aspect kept, nearest neighbour;
+// pixels are stored in the host's byte order.
 
 // The largest whole factor f >= 1 with a W x H screen, scaled by f, inside w x h.
 int fit_factor(int W, int H, int w, int h);
@@ -106,9 +107,18 @@ struct PixelRect {
 };
 
 // Where a W x H screen shows in an image: scaled by factor, its top left at
-// (x, y), which is negative when the screen is larger than the image.
+// (x, y); or, when shrunk_w is not 0, the screen_w x screen_h screen shrunk
+// to shrunk_w x shrunk_h pixels.  Shrunk, the image pixel (x, y) from the
+// top left shows the block of screen pixels from (x * screen_w / shrunk_w,
+// y * screen_h / shrunk_h) to before those of x + 1 and y + 1: the first
+// of them, row by row, that is not the background (index 0), else the
+// background, so that the one-pixel lines of the border and the points of
+// a picture stay seen.
 struct Placement {
     int factor = 1, x = 0, y = 0;
+    int shrunk_w = 0, shrunk_h = 0, screen_w = 0, screen_h = 0;
+    // Centred at the largest whole factor, or shrunk to the largest size
+    // of the screen's aspect inside the image when the screen is larger.
     static Placement centred(int W, int H, int w, int h);
 };
 

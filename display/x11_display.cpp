@@ -3,7 +3,9 @@
 // given by its id (a settings dialog's preview).  The display never creates,
 // maps or moves a window, and listens to no keys or buttons: the window's
 // owner has them.  It follows the window's size, showing the screen scaled
-// by the largest whole factor that fits, centred on black.  It names the
+// by the largest whole factor that fits, centred on black, or shrunk to fit
+// a window smaller than the screen (a settings dialog's preview), its
+// aspect kept.  It names the
 // picture in the window's title property, WM_NAME, and gives the window its
 // own title back at close; the root window's it leaves alone.
 //

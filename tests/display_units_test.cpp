@@ -340,14 +340,20 @@ TEST(ScaledDrawing, PlacementIsTheLargestWholeFactorCentred)
     };
     const Case cases[] = {
         {640, 480, 1280, 960, {2, 0, 0}},   {640, 480, 1400, 1100, {2, 60, 70}}, {640, 480, 1000, 900, {1, 180, 210}},
-        {640, 480, 640, 480, {1, 0, 0}},    {640, 480, 320, 200, {1, -160, -140}}, {1920, 1080, 1920, 1080, {1, 0, 0}},
-        {100, 50, 1000, 1000, {10, 0, 250}},
+        {640, 480, 640, 480, {1, 0, 0}},    {1920, 1080, 1920, 1080, {1, 0, 0}}, {100, 50, 1000, 1000, {10, 0, 250}},
+        // Larger than the image: shrunk to fit, the aspect kept, centred (a
+        // settings dialog's preview, a window smaller than the screen).
+        {640, 480, 320, 200, {1, 27, 0, 266, 200, 640, 480}},
+        {640, 480, 695, 390, {1, 87, 0, 520, 390, 640, 480}},
+        {640, 480, 320, 240, {1, 0, 0, 320, 240, 640, 480}},
+        {1920, 1080, 640, 480, {1, 0, 60, 640, 360, 1920, 1080}},
     };
     for (const Case& c : cases) {
         const Placement p = Placement::centred(c.W, c.H, c.w, c.h);
-        EXPECT_EQ(p.factor, c.want.factor) << c.w << "x" << c.h;
-        EXPECT_EQ(p.x, c.want.x) << c.w << "x" << c.h;
-        EXPECT_EQ(p.y, c.want.y) << c.w << "x" << c.h;
+        EXPECT_EQ((std::array{p.factor, p.x, p.y, p.shrunk_w, p.shrunk_h, p.screen_w, p.screen_h}),
+                  (std::array{c.want.factor, c.want.x, c.want.y, c.want.shrunk_w, c.want.shrunk_h, c.want.screen_w,
+                              c.want.screen_h}))
+            << c.W << "x" << c.H << " in " << c.w << "x" << c.h;
     }
 }
 
@@ -379,22 +385,37 @@ TEST(ScaledDrawing, DrawsEachScreenPixelAsABlockAndNothingElse)
     }
 }
 
-TEST(ScaledDrawing, AScreenLargerThanTheImageIsCutToIt)
+TEST(ScaledDrawing, AScreenLargerThanTheImageIsShrunkToFitIt)
 {
-    // 8 x 8 screen, 5 x 3 image: factor 1 at (-1, -2); only what falls inside is drawn.
+    // 8 x 8 screen, 5 x 3 image: shrunk to 3 x 3 at (1, 0), each pixel the
+    // first lit screen pixel of its block (from (x * 8 / 3, y * 8 / 3)),
+    // which for this screen is the block's first; nothing drawn beside it.
     Screen s(8, 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            s.set(x, y, (x + y) & 15);
+            s.set(x, y, 1 + ((x + 2 * y) % 15));
     const auto pixel = test_pixels();
     TestImage t(5, 3, 4, 0);
     const Placement at = Placement::centred(8, 8, 5, 3);
     draw_box(t.image, at, s.data(), 8, Box{0, 0, 8, 8}, pixel);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(t.at(x, y), pixel[static_cast<std::size_t>(s.at(x - at.x, y - at.y))]) << x << "," << y;
-    const PixelRect off = destination(t.image, at, Box{7, 0, 8, 8});
-    EXPECT_EQ(off.w, 0);
+        for (int x = 0; x < 5; ++x) {
+            const bool inside = x >= 1 && x < 4;
+            EXPECT_EQ(t.at(x, y), inside ? pixel[static_cast<std::size_t>(s.at((x - 1) * 8 / 3, y * 8 / 3))] : 0xEEEEEEEEu)
+                << x << "," << y;
+        }
+    // A box of screen pixels: the image pixels whose blocks hold them.
+    const PixelRect one = destination(t.image, at, Box{5, 5, 6, 6});
+    EXPECT_EQ((std::array{one.x, one.y, one.w, one.h}), (std::array{3, 2, 1, 1}));
+    const PixelRect last = destination(t.image, at, Box{7, 0, 8, 8});
+    EXPECT_EQ((std::array{last.x, last.y, last.w, last.h}), (std::array{3, 0, 1, 3}));
+    // A lit pixel anywhere in a block shows, the background around it.
+    Screen dark(8, 8);
+    dark.set(7, 7, 9);
+    TestImage u(5, 3, 4, 0);
+    draw_box(u.image, at, dark.data(), 8, Box{0, 0, 8, 8}, pixel);
+    EXPECT_EQ(u.at(3, 2), pixel[9]);
+    EXPECT_EQ(u.at(2, 2), pixel[0]);
     fill_image(t.image, 0x01020304);
     EXPECT_EQ(t.at(4, 2), 0x01020304u);
 }
@@ -403,6 +424,15 @@ TEST(ScaledDrawing, AScreenLargerThanTheImageIsCutToIt)
 std::uint32_t drawn_whole(const Screen& s, const Placement& at, const PixelPalette& pixel, int x, int y)
 {
     const int dx = x - at.x, dy = y - at.y;
+    if (at.shrunk_w != 0) { // the first lit pixel of the block
+        if (dx < 0 || dy < 0 || dx >= at.shrunk_w || dy >= at.shrunk_h)
+            return pixel[0];
+        for (int sy = dy * s.height() / at.shrunk_h; sy < (dy + 1) * s.height() / at.shrunk_h; ++sy)
+            for (int sx = dx * s.width() / at.shrunk_w; sx < (dx + 1) * s.width() / at.shrunk_w; ++sx)
+                if (s.at(sx, sy) != 0)
+                    return pixel[static_cast<std::size_t>(s.at(sx, sy))];
+        return pixel[0];
+    }
     const int sx = dx / at.factor, sy = dy / at.factor;
     const bool on = dx >= 0 && dy >= 0 && sx < s.width() && sy < s.height();
     return pixel[static_cast<std::size_t>(on ? s.at(sx, sy) : 0)];
@@ -458,7 +488,7 @@ TEST(Presenter, EachPresentSendsWhatItDrewAndLeavesTheWholePicture)
     const Case cases[] = {
         {70, 45, 70, 45, 4},   // factor 1, the image the screen's size (the page)
         {70, 45, 150, 100, 3}, // factor 2, centred with a border
-        {70, 45, 50, 40, 2},   // a screen larger than its image, cut to it
+        {70, 45, 50, 40, 2},   // a screen larger than its image, shrunk to it
         {33, 97, 100, 300, 1}, // factor 3, partial tiles both ways
         {100, 70, 320, 230, 4}, // factor 3, a border of 10
     };

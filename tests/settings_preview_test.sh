@@ -38,6 +38,33 @@ chmod -R a+rX "$tmp/root"
 args=$("$py" -c 'import sys, xml.etree.ElementTree as t; print(t.parse(sys.argv[1]).getroot().find("command").get("arg"))' \
     "$config/fracshow.xml") || fail "the config has no command"
 
+# whole_frame PNG WHAT: the picture in PNG shows its whole frame: the box
+# around its blue pixels has a blue line along each of its four sides, of
+# the screen's aspect (4:3), so nothing of it was cut off.
+whole_frame() {
+    "$py" - "$1" <<'PY' || fail "$2: $(cat "$tmp/frame.why")"
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+w, h = im.size
+px = im.load()
+blue = [[px[x, y] == (0, 0, 0xAA) for x in range(w)] for y in range(h)]
+rows = [y for y in range(h) if any(blue[y])]
+cols = [x for x in range(w) if any(blue[y][x] for y in range(h))]
+why = open(sys.argv[1].rsplit("/", 1)[0] + "/frame.why", "w")
+if not rows:
+    why.write("no blue pixels"); sys.exit(1)
+top, bottom, left, right = rows[0], rows[-1], cols[0], cols[-1]
+bw, bh = right - left + 1, bottom - top + 1
+line = lambda cells: sum(cells) >= 0.9 * len(cells)
+sides = {"top": line(blue[top][left:right + 1]), "bottom": line(blue[bottom][left:right + 1]),
+         "left": line([blue[y][left] for y in range(top, bottom + 1)]),
+         "right": line([blue[y][right] for y in range(top, bottom + 1)])}
+if not all(sides.values()) or abs(bw * 3 - bh * 4) > 8:
+    why.write(f"the frame is {bw}x{bh} at ({left}, {top}) in {w}x{h}, its sides {sides}"); sys.exit(1)
+PY
+}
+
 # --- command: what the dialog runs, into a window of ours
 make_window 700 500
 read -ra words <<<"$args"
@@ -49,6 +76,14 @@ kill -TERM "$pid"
 ends_with 143 10 "command: SIGTERM"
 [ -s "$tmp/err" ] && fail "command: $(head -n 3 "$tmp/err")"
 xprop -id "$wid" WM_NAME | grep -q 'not found' || fail "command: the window keeps our title: $(xprop -id "$wid" WM_NAME)"
+kill "$helper"
+# A window smaller than the screen shows the whole picture, shrunk to fit.
+make_window 320 240
+start "${words[@]}" --window-id "$wid"
+shows_framed "$wid" 100 "command in 320x240"
+whole_frame "$tmp/framed.png" "command in 320x240"
+kill -TERM "$pid"
+ends_with 143 10 "command in 320x240: SIGTERM"
 kill "$helper"
 
 # --- dialog: its own preview
@@ -74,8 +109,10 @@ dialog_preview() {
         fail "$3: the preview runs '$preview', not '$tmp/bin/fracshow $1 --window-id ID'"
 }
 dialog_preview "$args" "$tmp/dialog.log" dialog
-# The preview's window is smaller than the screen: only part of the frame shows.
+# The preview's window is smaller than the screen: the picture is shrunk to
+# fit it, its whole frame shown.
 shows_framed "$(window_of "$fp")" 100 "dialog: the preview"
+whole_frame "$tmp/framed.png" "dialog: the preview"
 kill -TERM "$dialog"
 gone_within 50 "dialog: the preview after the dialog closed" "$fp"
 grep -q "fracshow: " "$tmp/dialog.log" && fail "dialog: fracshow complained: $(grep "fracshow: " "$tmp/dialog.log")"
