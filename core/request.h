@@ -34,7 +34,7 @@ struct GalleryRequest {
     std::vector<Picture> pictures; // the whole selection, before sharding
     int jobs = 0;                  // worker processes; 0 one per CPU the process may run on
     int shard = 1, shards = 1;     // render only part shard of shards
-    std::size_t best = 0;          // keep only this many, those with the most ink; 0: all
+    std::size_t best = 0;          // keep only this many, the best (gallery/quality.h); 0: all
     bool index_only = false;       // render nothing: index the pictures in the folder
     bool operator==(const GalleryRequest&) const = default;
 };

@@ -13,6 +13,7 @@
 #include "files/image_format.h"
 #include "files/png_info.h"
 #include "gallery/index.h"
+#include "gallery/quality.h"
 #include "platform/palette.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -133,6 +134,7 @@ bool render_picture(Platform& platform, const Picture& p, const std::string& dir
     for (std::size_t i = 0; i < pixels.colours.size(); ++i)
         pixels.colours[i] = vga_rgb(image.palette[i]);
     e.lit = lit_pixels(pixels, static_cast<std::size_t>(e.width) * static_cast<std::size_t>(e.height));
+    e.quality = picture_quality(pixels, e.width, e.height);
     return give_file(thumbnail_path(dir, p), thumbnail_file(e, pixels, why), commits, why);
 }
 

@@ -13,6 +13,7 @@
 #include "files/image_format.h"
 #include "files/png_info.h"
 #include "gallery/gallery.h"
+#include "gallery/quality.h"
 #include "system/workers.h"
 
 namespace fracshow {
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int thumb_width = 160, thumb_height = 120;
 constexpr const char* manifest_name = "gallery.tsv";
-constexpr const char* manifest_header = "name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept\tsupersample\n";
+constexpr const char* manifest_header = "name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept\tsupersample\tquality\n";
 
 std::string file_of(const std::string& dir, const Picture& p) { return dir + "/" + picture_name(p) + ".png"; }
 
@@ -156,22 +157,28 @@ std::string description_start(const GalleryEntry& e)
            (e.supersample > 1 ? " supersampled " + std::to_string(e.supersample) : "") + ", " +
            std::to_string(e.bytes) + " bytes, ";
 }
-std::string thumbnail_description(const GalleryEntry& e) { return description_start(e) + std::to_string(e.lit) + " lit"; }
+std::string thumbnail_description(const GalleryEntry& e)
+{
+    return description_start(e) + std::to_string(e.lit) + " lit" + quality_description(e);
+}
 
 // The lit pixels that a thumbnail's description gives when it describes
-// the file of e (its size and bytes); nothing otherwise.
-std::optional<std::uint64_t> described_lit(const std::string& description, const GalleryEntry& e)
+// the file of e (its size and bytes), and the rest of the description;
+// nothing otherwise.
+std::optional<std::uint64_t> described_lit(const std::string& description, const GalleryEntry& e, std::string& rest)
 {
     const std::string start = description_start(e), end = " lit";
-    if (description.size() <= start.size() + end.size() || description.compare(0, start.size(), start) != 0 ||
-        description.compare(description.size() - end.size(), end.size(), end) != 0)
+    const auto end_at = description.find(end, start.size());
+    if (description.compare(0, start.size(), start) != 0 || end_at == std::string::npos)
         return std::nullopt;
-    const std::string digits = description.substr(start.size(), description.size() - start.size() - end.size());
-    if (digits.size() > 12 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    const std::string digits = description.substr(start.size(), end_at - start.size());
+    if (digits.empty() || digits.size() > 12 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     const std::uint64_t lit = std::stoull(digits);
     if (lit > static_cast<std::uint64_t>(e.width) * static_cast<std::uint64_t>(e.height))
         return std::nullopt;
+    rest = description.substr(end_at + end.size());
     return lit;
 }
 
@@ -197,17 +204,23 @@ std::optional<GalleryEntry> entry_of(const IndexRequest& r, const Picture& p, st
         return std::nullopt;
     const ThumbSize t = thumbnail_size(e.width, e.height);
     const std::optional<PngInfo> thumb = read_png_info(thumbnail_path(r.dir, p));
-    if (thumb && thumb->width == t.width && thumb->height == t.height && thumb->text.name == info->text.name)
-        if (const std::optional<std::uint64_t> lit = described_lit(thumb->text.description, e)) {
+    if (thumb && thumb->width == t.width && thumb->height == t.height && thumb->text.name == info->text.name) {
+        std::string rest;
+        const std::optional<std::uint64_t> lit = described_lit(thumb->text.description, e, rest);
+        const std::optional<std::uint32_t> quality = lit ? described_quality(rest) : std::nullopt;
+        if (quality) {
             e.lit = *lit;
+            e.quality = *quality;
             return e;
         }
+    }
     const std::optional<PngPicture> picture = read_png_picture(path);
     if (!picture || picture->info.width != e.width || picture->info.height != e.height ||
         picture->info.kind != info->kind)
         return std::nullopt;
     const PicturePixels pixels{picture->pixels.data(), *picture->info.kind, picture->colours};
     e.lit = lit_pixels(pixels, static_cast<std::size_t>(e.width) * static_cast<std::size_t>(e.height));
+    e.quality = picture_quality(pixels, e.width, e.height);
     const std::vector<std::uint8_t> bytes = thumbnail_file(e, pixels, why);
     const std::string thumb_path = thumbnail_path(r.dir, p);
     if (bytes.empty() || !write_whole_file(thumb_path, bytes.data(), bytes.size(), why)) {
@@ -345,12 +358,13 @@ std::string gallery_manifest(const std::vector<GalleryEntry>& entries)
 {
     std::string text = manifest_header;
     for (const GalleryEntry& e : entries) {
-        char ink[16];
+        char ink[16], quality[16];
         std::snprintf(ink, sizeof ink, "%.4f", e.ink());
+        std::snprintf(quality, sizeof quality, "%.6f", e.quality / 1e6);
         text += picture_name(e.picture) + "\t" + show_table[static_cast<std::size_t>(e.picture.show)].name + "\t" +
                 std::to_string(e.picture.seed) + "\t" + std::to_string(e.width) + "x" + std::to_string(e.height) +
                 "\t" + std::to_string(e.density) + "\t" + std::to_string(e.bytes) + "\t" + std::to_string(e.lit) + "\t" +
-                ink + "\t" + (e.kept ? "yes" : "no") + "\t" + std::to_string(e.supersample) + "\n";
+                ink + "\t" + (e.kept ? "yes" : "no") + "\t" + std::to_string(e.supersample) + "\t" + quality + "\n";
     }
     return text;
 }
@@ -368,10 +382,11 @@ std::vector<GalleryEntry> parse_gallery_manifest(const std::string& text)
         unsigned seed = 0;
         int density = 0, supersample = 1;
         unsigned long long bytes = 0, lit = 0;
-        double ink = 0;
-        const int fields = std::sscanf(line.c_str(), "%63[^\t]\t%31[^\t]\t%u\t%31[^\t]\t%d\t%llu\t%llu\t%lf\t%7[^\t]\t%d",
-                                       name, show, &seed, size, &density, &bytes, &lit, &ink, kept, &supersample);
-        if (fields < 9 || supersample < 1 || supersample > max_supersample)
+        double ink = 0, quality = 0;
+        const int fields =
+            std::sscanf(line.c_str(), "%63[^\t]\t%31[^\t]\t%u\t%31[^\t]\t%d\t%llu\t%llu\t%lf\t%7[^\t]\t%d\t%lf", name,
+                        show, &seed, size, &density, &bytes, &lit, &ink, kept, &supersample, &quality);
+        if (fields < 9 || supersample < 1 || supersample > max_supersample || !(quality >= 0 && quality <= 1))
             continue;
         std::string why;
         const std::optional<Picture> p = parse_picture(name, why);
@@ -384,6 +399,7 @@ std::vector<GalleryEntry> parse_gallery_manifest(const std::string& text)
         e.supersample = supersample;
         e.bytes = static_cast<std::size_t>(bytes);
         e.lit = lit;
+        e.quality = static_cast<std::uint32_t>(quality * 1e6 + 0.5);
         e.kept = std::string(kept) == "yes";
         out.push_back(e);
     }
@@ -445,13 +461,11 @@ bool write_gallery_index(const IndexRequest& r, std::string& why)
 
     // --best: the others' files go, their lines stay.
     if (r.best > 0 && entries.size() > r.best) {
-        std::vector<std::size_t> order(entries.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return entries[a].ink() > entries[b].ink(); });
-        for (std::size_t k = r.best; k < order.size(); ++k) {
-            GalleryEntry& e = entries[order[k]];
+        const std::vector<bool> best = best_entries(entries, r.best);
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            GalleryEntry& e = entries[k];
+            if (best[k])
+                continue;
             e.kept = false;
             std::string reason;
             if (!remove_file(file_of(r.dir, e.picture), reason) || !remove_file(thumbnail_path(r.dir, e.picture), reason)) {

@@ -8,7 +8,8 @@
 //   gallery.tsv      a line for every picture: show, seed, size, density,
 //                    bytes, lit (its pixels that are not black: of a
 //                    16-colour file those not colour 0, the background),
-//                    ink (lit over all its pixels) and supersampling;
+//                    ink (lit over all its pixels), supersampling and
+//                    quality (gallery/quality.h, what --best ranks by);
 //   index.html ...   the contact sheet, pages of at most 500 pictures in page
 //                    sets: all of them, each show's, and all of them by ink.
 //
@@ -37,6 +38,7 @@ struct GalleryEntry {
     int supersample = 1;       // the --supersample its command gives, else 1: an RGB file when more
     std::size_t bytes = 0;     // of its file
     std::uint64_t lit = 0;     // pixels other than colour 0
+    std::uint32_t quality = 0; // picture_quality (gallery/quality.h): what --best ranks by
     bool kept = true;          // false: removed by --best (the manifest keeps its line)
     double ink() const;        // lit over all pixels
 };
@@ -72,9 +74,9 @@ std::uint64_t lit_pixels(const PicturePixels& pixels, std::size_t n);
 std::string thumbnail_path(const std::string& dir, const Picture& p);
 // The thumbnail file of e made of its picture's pixels: an RGB PNG whose
 // text names the picture and describes the file it was made from, "of
-// 640x480, 16037 bytes, 46951 lit" ("of 640x480 supersampled 4, ..." for
-// a supersampled one), so that an index learns a picture's ink from its
-// thumbnail's text alone.  Empty, with the reason, on failure.
+// 640x480, 16037 bytes, 46951 lit, quality 131072" ("of 640x480
+// supersampled 4, ..." for a supersampled one), so that an index learns a
+// picture's ink and quality from its thumbnail's text alone.  Empty, with the reason, on failure.
 std::vector<std::uint8_t> thumbnail_file(const GalleryEntry& e, const PicturePixels& pixels, std::string& why);
 
 // Pictures on one page at most.
@@ -98,11 +100,12 @@ bool is_gallery_page(const std::string& name);
 
 // gallery.tsv: a header line, then a line for every entry, tab-separated:
 // name show seed size (WxH) density bytes lit ink (to four places) kept
-// (yes, or no for a picture removed by --best) supersample.
+// (yes, or no for a picture removed by --best) supersample quality (over
+// 1,000,000, to six places: exact).
 std::string gallery_manifest(const std::vector<GalleryEntry>& entries);
 // The entries of a manifest; lines that do not parse are left out.  A line
-// without the last column (of a manifest written before it was there) has
-// supersample 1.
+// without the last columns (of a manifest written before they were there)
+// has supersample 1 and quality 0.
 std::vector<GalleryEntry> parse_gallery_manifest(const std::string& text);
 
 // How an index is made.
@@ -114,7 +117,7 @@ struct IndexRequest {
     int width = 0, height = 0; // the size their files must have; 0: any
     std::int32_t density = 1;  // with a size: the density their files must have
     int supersample = 1;       // with a size: the supersampling their files must have
-    std::size_t best = 0;      // keep the files of this many, those with the most ink; 0: all
+    std::size_t best = 0;      // keep the files of this many, the best (best_entries, gallery/quality.h); 0: all
     int jobs = 1;              // threads that read the files and write the thumbnails
 };
 

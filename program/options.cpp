@@ -390,8 +390,11 @@ const std::vector<OptionRow> table = {
          return std::string();
      }},
     {"--best", {}, "N", "all",
-     "Gallery: keep only the N pictures with the most ink, the share of pixels not the background",
-     "All are rendered, then the others' files removed; gallery.tsv keeps their lines. 1 <= N <= " +
+     "Gallery: keep only the N best pictures, by their detail and colours, each show its share",
+     "Its quality (gallery.tsv): the edges between lit and unlit at 4 scales, the share of the ink on an edge, "
+     "how many colours and how evenly, less for dust; a show's share is in proportion to its pictures, its best "
+     "first, so that every show is there when N is at least the number of shows. All are rendered, then the "
+     "others' files removed; gallery.tsv keeps their lines. 1 <= N <= " +
          std::to_string(catalogue_size) + ".",
      false, mode::no_window | mode::gallery,
      whole<1, static_cast<std::int64_t>(catalogue_size), &Request::gallery, &GalleryRequest::best>},

@@ -265,15 +265,16 @@ TEST(GalleryIndex, TheManifestReadsBackAndSkipsWhatIsNotALine)
     entries[2].supersample = 4;
     entries[4].width = 1920;
     entries[4].height = 1080;
+    entries[4].quality = 123456;
     const std::string text = gallery_manifest(entries);
     EXPECT_EQ(text.substr(0, text.find('\n') + 1),
-              "name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept\tsupersample\n");
-    EXPECT_NE(text.find("\nzap_auto-00003\tzap_auto\t3\t1920x1080\t1\t10001\t7919\t0.0038\tyes\t1\n"), std::string::npos)
+              "name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept\tsupersample\tquality\n");
+    EXPECT_NE(text.find("\nzap_auto-00003\tzap_auto\t3\t1920x1080\t1\t10001\t7919\t0.0038\tyes\t1\t0.123456\n"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("\nleafauto-00000\tleafauto\t0\t640x480\t1\t10000\t0\t0.0000\tyes\t4\n"), std::string::npos)
+    EXPECT_NE(text.find("\nleafauto-00000\tleafauto\t0\t640x480\t1\t10000\t0\t0.0000\tyes\t4\t0.000000\n"), std::string::npos)
         << text;
     // A line of a manifest from before the supersampling's column is a
-    // 16-colour picture's.
+    // 16-colour picture's, of quality 0 as one from before the quality's.
     std::vector<GalleryEntry> want = entries;
     want.push_back(entries_of({1, 0, 0})[0]);
     want.back().picture = Picture{1, 9};
@@ -282,6 +283,7 @@ TEST(GalleryIndex, TheManifestReadsBackAndSkipsWhatIsNotALine)
         text + "ofrac-1\tofrac\t1\t640x480\t1\t1\t1\t0.0000\tyes\t1\nnonsense\n\n"
                "ofrac-00009\tofrac\t9\t0x480\t1\t1\t1\t0\tyes\t1\n"
                "ofrac-00010\tofrac\t10\t640x480\t1\t1\t1\t0\tyes\t9\n"
+               "ofrac-00011\tofrac\t11\t640x480\t1\t1\t1\t0\tyes\t1\t1.5\n"
                "leafauto-00009\tleafauto\t9\t640x480\t1\t10000\t5\t0.0000\tyes\n");
     ASSERT_EQ(back.size(), want.size());
     for (std::size_t i = 0; i < back.size(); ++i) {
@@ -292,6 +294,7 @@ TEST(GalleryIndex, TheManifestReadsBackAndSkipsWhatIsNotALine)
         EXPECT_EQ(back[i].supersample, want[i].supersample);
         EXPECT_EQ(back[i].bytes, want[i].bytes);
         EXPECT_EQ(back[i].lit, want[i].lit);
+        EXPECT_EQ(back[i].quality, want[i].quality);
         EXPECT_EQ(back[i].kept, want[i].kept);
     }
 }

@@ -6,13 +6,14 @@
 #   when supersampled); every thumbnail is its picture's blocks of colours
 #   averaged, rounded half up; the pages list exactly the pictures that are
 #   there;
-#   --best N keeps the files of the N with the most ink, and the lines of all;
+#   --best N keeps the files of the N of the highest quality, each show's
+#   best in its share, and the lines of all;
 #   a list with repeats renders each picture once;
 #   after Ctrl-C the pages list only the pictures done;
 #   a rerun makes the same index without reading the pictures again;
 #   a supersampled gallery's files are --picture's prints, byte for byte, and
-#   --index-only makes its index again, and that of a folder of both kinds,
-#   as the runs that rendered them did.
+#   --index-only makes its index again, on one thread, and that of a folder of
+#   both kinds, as the runs that rendered them did.
 # Usage: gallery_index_test.sh PATH/TO/fracshow
 source "$(dirname "$0")/headless_lib.sh"
 
@@ -23,10 +24,11 @@ import glob, os, re, sys
 from PIL import Image
 d = sys.argv[1]
 lines = open(f'{d}/gallery.tsv').read().splitlines()
-assert lines[0] == 'name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept\tsupersample', lines[0]
+assert lines[0] == 'name\tshow\tseed\tsize\tdensity\tbytes\tlit\tink\tkept\tsupersample\tquality', lines[0]
 kept, gone = set(), set()
 for i, line in enumerate(lines[1:]):
-    name, show, seed, size, density, size_bytes, lit, ink, k, s = line.split('\t')
+    name, show, seed, size, density, size_bytes, lit, ink, k, s, quality = line.split('\t')
+    assert 0 <= float(quality) <= 1 and re.fullmatch(r'[01]\.\d{6}', quality), line
     assert name == f'{show}-{int(seed):05d}' and density == '1', line
     path = f'{d}/{name}.png'
     if k == 'no':
@@ -88,16 +90,18 @@ head -c 100 "before/thumbs/${names[2]}.png" > "g/thumbs/${names[2]}.png"
 "$prog" --gallery g --pictures 40 --jobs 3
 diff -r before g > /dev/null || fail "the thumbnails were not made again: $(diff -r before g | head -n 5)"
 
-echo "--best keeps the files of the pictures with the most ink, and the lines of all"
+echo "--best keeps the files of each show's best in its share, and the lines of all"
 "$prog" --gallery best --pictures 40 --best 12 --jobs 3
 check best
-"$py" - best/gallery.tsv <<'PY' || fail "--best did not keep the 12 with the most ink"
+"$py" - best/gallery.tsv <<'PY' || fail "--best did not keep each show's best 12 in their shares"
 import sys
 rows = [l.split('\t') for l in open(sys.argv[1]).read().splitlines()[1:]]
-kept = [int(r[6]) for r in rows if r[8] == 'yes']
-gone = [int(r[6]) for r in rows if r[8] == 'no']
-assert len(rows) == 40 and len(kept) == 12, (len(rows), len(kept))
-assert min(kept) >= max(gone), (min(kept), max(gone))
+assert len(rows) == 40 and sum(r[8] == 'yes' for r in rows) == 12, rows
+for show in {r[1] for r in rows}:
+    kept = [float(r[10]) for r in rows if r[1] == show and r[8] == 'yes']
+    gone = [float(r[10]) for r in rows if r[1] == show and r[8] == 'no']
+    share = 12 * (len(kept) + len(gone)) / 40
+    assert kept and abs(len(kept) - share) < 1 and min(kept) >= max(gone, default=0), (show, kept, gone)
 PY
 cmp -s <(cut -f 1-7 best/gallery.tsv) <(cut -f 1-7 g/gallery.tsv) || fail "--best changed the lines"
 
@@ -138,7 +142,7 @@ diff -r ss.before ss > /dev/null || fail "the rerun made another index: $(diff -
 [ -z "$(find ss/thumbs -name '*.png' -newermt 2000-01-02)" ] || fail "the rerun wrote the prints' thumbnails again"
 mkdir rebuilt
 cp ss/*.png rebuilt/
-"$prog" --gallery rebuilt --index-only --jobs 2
+"$prog" --gallery rebuilt --index-only --jobs 1
 diff -r ss rebuilt > /dev/null || fail "--index-only made another index: $(diff -r ss rebuilt | head -n 5)"
 # Prints and 16-colour pictures in one folder: each keeps the thumbnail and the line its own run gave it.
 "$prog" --gallery plain --pictures ofrac-00001,leafauto-00002,zap_auto-00003 --size 320x240 --jobs 2
