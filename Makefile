@@ -93,10 +93,10 @@ deb: build
 	cd $(BUILD) && cpack -G DEB
 	lintian --fail-on error,warning $(BUILD)/fracshow_*.deb
 
-# The README's options table, made anew from the option table (a test checks it is).
+# The options table of docs/OPTIONS.md, made anew from the option table (a test checks it is).
 readme: build
-	./$(BUILD)/fracshow_docs readme README.md > README.md.new
-	mv README.md.new README.md
+	./$(BUILD)/fracshow_docs readme docs/OPTIONS.md > docs/OPTIONS.md.new
+	mv docs/OPTIONS.md.new docs/OPTIONS.md
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(ARM64_BUILD)

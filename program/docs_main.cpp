@@ -1,5 +1,5 @@
 // fracshow_docs: writes the option table and the show table out for people.
-//   fracshow_docs readme README.md     the README with its options table made anew
+//   fracshow_docs readme docs/OPTIONS.md  the options page with its table made anew
 //   fracshow_docs man fracshow.1.in    the man page, its options, shows and version filled in
 //   fracshow_docs xml fracshow.xml.in  the screensaver daemon's settings, the shows filled in
 //   fracshow_docs shows                the shows' names, one a line, in the table's order

@@ -1,6 +1,6 @@
-// The option table and the show table written out for people: the README's
-// table, the man page, the screensaver daemon's settings, and the wrapping
-// of --help.
+// The option table and the show table written out for people: the table of
+// the options page (docs/OPTIONS.md), the man page, the screensaver
+// daemon's settings, and the wrapping of --help.
 #pragma once
 
 #include <cstddef>
@@ -9,13 +9,13 @@
 
 namespace fracshow {
 
-// The lines around the generated part of the README and of the man page.
+// The lines around the generated part of the options page and of the man page.
 inline constexpr const char* readme_begin = "<!-- options: made from program/options.cpp by make readme -->";
 inline constexpr const char* readme_end = "<!-- end of options -->";
 inline constexpr const char* man_begin = ".\\\" options: made from program/options.cpp";
 inline constexpr const char* man_end = ".\\\" end of options";
 
-// The README's options table, in Markdown, one row per option, and the notes
+// The options page's table, in Markdown, one row per option, and the notes
 // that hold for all of them.
 std::string readme_options();
 

@@ -581,11 +581,11 @@ TEST(CommandLine, HelpWrapsToTheWidthOfItsTerminal)
 
 TEST(CommandLine, TheReadmeListsTheOptionsOfTheTable)
 {
-    const std::string readme = testing_support::read_text(std::filesystem::path(FRACSHOW_SOURCE_DIR) / "README.md");
+    const std::string readme = testing_support::read_text(std::filesystem::path(FRACSHOW_SOURCE_DIR) / "docs" / "OPTIONS.md");
     bool found = false;
     const std::string made = replace_between(readme, readme_begin, readme_end, readme_options(), found);
-    ASSERT_TRUE(found) << "README.md has no lines " << readme_begin << " ... " << readme_end;
-    EXPECT_EQ(made, readme) << "README.md's options table is out of date: run make readme";
+    ASSERT_TRUE(found) << "docs/OPTIONS.md has no lines " << readme_begin << " ... " << readme_end;
+    EXPECT_EQ(made, readme) << "docs/OPTIONS.md's options table is out of date: run make readme";
 }
 
 TEST(CommandLine, NumbersAtTheEdgesOfTheirRanges)
