@@ -93,9 +93,12 @@
 
   // The canvas on the stage, centred at whole device pixels: scaled up by
   // the largest whole factor at which it fits, or, when the stage is smaller
-  // than the screen, down to fit it with its aspect kept.  Its edges fall on
-  // device pixels, so a factor of k draws each screen pixel as k x k device
-  // pixels exactly, at any device pixel ratio (1.5 and 3 among them).
+  // than the screen, down to fit it with its aspect kept.  A factor of k
+  // draws each screen pixel as k x k device pixels exactly, at any device
+  // pixel ratio: the canvas is laid out at its own size and placed and
+  // scaled by a transform, whose numbers are not rounded as the layout's
+  // are (to 1/64 of a CSS pixel: at a ratio of 1.5 a width of 853.33 CSS
+  // pixels would draw 1279.98 device pixels, a column short in the middle).
   function fit() {
     placeBar();
     const stage = el('stage');
@@ -112,10 +115,10 @@
       height = Math.max(1, Math.min(sh, Math.round(canvas.height * scale)));
     }
     const left = Math.max(0, Math.floor((sw - width) / 2)), top = Math.max(0, Math.floor((sh - height) / 2));
-    canvas.style.left = left / ratio + 'px';
-    canvas.style.top = top / ratio + 'px';
-    canvas.style.width = width / ratio + 'px';
-    canvas.style.height = height / ratio + 'px';
+    canvas.style.width = canvas.width + 'px';
+    canvas.style.height = canvas.height + 'px';
+    canvas.style.transform = `translate(${left / ratio}px, ${top / ratio}px) ` +
+                             `scale(${width / canvas.width / ratio}, ${height / canvas.height / ratio})`;
     canvas.classList.toggle('smooth', scale < 1);
     page.fitted = { left, top, width, height };
   }
