@@ -409,13 +409,22 @@
 
   // A hidden tab draws nothing: the program is held at its next pause, and
   // goes on from there, on the same picture, when the tab is shown again.
+  // The show's clock, the calendar's seconds (the program's time() reads
+  // Date.now), stands still meanwhile, so that the picture has the rest of
+  // its time when it is shown again rather than ending at once.
   let shown = null;
+  const realNow = Date.now;
+  let hiddenAt = null, hiddenFor = 0;
+  Date.now = () => (hiddenAt !== null ? hiddenAt : realNow()) - hiddenFor;
   function visibility() {
     page.hidden = document.visibilityState === 'hidden';
     if (page.hidden && display.hold === null) {
+      hiddenAt = realNow();
       const until = new Promise((resolve) => { shown = resolve; });
       display.hold = () => { page.held++; return until; };
     } else if (!page.hidden && display.hold !== null) {
+      hiddenFor += realNow() - hiddenAt;
+      hiddenAt = null;
       display.hold = null;
       shown();
       if (page.state === 'running') lockScreen();

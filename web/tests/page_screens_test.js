@@ -321,6 +321,26 @@ async function hidden(browser, base) {
   check(await pageLines(page) === want.lines && await canvasShows(page, want.png),
         'shown again, it draws on from where it was: the native -v lines and the native last screen');
   await page.close();
+
+  // Under the real clock the show's seconds stand still while the tab is
+  // hidden: shown again, the picture goes on with the rest of its time.
+  const real = await open(browser, base, '');
+  await until(real, () => window.fracshowPage.framedAt, 'a framed picture');
+  const cover = await newPage(browser);
+  await until(real, () => window.fracshowPage.held > 0, 'the program held in the hidden tab');
+  const before = await real.evaluate(() => ({ name: window.fracshowPage.name, turns: window.fracshowPage.lines.length }));
+  const stood = await real.evaluate(() => ({ date: Date.now(), now: performance.now() }));
+  await until(real, (t) => performance.now() > t + 2000, 'two seconds hidden', 5000, stood.now);
+  const frozen = await real.evaluate((d) => Date.now() - d, stood.date);
+  await cover.close();
+  await real.bringToFront();
+  await until(real, (n) => window.fracshowPage.puts > n, 'drawing again', 5000,
+              await real.evaluate(() => window.fracshowPage.puts));
+  const after = await real.evaluate(() => ({ name: window.fracshowPage.name, turns: window.fracshowPage.lines.length,
+                                             state: window.fracshowPage.state }));
+  check(frozen === 0 && after.name === before.name && after.turns === before.turns && after.state === 'running',
+        `the real clock stands still while hidden (${frozen} ms in 2 s), and ${before.name} is drawn on when shown`);
+  await real.close();
 }
 
 async function offline(browser) {
