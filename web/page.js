@@ -180,8 +180,10 @@
       page.puts++;
       // Framed: the blue outer and red inner border stand at their corners.
       if (page.framedAt === null && heap[ptr + 2] === 0xaa && heap[ptr + 4 * (3 * w + 3)] === 0xaa &&
-          heap[ptr + 4 * (3 * w + 3) + 2] === 0)
+          heap[ptr + 4 * (3 * w + 3) + 2] === 0) {
         page.framedAt = performance.now();
+        keepFiles();
+      }
     },
   };
 
@@ -435,7 +437,11 @@
 
   // Over http, a service worker keeps the page's files, so that the page
   // once visited runs offline and installs as an app (manifest.webmanifest).
-  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  // It is registered once the first picture is framed, so that it does not
+  // compete with the page's loading.
+  function keepFiles() {
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:' || page.worker !== 'none') return;
+    page.worker = 'registering';
     navigator.serviceWorker.register('sw.js').then(() => { page.worker = 'registered'; },
                                                    (e) => { page.worker = 'refused: ' + e.message; });
   }
