@@ -105,6 +105,23 @@ async function touch(browser, base) {
         'the on-screen Next and Previous buttons move between the pictures, the viewer running');
   await page.close();
 
+  // The pause button holds the picture being drawn (100000 iterations at
+  // 10000 a second), and again draws on; 320 px wide, the bar still fits.
+  const slow = await open(browser, base, `?browse&picture=${list[0]},${list[1]}&rate=10000&stay=60`, smallPhone);
+  await until(slow, () => window.fracshowPage.framedAt, 'the first picture framed', 30000);
+  const narrow = await barOnScreen(slow);
+  check(narrow.length === 0, `320x568@2, browsing: the bar and its buttons stay on the screen ${narrow.join('; ')}`);
+  await slow.tap('#pause');
+  await until(slow, () => window.Module.fracshowCanvas.keys.length === 0, 'the pause taken');
+  const held = await slow.evaluate(() => ({ puts: window.fracshowPage.puts, now: performance.now() }));
+  await until(slow, (t) => performance.now() > t + 1000, 'a second held', 5000, held.now);
+  const still = await slow.evaluate(() => window.fracshowPage.puts);
+  await slow.tap('#pause');
+  await until(slow, (n) => window.fracshowPage.puts > n, 'drawing on', 5000, still);
+  check(still === held.puts && await slow.evaluate(() => window.fracshowPage.lines.length) === 0,
+        'the on-screen pause holds the picture midway (nothing drawn for a second), and again draws on');
+  await slow.close();
+
   // The show: a tap ends it as a key does, and the page says so.
   const show = await open(browser, base, '', smallPhone);
   await until(show, () => window.fracshowPage.framedAt, 'a framed picture');

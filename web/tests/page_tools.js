@@ -103,7 +103,9 @@ async function accessibilityFindings(page) {
 }
 
 // Runs each test(browser, base) in turn against the page in webDir, with the
-// tally at the end; the exit status says whether every check passed.
+// tally at the end; the exit status says whether every check passed.  With
+// FRACSHOW_KEEP set the scratch folder stays, with the screenshots the tests
+// took (phone-browse.png, gallery-phone.png, ...), to look at.
 async function runTests(webDir, tests) {
   const server = await serve(path.resolve(webDir));
   const base = `http://127.0.0.1:${server.address().port}`;
