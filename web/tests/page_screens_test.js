@@ -232,6 +232,8 @@ async function keyboardAndReaders(browser, base) {
   check(found.length === 0, `the running show: no serious or critical accessibility finding ${found.join('; ')}`);
   await page.keyboard.press('x');
   await ended(page, 'the end of the show');
+  await until(page, () => window.fracshowPage.wakeLock === 'released', 'the wake lock let go at the end');
+  check(true, 'the show ended, the page lets the wake lock go');
   found = await accessibilityFindings(page);
   check(found.length === 0, `the ended show: none ${found.join('; ')}`);
   await page.close();
@@ -334,6 +336,10 @@ async function hidden(browser, base) {
         `hidden, the page draws nothing (${at.puts} boxes before, none since) and lets the wake lock go`);
   await other.close();
   await page.bringToFront();
+  const relock = await until(page, () => window.fracshowPage.state !== 'running' || window.fracshowPage.wakeLock === 'held',
+                             'the wake lock again');
+  check(relock === true && await page.evaluate(() => window.fracshowPage.wakeLock) === 'held',
+        'shown again, the page takes the wake lock again');
   await ended(page, 'the end of the show shown again', 60000);
   check(await pageLines(page) === want.lines && await canvasShows(page, want.png),
         'shown again, it draws on from where it was: the native -v lines and the native last screen');
