@@ -57,9 +57,10 @@ $(WEB_BUILD)/CMakeCache.txt:
 web: deps-web $(WEB_BUILD)/CMakeCache.txt
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# Serves the page on localhost only.
+# Serves the page on localhost only: its own files, gzip-compressed, with
+# its module preloaded.
 serve: web
-	cd $(WEB_BUILD) && python3 -m http.server --bind 127.0.0.1 $(PORT)
+	python3 scripts/serve_page.py $(WEB_BUILD) $(PORT)
 
 # The arm64 build, cross-compiled, then its golden runs under qemu against
 # this build's.  Its install step adds arm64 to the machine's package

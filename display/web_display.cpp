@@ -66,15 +66,18 @@ EM_JS(int, page_next_key, (char* name, int size, int* mods), {
 });
 
 // Returns to the browser for ms milliseconds, or until a key is pressed
-// (at once when one is queued already).
+// (at once when one is queued already); then, while the page holds the
+// program (its tab hidden), until the page lets it go on.
 EM_ASYNC_JS(void, page_pause, (int ms), {
     const canvas = Module.fracshowCanvas;
-    if (canvas.keys.length > 0)
-        return;
-    await new Promise((resume) => {
-        const timer = setTimeout(() => { canvas.wake = null; resume(); }, ms);
-        canvas.wake = () => { clearTimeout(timer); canvas.wake = null; resume(); };
-    });
+    if (canvas.keys.length === 0) {
+        await new Promise((resume) => {
+            const timer = setTimeout(() => { canvas.wake = null; resume(); }, ms);
+            canvas.wake = () => { clearTimeout(timer); canvas.wake = null; resume(); };
+        });
+    }
+    while (canvas.hold)
+        await canvas.hold();
 });
 // clang-format on
 

@@ -67,6 +67,27 @@ std::string page_file(const std::string& key, std::size_t page)
     return key + "-" + std::to_string(page + 1) + ".html";
 }
 
+// Text as an HTML attribute's value or an element's text.  The pages are
+// made of names and numbers, which need none of this; it keeps them so.
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Where a picture's link to the live page leads: the page as make serve
+// serves it, with the picture's query.
+constexpr const char* live_page = "http://127.0.0.1:8000/";
+
 std::string link(const std::string& href, const std::string& text, const char* rel = nullptr)
 {
     return "<a href=\"" + href + "\"" + (rel != nullptr ? std::string(" rel=\"") + rel + "\"" : "") + ">" + text +
@@ -76,11 +97,11 @@ std::string link(const std::string& href, const std::string& text, const char* r
 // The links from page to the others of its set: first and previous, the
 // first page, two pages on either side, the last page, then next and last,
 // so that the list stays short however many pages there are.
-std::string page_links(const PageSet& set, std::size_t page, std::size_t pages)
+std::string page_links(const PageSet& set, std::size_t page, std::size_t pages, const char* where)
 {
     if (pages <= 1)
         return "";
-    std::string nav = "<nav class=\"pages\">";
+    std::string nav = std::string("<nav class=\"pages\" aria-label=\"Pages, ") + where + "\">";
     auto step = [&](bool there, std::size_t to, const char* text, const char* rel) {
         nav += there ? link(page_file(set.key, to), text, rel) : std::string("<span>") + text + "</span>";
         nav += ' ';
@@ -94,7 +115,8 @@ std::string page_links(const PageSet& set, std::size_t page, std::size_t pages)
             continue;
         if (k > last_shown + 1)
             nav += "&hellip; ";
-        nav += k == page ? "<b>" + std::to_string(k + 1) + "</b>" : link(page_file(set.key, k), std::to_string(k + 1));
+        nav += k == page ? "<b aria-current=\"page\">" + std::to_string(k + 1) + "</b>"
+                         : link(page_file(set.key, k), std::to_string(k + 1));
         nav += ' ';
         last_shown = k;
     }
@@ -105,6 +127,100 @@ std::string page_links(const PageSet& set, std::size_t page, std::size_t pages)
     return nav;
 }
 
+// The viewer on every page: a click or Enter on a thumbnail opens its
+// picture large in a dialog, with its name, show, size, density, ink and
+// command and a link to the live page that draws it; the arrow keys, its
+// buttons and a swipe move to the page's other pictures, Esc closes it.  It
+// reads what it shows from the links' data, so that it works from the disk
+// as well (no file is fetched); without a script, a thumbnail opens the
+// picture's file.
+const std::string viewer_style =
+    "dialog { box-sizing: border-box; width: 100vw; height: 100vh; max-width: none; max-height: none; margin: 0; "
+    "padding: 12px; border: 0; background: #101010; color: #e0e0e0; }\n"
+    "dialog[open] { display: flex; gap: 16px; }\n"
+    "dialog::backdrop { background: #000c; }\n"
+    "#viewer-frame { flex: 1 1 auto; min-width: 0; min-height: 0; display: flex; align-items: center; "
+    "justify-content: center; touch-action: pan-y; }\n"
+    "#viewer-picture { max-width: 100%; max-height: 100%; object-fit: contain; }\n"
+    "#viewer-about { flex: 0 0 18em; overflow: auto; }\n"
+    "#viewer-about h2 { margin: 0 0 8px; font-size: 18px; }\n"
+    "dl { display: grid; grid-template-columns: auto 1fr; gap: 2px 10px; margin: 0 0 8px; }\n"
+    "dt { color: #a0a0a0; } dd { margin: 0; }\n"
+    "dialog button { font: inherit; background: #2a2a2a; color: #e0e0e0; border: 1px solid #707070; "
+    "border-radius: 3px; padding: 6px 12px; margin: 8px 6px 0 0; }\n"
+    "@media (max-width: 700px) { dialog[open] { flex-direction: column; } #viewer-about { flex: 0 0 auto; } }\n";
+
+const std::string viewer_html = R"HTML(<dialog id="viewer" aria-labelledby="viewer-name">
+<div id="viewer-frame"><img id="viewer-picture" alt=""></div>
+<div id="viewer-about">
+<h2 id="viewer-name"></h2>
+<dl><dt>show</dt><dd id="viewer-show"></dd><dt>size</dt><dd id="viewer-size"></dd>
+<dt>density</dt><dd id="viewer-density"></dd><dt>ink</dt><dd id="viewer-ink"></dd></dl>
+<code id="viewer-command"></code>
+<p><a id="viewer-live" href="">Draw it live</a> (the page that make serve serves) &middot; <a id="viewer-file" href="">the PNG file</a></p>
+<p id="viewer-place"></p>
+<button id="viewer-previous">&larr; Previous</button><button id="viewer-next">Next &rarr;</button><button id="viewer-close">Close</button>
+</div>
+</dialog>
+<script>
+(function () {
+  'use strict';
+  const viewer = document.getElementById('viewer');
+  const links = Array.from(document.querySelectorAll('main a[data-name]'));
+  if (typeof viewer.showModal !== 'function') return;
+  const part = (id) => document.getElementById('viewer-' + id);
+  let at = -1;
+  function open(k) {
+    if (k < 0 || k >= links.length) return;
+    at = k;
+    const a = links[k], d = a.dataset;
+    part('picture').src = a.getAttribute('href');
+    part('picture').alt = 'the picture ' + d.name + ', ' + d.size;
+    part('name').textContent = d.name;
+    part('show').textContent = d.show;
+    part('size').textContent = d.size;
+    part('density').textContent = d.density;
+    part('ink').textContent = d.ink;
+    part('command').textContent = d.command;
+    part('live').href = ')HTML" + std::string(live_page) + R"HTML(' + d.live;
+    part('file').href = a.getAttribute('href');
+    part('place').textContent = (k + 1) + ' of ' + links.length + ' on this page';
+    part('previous').disabled = k === 0;
+    part('next').disabled = k === links.length - 1;
+    viewer.dataset.at = String(k);
+    if (!viewer.open) viewer.showModal();
+  }
+  links.forEach((a, k) => a.addEventListener('click', (e) => {
+    if (e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey || e.altKey) return;
+    e.preventDefault();
+    open(k);
+  }));
+  viewer.addEventListener('keydown', (e) => {
+    if (e.key === 'ArrowRight') open(at + 1);
+    else if (e.key === 'ArrowLeft') open(at - 1);
+    else return;
+    e.preventDefault();
+  });
+  part('previous').addEventListener('click', () => open(at - 1));
+  part('next').addEventListener('click', () => open(at + 1));
+  part('close').addEventListener('click', () => viewer.close());
+  viewer.addEventListener('close', () => { delete viewer.dataset.at; if (links[at]) links[at].focus(); });
+  let touch = null;
+  const frame = part('frame');
+  frame.addEventListener('pointerdown', (e) => {
+    if (e.pointerType !== 'mouse' && e.isPrimary) touch = { id: e.pointerId, x: e.clientX, y: e.clientY };
+  });
+  frame.addEventListener('pointercancel', () => { touch = null; });
+  frame.addEventListener('pointerup', (e) => {
+    if (touch === null || e.pointerId !== touch.id) return;
+    const dx = e.clientX - touch.x, dy = e.clientY - touch.y;
+    touch = null;
+    if (Math.abs(dx) >= 40 && Math.abs(dx) > 1.5 * Math.abs(dy)) open(dx < 0 ? at + 1 : at - 1);
+  });
+})();
+</script>
+)HTML";
+
 std::string page_html(const std::vector<PageSet>& sets, std::size_t which, std::size_t page, std::size_t total)
 {
     const PageSet& set = sets[which];
@@ -112,6 +228,7 @@ std::string page_html(const std::vector<PageSet>& sets, std::size_t which, std::
     const std::string heading = "fracshow: " + std::to_string(total) + " pictures";
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>" + heading + (sets.size() > 1 || pages > 1 ? ", " + set.title + ", page " + std::to_string(page + 1) +
                                " of " + std::to_string(pages) : "") + "</title>\n"
         "<style>\n"
@@ -119,34 +236,57 @@ std::string page_html(const std::vector<PageSet>& sets, std::size_t which, std::
         "a { color: #9cf; }\n"
         "nav { margin: 8px 0; line-height: 1.8; }\n"
         "nav span { color: #808080; }\n"
-        "main { display: flex; flex-wrap: wrap; gap: 14px; }\n"
-        "figure { margin: 0; width: " + std::to_string(thumb_width) + "px; }\n"
-        "img { display: block; border: 0; }\n"
+        "main { display: grid; grid-template-columns: repeat(auto-fill, " + std::to_string(thumb_width) + "px); gap: 14px; }\n"
+        "figure { margin: 0; min-width: 0; }\n"
+        "img { display: block; border: 0; max-width: 100%; height: auto; }\n"
         "figcaption { margin-top: 4px; }\n"
-        "code { display: block; color: #a0a0a0; font-size: 11px; overflow-wrap: anywhere; user-select: all; }\n"
+        "code { display: block; color: #b0b0b0; font-size: 11px; overflow-wrap: anywhere; user-select: all; }\n"
+        "a:focus-visible, button:focus-visible { outline: 2px solid #ff5; outline-offset: 2px; }\n"
+        "main a { -webkit-tap-highlight-color: transparent; }\n"
+        "@media (max-width: 480px) {\n"
+        "  body { margin: 10px; font-size: 15px; }\n"
+        "  main { grid-template-columns: repeat(2, minmax(0, 1fr)); gap: 10px; }\n"
+        "  figure img { width: 100%; }\n"
+        "  code { font-size: 12px; }\n"
+        "}\n" + viewer_style +
         "</style>\n</head>\n<body>\n"
         "<h1>" + heading + "</h1>\n"
         "<p>Each picture is drawn again, at any size, by the command under it; ink is the share of its pixels "
-        "that are not the background.</p>\n<nav class=\"sets\">";
+        "that are not the background. A picture opens large with its details (&larr; and &rarr; for the others, "
+        "Esc closes).</p>\n<nav class=\"sets\" aria-label=\"Page sets\">";
     for (std::size_t s = 0; s < sets.size(); ++s) {
         const std::string text = sets[s].title + " (" + std::to_string(sets[s].entries.size()) + ")";
-        html += (s == 0 ? "" : " &middot; ") + (s == which ? "<b>" + text + "</b>" : link(page_file(sets[s].key, 0), text));
+        html += (s == 0 ? "" : " &middot; ") +
+                (s == which ? "<b aria-current=\"page\">" + text + "</b>" : link(page_file(sets[s].key, 0), text));
     }
     html += "</nav>\n";
-    const std::string links = page_links(set, page, pages);
-    html += links + "<main>\n";
+    html += page_links(set, page, pages, "above the pictures") + "<main aria-label=\"Pictures\">\n";
     const std::size_t end = std::min(set.entries.size(), (page + 1) * gallery_page_size);
     for (std::size_t i = page * gallery_page_size; i < end; ++i) {
         const GalleryEntry& e = *set.entries[i];
         const std::string name = picture_name(e.picture);
         const ThumbSize t = thumbnail_size(e.width, e.height);
-        html += "<figure><a href=\"" + name + ".png\"><img src=\"thumbs/" + name + ".png\" width=\"" +
-                std::to_string(t.width) + "\" height=\"" + std::to_string(t.height) + "\" alt=\"" + name +
-                "\" loading=\"lazy\"></a><figcaption>" + name + " &middot; " + percent(e.ink()) + "<code>" +
-                command_line(picture_request(e.picture, Drawing{e.width, e.height, e.density, e.supersample})) +
-                "</code></figcaption></figure>\n";
+        const std::string size = std::to_string(e.width) + "x" + std::to_string(e.height);
+        const std::string command =
+            escaped(command_line(picture_request(e.picture, Drawing{e.width, e.height, e.density, e.supersample})));
+        // The live page draws the picture at its size and density; a print's
+        // supersampling is the program's alone.
+        const std::string live = escaped(page_query(picture_request(e.picture, Drawing{e.width, e.height, e.density, 1})));
+        const std::string show = show_table[static_cast<std::size_t>(e.picture.show)].name;
+        // The thumbnail, or the picture itself where the thumbnail would be
+        // drawn at more device pixels than it has.
+        html += "<figure><a href=\"" + name + ".png\" data-name=\"" + name + "\" data-show=\"" + show +
+                "\" data-size=\"" + size + "\" data-density=\"" + std::to_string(e.density) +
+                (e.supersample > 1 ? ", supersampled " + std::to_string(e.supersample) : std::string()) +
+                "\" data-ink=\"" + percent(e.ink()) + "\" data-command=\"" + command + "\" data-live=\"" + live +
+                "\"><img src=\"thumbs/" + name + ".png\" srcset=\"thumbs/" + name + ".png " + std::to_string(t.width) +
+                "w, " + name + ".png " + std::to_string(e.width) + "w\" sizes=\"(max-width: 480px) 46vw, " +
+                std::to_string(t.width) + "px\" width=\"" + std::to_string(t.width) + "\" height=\"" +
+                std::to_string(t.height) + "\" alt=\"" + show + ", seed " + std::to_string(e.picture.seed) + ", " + size +
+                ": open large\" loading=\"lazy\"></a><figcaption>" + name + " &middot; " + percent(e.ink()) + "<code>" +
+                command + "</code></figcaption></figure>\n";
     }
-    html += "</main>\n" + links + "</body>\n</html>\n";
+    html += "</main>\n" + page_links(set, page, pages, "below the pictures") + viewer_html + "</body>\n</html>\n";
     return html;
 }
 

@@ -117,7 +117,7 @@ TEST(GalleryIndex, PageSetsOfAtMost500LinkedFirstPreviousNextLast)
                 if (f != files[first]) {
                     EXPECT_NE(std::find(links.begin(), links.end(), f), links.end()) << f;
                 }
-            const std::vector<std::string> nav = matches(page.html, "<nav class=\"pages\">(.*)</nav>");
+            const std::vector<std::string> nav = matches(page.html, "<nav class=\"pages\" aria-label=\"[^\"]+\">(.*)</nav>");
             if (count == 1) {
                 EXPECT_TRUE(nav.empty());
                 continue;
@@ -129,7 +129,7 @@ TEST(GalleryIndex, PageSetsOfAtMost500LinkedFirstPreviousNextLast)
             const std::vector<std::string> next = matches(nav[0], "<a href=\"([^\"]+)\" rel=\"next\"");
             EXPECT_EQ(prev, k > 0 ? std::vector<std::string>{files[i - 1]} : std::vector<std::string>{});
             EXPECT_EQ(next, k + 1 < count ? std::vector<std::string>{files[i + 1]} : std::vector<std::string>{});
-            EXPECT_NE(nav[0].find("<b>" + std::to_string(k + 1) + "</b>"), std::string::npos);
+            EXPECT_NE(nav[0].find("<b aria-current=\"page\">" + std::to_string(k + 1) + "</b>"), std::string::npos);
             if (k > 0) {
                 EXPECT_NE(nav[0].find("<a href=\"" + files[first] + "\">&laquo; first"), std::string::npos);
             }
@@ -172,14 +172,26 @@ TEST(GalleryIndex, APageNamesEachPictureItsInkAndItsCommand)
     entries[1].width = 1280;
     entries[1].height = 720;
     const std::string page = gallery_pages(entries)[0].html;
+    // The viewer's data on the link: what it shows, the command, and the
+    // live page's query; the thumbnail, or the picture on a denser screen.
     for (const char* expected :
-         {"<a href=\"ofrac-56529.png\"><img src=\"thumbs/ofrac-56529.png\" width=\"160\" height=\"120\"",
+         {"<a href=\"ofrac-56529.png\" data-name=\"ofrac-56529\" data-show=\"ofrac\" data-size=\"640x480\" "
+          "data-density=\"1\" data-ink=\"29.7 %\" data-command=\"fracshow --picture ofrac-56529\" "
+          "data-live=\"?picture=ofrac-56529\"><img src=\"thumbs/ofrac-56529.png\" "
+          "srcset=\"thumbs/ofrac-56529.png 160w, ofrac-56529.png 640w\" sizes=\"(max-width: 480px) 46vw, 160px\" "
+          "width=\"160\" height=\"120\" alt=\"ofrac, seed 56529, 640x480: open large\"",
           "ofrac-56529 &middot; 29.7 %<code>fracshow --picture ofrac-56529</code>",
-          "<img src=\"thumbs/ofrac-56530.png\" width=\"160\" height=\"90\"",
-          "fracshow --picture ofrac-56530 --size 1280x720</code>"})
+          "data-live=\"?picture=ofrac-56530&amp;size=1280x720\"><img src=\"thumbs/ofrac-56530.png\" "
+          "srcset=\"thumbs/ofrac-56530.png 160w, ofrac-56530.png 1280w\"",
+          "width=\"160\" height=\"90\"", "fracshow --picture ofrac-56530 --size 1280x720</code>",
+          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">",
+          "<nav class=\"sets\" aria-label=\"Page sets\"><b aria-current=\"page\">All (2)</b>"})
         EXPECT_NE(page.find(expected), std::string::npos) << expected;
-    EXPECT_EQ(page.find("<script"), std::string::npos);
-    EXPECT_EQ(page.find("http"), std::string::npos) << "nothing comes from elsewhere";
+    // The viewer's script is the page's own, and nothing is loaded from elsewhere.
+    EXPECT_EQ(page.find("<script src"), std::string::npos);
+    EXPECT_EQ(page.find("<link"), std::string::npos);
+    EXPECT_EQ(page.find("src=\"http"), std::string::npos) << "nothing comes from elsewhere";
+    EXPECT_EQ(page.find("fetch("), std::string::npos) << "nothing is fetched: the page works from the disk";
 }
 
 TEST(GalleryIndex, ThumbnailsAverageTheBlocksOfTheirPixelsRoundingHalfUp)

@@ -16,6 +16,11 @@
   };
   const repeatable = new Set(['show']);
   const flags = new Set(['browse']);
+  // Parameters that sites and mail add to a shared link to follow who
+  // clicked it: the page ignores them, and the link still runs.  utm_*
+  // (utm_source, utm_medium, utm_campaign, ...), and the click ids of
+  // advertisers and social sites.
+  const tracking = /^(utm_\w*|fbclid|gclid|gclsrc|dclid|gbraid|wbraid|msclkid|yclid|twclid|ttclid|li_fat_id|igshid|mc_cid|mc_eid|_ga|_gl|ref_src)$/i;
 
   // Turns the query string into command-line words, each value joined to its
   // option ("--rate=max"), so that no value reads as an option.  A problem
@@ -26,12 +31,16 @@
     const problems = [];
     const seen = new Set();
     for (const [key, value] of new URLSearchParams(search)) {
+      if (tracking.test(key)) continue;
       if (!(key in urlOptions)) problems.push(`unknown parameter '${key}'`);
       else if (seen.has(key) && !repeatable.has(key)) problems.push(`'${key}' given twice`);
       else if (flags.has(key)) {
         if (value === '') words.push(urlOptions[key]);
         else problems.push(`'${key}' takes no value`);
-      } else if (value === '' || value.includes('\n')) problems.push(`'${key}' needs a value`);
+      } else if (value === '') problems.push(`'${key}' needs a value`);
+      // A control character (a NUL or a newline among them) would end or
+      // split the program's words.
+      else if (/[\u0000-\u001f\u007f]/.test(value)) problems.push(`'${key}' has a control character in its value`);
       else words.push(urlOptions[key] + '=' + value);
       seen.add(key);
     }
@@ -53,6 +62,12 @@
     lines: [],        // the turn lines of the current run (the last thousand)
     notice: '',
     name: '',         // the name of the running (or last) picture
+    hidden: false,    // the tab is hidden: the program is held at its next pause
+    held: 0,          // the pauses held while the tab was hidden
+    puts: 0,          // the boxes copied into the canvas
+    wakeLock: 'none', // the screen wake lock: none, held, released, or why it was refused
+    fitted: null,     // the canvas on the stage, in device pixels: {left, top, width, height}
+    worker: 'none',   // the service worker: none, registered, or why not
   };
   window.fracshowPage = page;
 
@@ -67,16 +82,48 @@
     say('fracshow cannot run here: ' + why);
   };
 
-  // The largest whole factor at which the screen fits the stage, in device pixels.
+  // The stage ends where the bar begins: its height in whole CSS pixels, so
+  // that the stage's device pixels are whole at any ratio.
+  const bar = el('bar');
+  function placeBar() {
+    const height = Math.ceil(bar.getBoundingClientRect().height);
+    if (document.documentElement.style.getPropertyValue('--bar') !== height + 'px')
+      document.documentElement.style.setProperty('--bar', height + 'px');
+  }
+
+  // The canvas on the stage, centred at whole device pixels: scaled up by
+  // the largest whole factor at which it fits, or, when the stage is smaller
+  // than the screen, down to fit it with its aspect kept.  A factor of k
+  // draws each screen pixel as k x k device pixels exactly, at any device
+  // pixel ratio: the canvas is laid out at its own size and placed and
+  // scaled by a transform, whose numbers are not rounded as the layout's
+  // are (to 1/64 of a CSS pixel: at a ratio of 1.5 a width of 853.33 CSS
+  // pixels would draw 1279.98 device pixels, a column short in the middle).
   function fit() {
+    placeBar();
     const stage = el('stage');
     const ratio = window.devicePixelRatio || 1;
-    const k = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / canvas.width,
-                                              stage.clientHeight * ratio / canvas.height)));
-    canvas.style.width = (canvas.width * k / ratio) + 'px';
-    canvas.style.height = (canvas.height * k / ratio) + 'px';
+    const sw = Math.floor(stage.clientWidth * ratio), sh = Math.floor(stage.clientHeight * ratio);
+    const scale = Math.min(sw / canvas.width, sh / canvas.height);
+    let width, height;
+    if (scale >= 1) {
+      const k = Math.floor(scale);
+      width = canvas.width * k;
+      height = canvas.height * k;
+    } else {
+      width = Math.max(1, Math.min(sw, Math.round(canvas.width * scale)));
+      height = Math.max(1, Math.min(sh, Math.round(canvas.height * scale)));
+    }
+    const left = Math.max(0, Math.floor((sw - width) / 2)), top = Math.max(0, Math.floor((sh - height) / 2));
+    canvas.style.width = canvas.width + 'px';
+    canvas.style.height = canvas.height + 'px';
+    canvas.style.transform = `translate(${left / ratio}px, ${top / ratio}px) ` +
+                             `scale(${width / canvas.width / ratio}, ${height / canvas.height / ratio})`;
+    canvas.classList.toggle('smooth', scale < 1);
+    page.fitted = { left, top, width, height };
   }
   window.addEventListener('resize', fit);
+  new ResizeObserver(fit).observe(bar);
 
   // What the core's canvas display (display/web_display.cpp) calls.
   // An ImageData over the display's RGBA copy in the wasm memory.  When the
@@ -99,6 +146,9 @@
       image = null;
       fit();
     },
+    // Set while the tab is hidden: the program's pause waits for it before
+    // it goes on, so that nothing is drawn until the tab is shown again.
+    hold: null,
     // "fracshow: NAME" while picture NAME is drawn ("NAME (3 of 7) -
     // fracshow" in the viewer): the page's title, and the link's text.
     title(text) {
@@ -109,6 +159,8 @@
       link.textContent = name;
       link.hidden = !named;
       page.name = name;
+      const place = /^\S+ \((.*)\) - fracshow$/.exec(text);
+      if (named) canvas.setAttribute('aria-label', `the picture ${name}` + (place ? `, ${place[1]}` : ''));
     },
     // The link that draws the picture entered again: the query the program
     // writes of it, which names its size and density when they are not the
@@ -125,10 +177,13 @@
         image.ptr = ptr;
       }
       context.putImageData(image, 0, 0, x, y, bw, bh);
+      page.puts++;
       // Framed: the blue outer and red inner border stand at their corners.
       if (page.framedAt === null && heap[ptr + 2] === 0xaa && heap[ptr + 4 * (3 * w + 3)] === 0xaa &&
-          heap[ptr + 4 * (3 * w + 3) + 2] === 0)
+          heap[ptr + 4 * (3 * w + 3) + 2] === 0) {
         page.framedAt = performance.now();
+        keepFiles();
+      }
     },
   };
 
@@ -147,15 +202,50 @@
       document.exitFullscreen().catch(() => {});
       return;
     }
-    if (page.state !== 'running' || e.target instanceof HTMLButtonElement && (e.key === 'Enter' || e.key === ' ')) return;
+    if (page.state !== 'running') return;
+    // Tab and Shift+Tab move the focus; Enter and space press the button or
+    // follow the link that has it.
+    if (e.key === 'Tab') return;
+    if ((e.target instanceof HTMLButtonElement || e.target instanceof HTMLAnchorElement) &&
+        (e.key === 'Enter' || e.key === ' ')) return;
     // A modifier alone is no key, as on a PC keyboard.
     if (['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock'].includes(e.key)) return;
     if (browserKey(e)) return;
     e.preventDefault();
     // Ctrl and Alt never come here: their combinations are the browser's.
-    display.keys.push({ key: e.key, ctrl: false, alt: false, shift: e.shiftKey });
+    press(e.key, e.shiftKey, 'key');
+  });
+
+  // A key for the program; how says what gave it (a key, a tap, a button).
+  let pressedBy = 'key';
+  function press(key, shift = false, how = 'key') {
+    if (page.state !== 'running') return;
+    pressedBy = how;
+    display.keys.push({ key, ctrl: false, alt: false, shift });
     // The program pauses between slices of work; a key ends the pause.
     if (display.wake) display.wake();
+  }
+  const browsing = () => query.words.includes('--browse');
+
+  // Touch (and a pen) on the stage: in the viewer, a swipe to the left is
+  // the next picture, one to the right the previous, and a tap the next;
+  // in the show, a tap or a swipe is a key.  The mouse's clicks are not: a
+  // double click switches full screen.
+  let touch = null;
+  const stage = el('stage');
+  stage.addEventListener('pointerdown', (e) => {
+    if (e.pointerType !== 'mouse' && e.isPrimary) touch = { id: e.pointerId, x: e.clientX, y: e.clientY };
+  });
+  stage.addEventListener('pointercancel', () => { touch = null; });
+  stage.addEventListener('pointerup', (e) => {
+    if (touch === null || e.pointerId !== touch.id) return;
+    const dx = e.clientX - touch.x, dy = e.clientY - touch.y;
+    touch = null;
+    const swipe = Math.abs(dx) >= 40 && Math.abs(dx) > 1.5 * Math.abs(dy);
+    if (!swipe && Math.hypot(dx, dy) > 20) return; // a drag up or down: nothing
+    e.preventDefault();
+    if (!browsing()) press('Enter', false, 'tap');
+    else press(swipe && dx > 0 ? 'ArrowLeft' : 'ArrowRight', false, 'tap');
   });
 
   // Full screen: the stage alone, as the window's full screen shows the
@@ -213,14 +303,21 @@
     el('default').hidden = false;
   }
 
+  // A touch screen, whose user has no keys to read of.
+  const touchScreen = () => window.matchMedia('(pointer: coarse)').matches;
+
   function run() {
     page.state = 'running';
     page.lines = [];
     display.keys.length = 0;
+    pressedBy = 'key';
     el('again').hidden = true;
-    say(query.words.includes('--browse')
-      ? '→ next, ← previous, space pauses, s saves, f full screen, Esc or q ends.'
-      : 'Any key ends the show.');
+    for (const id of ['previous', 'pause', 'next']) el(id).hidden = !browsing();
+    if (browsing())
+      say(touchScreen() ? 'Swipe or tap for the next picture, swipe right for the previous.'
+                        : '→ next, ← previous, space pauses, s saves, f full screen, Esc or q ends.');
+    else say(touchScreen() ? 'A tap ends the show.' : 'Any key ends the show.');
+    lockScreen();
     const refused = [];
     page.printErr = (line) => refused.push(line);
     Module.ccall('fracshow_page_run', 'number', ['string'], [query.words.join('\n')], { async: true }).then((code) => {
@@ -228,8 +325,11 @@
       if (code === 2) return refuse(refusal(refused[0] || 'bad parameters'));
       if (code < 0) return page.fail('the canvas cannot be used');
       page.state = 'ended';
+      unlockScreen();
+      for (const id of ['previous', 'pause', 'next']) el(id).hidden = true;
       const turns = Module._fracshow_page_turns();
-      say(code === 27 ? 'A key ended the show.' : `The show ended after ${turns} turn${turns === 1 ? '' : 's'}.`);
+      say(code === 27 ? (pressedBy === 'tap' ? 'A tap ended the show.' : 'A key ended the show.')
+                      : `The show ended after ${turns} turn${turns === 1 ? '' : 's'}.`);
       el('again').hidden = false;
       el('again').focus();
     });
@@ -276,10 +376,74 @@
   for (const button of document.querySelectorAll('button'))
     button.addEventListener('click', (e) => { if (e.detail > 0) button.blur(); });
   el('again').addEventListener('click', () => run());
+  el('previous').addEventListener('click', () => press('ArrowLeft', false, 'button'));
+  el('next').addEventListener('click', () => press('ArrowRight', false, 'button'));
+  el('pause').addEventListener('click', () => press(' ', false, 'button'));
   el('default').href = location.pathname;
   el('full').addEventListener('click', fullscreen);
   canvas.addEventListener('dblclick', fullscreen);
   el('pcx').addEventListener('click', () => save('pcx', 'image/x-pcx'));
   el('png').addEventListener('click', () => save('png', 'image/png'));
+
+  // While the show runs, the screen stays on where the browser offers a
+  // wake lock; the browser releases it when the tab is hidden, and the page
+  // takes it again when the tab is shown.
+  let wakeLock = null;
+  function lockScreen() {
+    if (!navigator.wakeLock || document.hidden || wakeLock !== null) return;
+    wakeLock = 'asking';
+    navigator.wakeLock.request('screen').then((lock) => {
+      wakeLock = lock;
+      page.wakeLock = 'held';
+      lock.addEventListener('release', () => {
+        if (wakeLock === lock) wakeLock = null;
+        page.wakeLock = 'released';
+      });
+      if (page.state !== 'running') unlockScreen();
+    }, (e) => {
+      wakeLock = null;
+      page.wakeLock = 'refused: ' + e.name;
+    });
+  }
+  function unlockScreen() {
+    if (wakeLock !== null && wakeLock !== 'asking') wakeLock.release().catch(() => {});
+  }
+
+  // A hidden tab draws nothing: the program is held at its next pause, and
+  // goes on from there, on the same picture, when the tab is shown again.
+  // The show's clock, the calendar's seconds (the program's time() reads
+  // Date.now), stands still meanwhile, so that the picture has the rest of
+  // its time when it is shown again rather than ending at once.
+  let shown = null;
+  const realNow = Date.now;
+  let hiddenAt = null, hiddenFor = 0;
+  Date.now = () => (hiddenAt !== null ? hiddenAt : realNow()) - hiddenFor;
+  function visibility() {
+    page.hidden = document.visibilityState === 'hidden';
+    if (page.hidden && display.hold === null) {
+      hiddenAt = realNow();
+      const until = new Promise((resolve) => { shown = resolve; });
+      display.hold = () => { page.held++; return until; };
+    } else if (!page.hidden && display.hold !== null) {
+      hiddenFor += realNow() - hiddenAt;
+      hiddenAt = null;
+      display.hold = null;
+      shown();
+      if (page.state === 'running') lockScreen();
+    }
+  }
+  document.addEventListener('visibilitychange', visibility);
+  visibility();
+
+  // Over http, a service worker keeps the page's files, so that the page
+  // once visited runs offline and installs as an app (manifest.webmanifest).
+  // It is registered once the first picture is framed, so that it does not
+  // compete with the page's loading.
+  function keepFiles() {
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:' || page.worker !== 'none') return;
+    page.worker = 'registering';
+    navigator.serviceWorker.register('sw.js').then(() => { page.worker = 'registered'; },
+                                                   (e) => { page.worker = 'refused: ' + e.message; });
+  }
   fit();
 })();

@@ -92,8 +92,20 @@ print(i.size == (int(sys.argv[3]), int(sys.argv[4])) and i.tobytes() == open(sys
                  png, rgba, String(canvas.width), String(canvas.height)) === 'True';
 }
 
+// The findings of an automated accessibility check (axe-core) on the page as
+// it stands that are serious or critical, each as "rule: where".
+async function accessibilityFindings(page) {
+  await page.addScriptTag({ path: require.resolve('axe-core/axe.min.js') });
+  const found = await page.evaluate(async () => (await window.axe.run(document)).violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+  return found;
+}
+
 // Runs each test(browser, base) in turn against the page in webDir, with the
-// tally at the end; the exit status says whether every check passed.
+// tally at the end; the exit status says whether every check passed.  With
+// FRACSHOW_KEEP set the scratch folder stays, with the screenshots the tests
+// took (phone-browse.png, gallery-phone.png, ...), to look at.
 async function runTests(webDir, tests) {
   const server = await serve(path.resolve(webDir));
   const base = `http://127.0.0.1:${server.address().port}`;
@@ -105,10 +117,10 @@ async function runTests(webDir, tests) {
   } finally {
     await close(browser);
     server.close();
-    fs.rmSync(scratch, { recursive: true, force: true });
+    if (!process.env.FRACSHOW_KEEP) fs.rmSync(scratch, { recursive: true, force: true });
   }
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
 }
 
-module.exports = { scratch, check, sleep, until, newPage, open, downloaded, python_, canvasShows, runTests };
+module.exports = { scratch, check, sleep, until, newPage, open, downloaded, python_, canvasShows, accessibilityFindings, runTests };
