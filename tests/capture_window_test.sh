@@ -58,29 +58,27 @@ alive() { kill -0 "$prog_pid" 2> /dev/null; }
 ended() { ! alive; }
 # named: the window's title names a picture, as it does once its show has begun.
 named() { [[ "$(xdotool getwindowname "$wid")" =~ ^fracshow:\ (ofrac|leafauto|zap_auto)-[0-9]{5}$ ]]; }
-# The window at scale 1, in 640 x 480 pixels of the screen.  A capture's
-# line input clears the strip at the bottom, where the frame's inner (red)
-# line runs, and writes its prompt of 17 characters of the 8 x 8 font at the
-# strip's top left, 1 pixel in, the name typed after it; a show's framing
-# (after its 100 iterations of warm-up) draws the frame again.
-#   typed N  the strip is cleared, the N-th character typed in its place
-#   framed   the frame's red line runs along the bottom
-screen_shows() {
+# Each show sets the title as it begins (the same name too): spy FILE
+# writes a line there for every change of the window's WM_NAME, after one
+# for the title it finds; sets FILE counts them.
+spy() { stdbuf -oL xprop -spy -id "$wid" WM_NAME > "$1" 2> /dev/null & spy_pid=$!; }
+sets() { grep -c '^WM_NAME' "$1"; }
+sets_beyond() { [ "$(sets "$1")" -gt "$2" ]; }
+# typed N: the window (at scale 1, 640 x 480 pixels of the screen) shows a
+# capture's line input with N characters typed: the strip at the bottom
+# cleared, where the frame's inner (red) line runs, and after the prompt of
+# 17 characters of the 8 x 8 font at the strip's top left, 1 pixel in, the
+# N-th character typed.
+typed() {
     xwd -silent -id "$wid" > ../grab.xwd && convert xwd:../grab.xwd png:../grab.png &&
-        "$py" - ../grab.png "$@" <<'PY'
+        "$py" - ../grab.png "$1" <<'PY'
 import sys
 from PIL import Image
 im = Image.open(sys.argv[1]).convert("RGB")
-line = im.crop((4, 476, 636, 477))
-if sys.argv[2] == "typed":
-    x = 1 + (17 + int(sys.argv[3]) - 1) * 8
-    sys.exit(0 if im.crop((x, 451, x + 8, 459)).getbbox() and line.getbbox() is None else 1)
-# (points drawn since may cover some of it)
-sys.exit(0 if dict((c, n) for n, c in line.getcolors()).get((0xAA, 0, 0), 0) > 400 else 1)
+x = 1 + (17 + int(sys.argv[2]) - 1) * 8
+sys.exit(0 if im.crop((x, 451, x + 8, 459)).getbbox() and im.crop((4, 476, 636, 477)).getbbox() is None else 1)
 PY
 }
-typed() { screen_shows typed "$1"; }
-framed() { screen_shows framed; }
 
 cd "$work"
 "$prog" --capture --scale 1 -v 2> run.err &
@@ -91,6 +89,9 @@ xdotool windowfocus --sync "$wid" || xdotool windowfocus "$wid" || true
 # The title names the running picture once its show has begun.
 wait_for 20 named || fail "the title names no picture: $(xdotool getwindowname "$wid")"
 alive || fail "fracshow ended before any key"
+spy ../titles
+wait_for 20 sets_beyond ../titles 0 || fail "xprop -spy does not spy"
+before=$(sets ../titles)
 
 # The keys wait in the program's queue: the name may follow s at once.
 xdotool key s
@@ -101,10 +102,15 @@ xdotool key --delay 30 alt+a shift+Tab
 xdotool type --delay 30 ot
 xdotool key Return
 wait_for 20 test -s shot.pcx || fail "no shot.pcx after s, a name with Alt+A and Shift+Tab in it, and Enter: $(ls)"
-# The rotation goes on: the next show frames its picture, past its warm-up
-# (a key still seen as waiting after the save would end it at once).
-wait_for 20 framed || fail "the rotation did not go on after the save: $(cat run.err)"
+# The rotation goes on: the next show sets the title.  A key still seen as
+# waiting after the save would end that show at once, which can only be
+# seen for a while: 0.2 s, 4000 iterations at the default pace (and the
+# show's iterations are counted below).
+wait_for 20 sets_beyond ../titles "$before" || fail "the rotation did not go on after the save: $(cat run.err)"
+sleep 0.2
 alive || fail "the rotation ended after the save"
+grep -q '^turn 2 ' run.err && fail "the show after the save ended without a key: $(cat run.err)"
+kill "$spy_pid"
 
 xdotool key q
 wait_for 20 ended || fail "fracshow did not end on the key q"
