@@ -29,6 +29,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# A command that fails where set -e ends the test says which.
+trap 'fail "line $LINENO: $BASH_COMMAND: status $?"' ERR
 
 # The server picks a free display and writes its number once it accepts clients.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
@@ -70,8 +72,8 @@ sets_beyond() { [ "$(sets "$1")" -gt "$2" ]; }
 # 17 characters of the 8 x 8 font at the strip's top left, 1 pixel in, the
 # N-th character typed.
 typed() {
-    xwd -silent -id "$wid" > ../grab.xwd && convert xwd:../grab.xwd png:../grab.png &&
-        "$py" - ../grab.png "$1" <<'PY'
+    xwd -silent -id "$wid" > "$work/grab.xwd" && convert xwd:"$work/grab.xwd" png:"$work/grab.png" &&
+        "$py" - "$work/grab.png" "$1" <<'PY'
 import sys
 from PIL import Image
 im = Image.open(sys.argv[1]).convert("RGB")
@@ -89,9 +91,9 @@ xdotool windowfocus --sync "$wid" || xdotool windowfocus "$wid" || true
 # The title names the running picture once its show has begun.
 wait_for 20 named || fail "the title names no picture: $(xdotool getwindowname "$wid")"
 alive || fail "fracshow ended before any key"
-spy ../titles
-wait_for 20 sets_beyond ../titles 0 || fail "xprop -spy does not spy"
-before=$(sets ../titles)
+spy "$work/titles"
+wait_for 20 sets_beyond "$work/titles" 0 || fail "xprop -spy does not spy"
+before=$(sets "$work/titles")
 
 # The keys wait in the program's queue: the name may follow s at once.
 xdotool key s
@@ -106,7 +108,7 @@ wait_for 20 test -s shot.pcx || fail "no shot.pcx after s, a name with Alt+A and
 # waiting after the save would end that show at once, which can only be
 # seen for a while: 0.2 s, 4000 iterations at the default pace (and the
 # show's iterations are counted below).
-wait_for 20 sets_beyond ../titles "$before" || fail "the rotation did not go on after the save: $(cat run.err)"
+wait_for 20 sets_beyond "$work/titles" "$before" || fail "the rotation did not go on after the save: $(cat run.err)"
 sleep 0.2
 alive || fail "the rotation ended after the save"
 grep -q '^turn 2 ' run.err && fail "the show after the save ended without a key: $(cat run.err)"
