@@ -33,13 +33,11 @@ HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" openbox >"$tmp/wm.log" 2>&1
 track $!
 # A window manager that runs names itself on a window of its own, which the
 # root's _NET_SUPPORTING_WM_CHECK points to.
-for _ in $(seq 100); do
+wm_named() {
     check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
-    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"Openbox"' && break
-    check=""
-    sleep 0.1
-done
-[ -n "$check" ] || fail "openbox did not start"
+    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"Openbox"'
+}
+wait_until 20 wm_named || fail "openbox did not start"
 
 L=leafauto-00017
 A=ofrac-56529
@@ -80,37 +78,29 @@ else:
     print("ok")
 PY
 
-# placed GEOMETRY WHAT: within 5 s the window is at GEOMETRY (WxH+X+Y).
-placed() {
-    for _ in $(seq 50); do
-        [ "$(geometry "$win")" = "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "$2: the window is at $(geometry "$win"), expected $1"
-}
+# placed GEOMETRY WHAT: within 20 s the window is at GEOMETRY (WxH+X+Y).
+at_geometry() { [ "$(geometry "$win")" = "$1" ]; }
+placed() { wait_until 20 at_geometry "$1" || fail "$2: the window is at $(geometry "$win"), expected $1"; }
 
-# drawn_on OLD WINDOW NEW WHAT: within a few seconds a grab of WINDOW (into
-# NEW) shows the picture of the grab OLD drawn on.
+# drawn_on OLD WINDOW NEW WHAT: within 20 s a grab of WINDOW (into NEW)
+# shows the picture of the grab OLD drawn on.
+drawn_now() { grab "$2" "$3" && verdict=$("$py" "$tmp/drawn.py" "$1" "$3") && [ "$verdict" = ok ]; }
 drawn_on() {
-    local verdict="not grabbed"
-    for _ in $(seq 15); do
-        sleep 0.2
-        grab "$2" "$3" || continue
-        verdict=$("$py" "$tmp/drawn.py" "$1" "$3")
-        [ "$verdict" = ok ] && return 0
-    done
-    fail "$4: $verdict"
+    verdict="not grabbed"
+    wait_until 20 drawn_now "$1" "$2" "$3" || fail "$4: $verdict"
 }
 
-# 200000 iterations at 25000 a second: 8 s to draw.
-start --browse --picture $L,$A --scale 1 --rate 25000 --stay 600 -v
+# 200000 iterations at 40000 a second: 5 s to draw, while f, f again and
+# their checks take a second or two.
+start --browse --picture $L,$A --scale 1 --rate 40000 --stay 600 -v
 own_window
 title_matches "^$L \(1 of 2\) - fracshow$"
 window=$(geometry "$win")
 [[ $window == 640x480+* ]] || fail "the window is at $window, expected 640 x 480"
 [ "$window" != $screen ] || fail "the window covers the screen before f"
-sleep 0.5
-grab "$win" "$tmp/window1.png" || fail "cannot grab the window"
+# Some of the picture shows (the frame alone lights some 4500 pixels).
+wait_until 20 lit_beyond "$win" 8000 || fail "the picture does not show"
+cp "$tmp/lit.png" "$tmp/window1.png"
 
 # --- f -----------------------------------------------------------------------
 keys f
@@ -127,7 +117,7 @@ drawn_on "$tmp/window2.png" "$win" "$tmp/window3.png" "f again: the window, draw
 # --- whole -------------------------------------------------------------------
 keys f
 placed $screen "f once more"
-for _ in $(seq 150); do grep -q "^turn 1 " "$tmp/err" && break; sleep 0.1; done
+wait_until 20 in_log "^turn 1 " "$tmp/err"
 grep -q "^turn 1 .* iterations 199999$" "$tmp/err" || fail "the picture was not drawn whole, counted once"
 cp "$tmp/$L-whole.png" "$tmp/mem.png"
 shows root 1400 1100 "full screen: the picture drawn whole"
@@ -139,5 +129,5 @@ shows "$win" 640 480 "the window again: the picture drawn whole"
 keys Right
 title_matches "^$A \(2 of 2\) - fracshow$"
 keys q
-ends_with 0 50 "q"
+ends_with 0 20 "q"
 echo "ok"

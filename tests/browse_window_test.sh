@@ -53,8 +53,9 @@ grep -qx "fracshow: saved $A.png" "$tmp/err" || fail "no line names the saved fi
 keys Right
 title_matches "^$B \(2 of 2\) - fracshow$"
 showing $B "-> the next picture"
-keys x
-sleep 0.5
+# x does nothing: the s after it saves the same picture.
+keys x s
+wait_until 20 in_log "^fracshow: saved $B.png$" "$tmp/err" || fail "x left no viewer to save $B.png"
 title_matches "^$B \(2 of 2\) - fracshow$"
 keys Left
 title_matches "^$A \(1 of 2\) - fracshow$"
@@ -72,34 +73,33 @@ wm=$!
 track $wm
 file_appears "$tmp/wm.log" 50 || fail "the window manager's stand-in did not start"
 keys f
-for _ in $(seq 50); do grep -q add "$tmp/wm.log" && break; sleep 0.1; done
-grep -q add "$tmp/wm.log" || fail "f asked for no full screen"
+wait_until 20 in_log add "$tmp/wm.log" || fail "f asked for no full screen"
 keys f
-for _ in $(seq 50); do grep -q remove "$tmp/wm.log" && break; sleep 0.1; done
-grep -q remove "$tmp/wm.log" || fail "f again did not give full screen back"
+wait_until 20 in_log remove "$tmp/wm.log" || fail "f again did not give full screen back"
 kill $wm
 title_matches "^$A \(1 of 2\) - fracshow$"
 keys Escape
-ends_with 0 50 "Esc"
+ends_with 0 20 "Esc"
 
 # --- pause -------------------------------------------------------------------
-# 200000 iterations at 50000 a second: 4 s to draw.
-start --browse --picture $L --scale 1 --rate 50000 --stay 600 -v
+# 200000 iterations at 80000 a second: 2.5 s to draw.  Space once some of it
+# shows (the frame alone lights some 4500 pixels).
+start --browse --picture $L --scale 1 --rate 80000 --stay 600 -v
 own_window
 title_matches "^$L \(1 of 1\) - fracshow$"
-sleep 1
+wait_until 20 lit_beyond "$win" 8000 || fail "the picture does not show"
 keys space
-# The window stays the same for 1.5 s (a busy machine may take a moment to
-# see the key: three tries), and it is not yet the picture drawn whole.
-held=""
-for _ in 1 2 3; do
-    sleep 0.3
+# Then the window stays the same: drawing, it changes at every present
+# (at least 5 a second), so two grabs 0.6 s apart that are the same show
+# it held (a busy machine may take a moment to see the key: tried again
+# until the deadline); and it is not yet the picture drawn whole.
+same_after() {
     grab "$win" "$tmp/held1.png" || fail "cannot grab the window"
-    sleep 1.5
+    sleep 0.6
     grab "$win" "$tmp/held2.png" || fail "cannot grab the window"
-    cmp -s <(convert "$tmp/held1.png" rgb:-) <(convert "$tmp/held2.png" rgb:-) && { held=yes; break; }
-done
-[ -n "$held" ] || fail "the window changed while the picture was held"
+    cmp -s <(convert "$tmp/held1.png" rgb:-) <(convert "$tmp/held2.png" rgb:-)
+}
+wait_until 10 same_after || fail "the window changed while the picture was held"
 "$py" - "$tmp/held2.png" "$tmp/$L-whole.png" <<'PY' || fail "the picture was finished before the hold: nothing to test"
 import sys
 from PIL import Image
@@ -109,9 +109,7 @@ PY
 keys space
 # Drawing on first goes unseen through the picture up to where it was held:
 # a moment, or more on a busy machine or under the sanitizers.
-resumed=""
-for _ in $(seq 25); do
-    sleep 0.2
+drawn_on_held() {
     grab "$win" "$tmp/resumed.png" || fail "cannot grab the window"
     "$py" - "$tmp/held2.png" "$tmp/resumed.png" <<'PY'
 import sys
@@ -121,16 +119,14 @@ lost = sum(1 for h, r in zip(held, resumed) if h and not r)
 sys.exit(f"{lost} pixels of the held picture went dark: it started again" if lost else 0 if held != resumed else 3)
 PY
     status=$?
-    [ $status = 3 ] && continue
+    [ $status = 3 ] && return 1
     [ $status = 0 ] || fail "space again did not draw on from the held picture"
-    resumed=yes
-    break
-done
-[ -n "$resumed" ] || fail "space again did not draw on from the held picture: nothing was drawn after the hold in 5 s"
+}
+wait_until 20 drawn_on_held || fail "space again did not draw on from the held picture: nothing was drawn after the hold in 20 s"
 showing $L "space again: drawn on to the picture drawn whole"
 grep -q "^turn 1 which 5 leafauto -> 0 runs 1 iterations 199999$" "$tmp/err" || fail "the -v line does not count the picture once"
 keys q
-ends_with 0 50 "q"
+ends_with 0 20 "q"
 
 # --- rotation ----------------------------------------------------------------
 # Its pictures may be plain ones: the saved file is compared, not the window.
@@ -142,8 +138,7 @@ keys Right
 title_matches '\(2 of 2\) - fracshow$'
 keys Left
 title_matches "^$first \(1 of 2\) - fracshow$"
-for _ in $(seq 100); do grep -q '^turn 3 .* -> 0 ' "$tmp/err" && break; sleep 0.1; done
-grep -q '^turn 3 .* -> 0 ' "$tmp/err" || fail "the first picture seen again was not finished"
+wait_until 20 in_log '^turn 3 .* -> 0 ' "$tmp/err" || fail "the first picture seen again was not finished"
 keys s
 file_appears "$tmp/$first.png" || fail "s saved no $first.png"
 (cd "$tmp" && "$bin" --headless --picture $first --screenshot "$first-whole.png") || fail "cannot draw $first headless"
@@ -154,12 +149,12 @@ saved, whole = Image.open(sys.argv[1]), Image.open(sys.argv[2])
 assert saved.size == whole.size and saved.tobytes() == whole.tobytes(), "other pixels"
 PY
 keys q
-ends_with 0 50 "q in the rotation"
+ends_with 0 20 "q in the rotation"
 
 # --- stay --------------------------------------------------------------------
 start --browse --picture $A,$B --scale 1 --rate 1000000 --stay 1
 own_window
 title_matches "^$A \(1 of 2\) - fracshow$"
 title_matches "^$B \(2 of 2\) - fracshow$"
-ends_with 0 60 "after the last picture's stay"
+ends_with 0 20 "after the last picture's stay"
 echo "ok"

@@ -29,6 +29,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# A command that fails where set -e ends the test says which.
+trap 'fail "line $LINENO: $BASH_COMMAND: status $?"' ERR
 
 # The server picks a free display and writes its number once it accepts clients.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
@@ -44,17 +46,41 @@ export SDL_AUDIODRIVER=dummy
 # Sanitizer builds: what SDL's libraries keep until exit is excused (lsan.supp).
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-# Waits up to $1 tenths of a second for the command in the other arguments.
+# Waits up to $1 seconds (20 will do on a busy machine) for the command in
+# the other arguments, tried every 25 ms.
 wait_for() {
-    local tenths=$1
+    local end=$((${EPOCHREALTIME/[.,]/} + $1 * 1000000))
     shift
-    for _ in $(seq "$tenths"); do
-        "$@" && return 0
-        sleep 0.1
+    until "$@"; do
+        [ "${EPOCHREALTIME/[.,]/}" -lt "$end" ] || return 1
+        sleep 0.025
     done
-    return 1
 }
 alive() { kill -0 "$prog_pid" 2> /dev/null; }
+ended() { ! alive; }
+# named: the window's title names a picture, as it does once its show has begun.
+named() { [[ "$(xdotool getwindowname "$wid")" =~ ^fracshow:\ (ofrac|leafauto|zap_auto)-[0-9]{5}$ ]]; }
+# Each show sets the title as it begins (the same name too): spy FILE
+# writes a line there for every change of the window's WM_NAME, after one
+# for the title it finds; sets FILE counts them.
+spy() { stdbuf -oL xprop -spy -id "$wid" WM_NAME > "$1" 2> /dev/null & spy_pid=$!; }
+sets() { grep -c '^WM_NAME' "$1"; }
+sets_beyond() { [ "$(sets "$1")" -gt "$2" ]; }
+# typed N: the window (at scale 1, 640 x 480 pixels of the screen) shows a
+# capture's line input with N characters typed: the strip at the bottom
+# cleared, where the frame's inner (red) line runs, and after the prompt of
+# 17 characters of the 8 x 8 font at the strip's top left, 1 pixel in, the
+# N-th character typed.
+typed() {
+    xwd -silent -id "$wid" > "$work/grab.xwd" && convert xwd:"$work/grab.xwd" png:"$work/grab.png" &&
+        "$py" - "$work/grab.png" "$1" <<'PY'
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+x = 1 + (17 + int(sys.argv[2]) - 1) * 8
+sys.exit(0 if im.crop((x, 451, x + 8, 459)).getbbox() and im.crop((4, 476, 636, 477)).getbbox() is None else 1)
+PY
+}
 
 cd "$work"
 "$prog" --capture --scale 1 -v 2> run.err &
@@ -62,25 +88,34 @@ prog_pid=$!
 wid=$(timeout 20 xdotool search --sync --name '^fracshow' | head -n 1) || fail "no window titled fracshow"
 # No window manager here: give the window the input focus ourselves.
 xdotool windowfocus --sync "$wid" || xdotool windowfocus "$wid" || true
-sleep 1
+# The title names the running picture once its show has begun.
+wait_for 20 named || fail "the title names no picture: $(xdotool getwindowname "$wid")"
 alive || fail "fracshow ended before any key"
+spy "$work/titles"
+wait_for 20 sets_beyond "$work/titles" 0 || fail "xprop -spy does not spy"
+before=$(sets "$work/titles")
 
-title=$(xdotool getwindowname "$wid")
-[[ "$title" =~ ^fracshow:\ (ofrac|leafauto|zap_auto)-[0-9]{5}$ ]] || fail "the title names no picture: $title"
+# The keys wait in the program's queue: the name may follow s at once.
 xdotool key s
-sleep 0.5
 # Alt+A and Shift+Tab are extended keys, as on a PC (0, 30 and 0, 15), which
 # the name leaves out: not an "a", nor a Tab that would end the name.
 xdotool type --delay 30 sh
 xdotool key --delay 30 alt+a shift+Tab
 xdotool type --delay 30 ot
 xdotool key Return
-wait_for 100 test -s shot.pcx || fail "no shot.pcx after s, a name with Alt+A and Shift+Tab in it, and Enter: $(ls)"
-sleep 1
+wait_for 20 test -s shot.pcx || fail "no shot.pcx after s, a name with Alt+A and Shift+Tab in it, and Enter: $(ls)"
+# The rotation goes on: the next show sets the title.  A key still seen as
+# waiting after the save would end that show at once, which can only be
+# seen for a while: 0.2 s, 4000 iterations at the default pace (and the
+# show's iterations are counted below).
+wait_for 20 sets_beyond "$work/titles" "$before" || fail "the rotation did not go on after the save: $(cat run.err)"
+sleep 0.2
 alive || fail "the rotation ended after the save"
+grep -q '^turn 2 ' run.err && fail "the show after the save ended without a key: $(cat run.err)"
+kill "$spy_pid"
 
 xdotool key q
-wait_for 100 bash -c "! kill -0 $prog_pid 2> /dev/null" || fail "fracshow did not end on the key q"
+wait_for 20 ended || fail "fracshow did not end on the key q"
 status=0
 wait "$prog_pid" || status=$?
 prog_pid=
@@ -107,13 +142,12 @@ mkdir cancel && cd cancel
 prog_pid=$!
 wid=$(timeout 20 xdotool search --sync --name '^fracshow' | head -n 1) || fail "no second window"
 xdotool windowfocus --sync "$wid" || xdotool windowfocus "$wid" || true
-sleep 1
+wait_for 20 named || fail "the second title names no picture: $(xdotool getwindowname "$wid")"
 xdotool key s
-sleep 0.5
 xdotool type --delay 30 half
-sleep 0.5
+wait_for 20 typed 4 || fail "the window does not show the name half typed"
 kill -TERM "$prog_pid"
-wait_for 100 bash -c "! kill -0 $prog_pid 2> /dev/null" || fail "fracshow did not end on SIGTERM while a name was typed"
+wait_for 20 ended || fail "fracshow did not end on SIGTERM while a name was typed"
 status=0
 wait "$prog_pid" || status=$?
 prog_pid=

@@ -45,12 +45,8 @@ start_daemon() {
     as_user xscreensaver --no-splash --verbose >"$tmp/daemon.log" 2>&1 &
     xss=$!
     track "$xss"
-    for _ in $(seq 50); do
-        command_ -time && return 0
-        kill -0 "$xss" 2>/dev/null || fail "the daemon did not start"
-        sleep 0.2
-    done
-    fail "the daemon does not answer"
+    answers() { command_ -time && return 0; kill -0 "$xss" 2>/dev/null || fail "the daemon did not start"; return 1; }
+    wait_until 20 answers || fail "the daemon does not answer"
 }
 
 # modules TOP: the pids of the fracshow processes running under TOP, one a line.
@@ -62,30 +58,21 @@ modules() {
 
 # wait_modules TOP N [OLD]: waits for N modules under TOP, none of them
 # OLD; their pids in $fps (sorted), the first in $fp.
-wait_modules() {
-    for _ in $(seq 50); do
-        fps=$(modules "$1" | sort -n)
-        fp=$(head -n 1 <<<"$fps")
-        if [ "$(grep -c . <<<"$fps")" -eq "$2" ] && ! grep -qx "${3:-none}" <<<"$fps"; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "$2 fracshow modules do not run under ${1}: '$fps'"
+running_modules() {
+    fps=$(modules "$1" | sort -n)
+    fp=$(head -n 1 <<<"$fps")
+    [ "$(grep -c . <<<"$fps")" -eq "$2" ] && ! grep -qx "${3:-none}" <<<"$fps"
 }
+wait_modules() { wait_until 20 running_modules "$@" || fail "$2 fracshow modules do not run under ${1}: '$fps'"; }
 
-# gone_within TENTHS WHAT PID...: none of the processes runs any more
-# within TENTHS tenths of a second.
+# gone_within SECONDS WHAT PID...: none of the processes runs any more
+# within SECONDS.
 gone_within() {
-    local tenths=$1 what=$2 p left
+    local seconds=$1 what=$2 p left=""
     shift 2
-    for ((i = 0; i <= tenths; ++i)); do
-        left=""
-        for p in "$@"; do kill -0 "$p" 2>/dev/null && left+=" $p"; done
-        [ -z "$left" ] && return 0
-        sleep 0.1
-    done
-    fail "$what: still running after $tenths tenths of a second:$left"
+    wait_until "$seconds" gone "$@" && return 0
+    for p in "$@"; do kill -0 "$p" 2>/dev/null && left+=" $p"; done
+    fail "$what: still running after $seconds s:$left"
 }
 
 # window_of PID: the window the module PID draws in, in hex, from its
@@ -109,14 +96,10 @@ sys.exit(0 if blue >= least and red >= least else f"blue border pixels {blue}, r
 PY
 framed() { "$py" "$tmp/framed.py" "$1" "$2"; }
 
-# shows_framed WINDOW MIN WHAT: within 10 seconds WINDOW (or root) shows a
+# shows_framed WINDOW MIN WHAT: within 20 seconds WINDOW (or root) shows a
 # framed picture, then in $tmp/framed.png.
+framed_now() { grab "$1" "$tmp/framed.png" && verdict=$(framed "$tmp/framed.png" "$2" 2>&1); }
 shows_framed() {
-    local verdict="not grabbed"
-    for _ in $(seq 40); do
-        sleep 0.25
-        grab "$1" "$tmp/framed.png" || continue
-        verdict=$(framed "$tmp/framed.png" "$2" 2>&1) && return 0
-    done
-    fail "$3: no framed picture: $verdict"
+    verdict="not grabbed"
+    wait_until 20 framed_now "$1" "$2" || fail "$3: no framed picture: $verdict"
 }

@@ -138,16 +138,24 @@ cmp -s gs/zap_auto-01000.png super.png || fail "the supersampled gallery's pictu
     fail "the manifest's density and supersampling: $(cat gs/gallery.tsv)"
 
 echo "progress on a terminal"
-script -qec "$prog $p --density 2000 --screenshot long.png" /dev/null > tty.out || fail "under a terminal: $(cat tty.out)"
+# The bar shows once a picture has taken a second: 400 million iterations
+# take two here, more on a slower machine.  The three terminals (one of no
+# size the program can read, one of 80 columns, one of 50) run side by side.
+script -qec "$prog $p --density 2000 --screenshot long.png" /dev/null > tty.out &
+tty_pids=($!)
+for cols in 80 50; do
+    script -qec "stty cols $cols; $prog $p --density 2000 --screenshot long-$cols.png" /dev/null > "tty-$cols.out" &
+    tty_pids+=($!)
+done
+track "${tty_pids[@]}"
+for t in "${tty_pids[@]}"; do wait "$t" || fail "under a terminal: $(cat tty.out tty-*.out)"; done
 grep -q "/400 million iterations of zap_auto-01000" tty.out || fail "no progress bar: $(cat tty.out)"
 grep -q "400/400 million iterations" tty.out || fail "the bar does not end full: $(cat tty.out)"
 # Each redraw fits the terminal's line, or the carriage return would not
 # take it back to its start: on a narrow terminal the bar narrows.
 for cols in 80 50; do
-    script -qec "stty cols $cols; $prog $p --density 2000 --screenshot long.png" /dev/null > tty.out ||
-        fail "under a terminal of $cols columns: $(cat tty.out)"
-    long=$(tr '\r' '\n' < tty.out | awk -v c="$cols" 'length($0) >= c' | head -n 1)
+    long=$(tr '\r' '\n' < "tty-$cols.out" | awk -v c="$cols" 'length($0) >= c' | head -n 1)
     [ -z "$long" ] || fail "a redraw wider than $cols columns: '$long'"
-    grep -q "million iterations of zap_auto-01000" tty.out || fail "$cols columns: no progress: $(cat tty.out)"
+    grep -q "million iterations of zap_auto-01000" "tty-$cols.out" || fail "$cols columns: no progress: $(cat "tty-$cols.out")"
 done
 echo "ok"

@@ -34,10 +34,20 @@ xvfb 1400x1100
 quiet() { [ -s "$tmp/err" ] && fail "$1: $(head -n 3 "$tmp/err")"; true; }
 
 # freed WHAT: no shared memory the program made is left.
-freed() {
-    ipcs -m -p | awk -v p="$pid" '$3 == p { found = 1 } END { exit !found }' && fail "$1: shared memory left behind"
-    true
-}
+none_left() { ! ipcs -m -p | awk -v p="$pid" '$3 == p { found = 1 } END { exit !found }'; }
+freed() { none_left || fail "$1: shared memory left behind"; }
+
+# drawing: waits for the program to name its picture in the window's title
+# property: its show has begun.
+named() { xprop -id "$wid" WM_NAME 2>/dev/null | grep -qE '^WM_NAME\(STRING\) = "fracshow: [a-z_]+-[0-9]{5}"$'; }
+drawing() { wait_until 20 named || fail "no picture named in the title: $(xprop -id "$wid" WM_NAME 2>&1)"; }
+
+# turns N: waits for N -v lines more than there were when turns_from was
+# called: so many turns ended since.
+turn_lines() { grep -c '^turn ' "$tmp/err"; }
+turns_from() { turns0=$(turn_lines); }
+turns_past() { [ "$(turn_lines)" -ge $((turns0 + $1)) ]; }
+turns() { wait_until 20 turns_past "$1" || fail "$1 turns did not end: $(tail -n 3 "$tmp/err")"; }
 
 # --- preview: the held picture, factor 1 and then 2; no window of its own
 make_window 700 500
@@ -52,28 +62,30 @@ maps=$(grep -oE '[^/ ]+\.so[.0-9]*$' "/proc/$pid/maps" | sort -u | tr '\n' ' ')
 [[ $maps == *fracshow-display-x11.so* && $maps == *libX11.so* ]] || fail "preview: the X11 module or Xlib is not loaded: $maps"
 [[ $maps == *libSDL2* || $maps == *fracshow-display-sdl* ]] && fail "preview: SDL is loaded for someone else's window: $maps"
 
-# --- stopping: keys never end it; SIGHUP while it holds the picture
+# --- stopping: keys never end it; SIGHUP while it holds the picture.  That
+# nothing ends it can only be seen for a while: the program holding the
+# picture wakes for an event at once, and 0.3 s is many times that.
 xdotool windowfocus --sync "$wid" && xdotool key --delay 20 space Escape q Return
-sleep 0.5
+sleep 0.3
 kill -0 "$pid" 2>/dev/null || fail "stopping: a key ended it"
 kill -HUP "$pid"
-ends_with 0 10 "stopping: SIGHUP while holding"
+ends_with 0 20 "stopping: SIGHUP while holding"
 quiet "stopping: SIGHUP"
 freed "stopping: SIGHUP"
 
 # ... and while drawing: SIGINT with status 0, SIGTERM by the signal (143)
 for sig in INT:0 TERM:143; do
     start --window-id "$wid" --clock 1000:100
-    sleep 1
+    drawing
     kill -"${sig%:*}" "$pid"
-    ends_with "${sig#*:}" 10 "stopping: SIG${sig%:*} while drawing"
+    ends_with "${sig#*:}" 20 "stopping: SIG${sig%:*} while drawing"
     quiet "stopping: SIG${sig%:*}"
     freed "stopping: SIG${sig%:*}"
 done
 
 # ... and the window destroyed
 start --window-id "$wid" --clock 1000:100
-sleep 1
+drawing
 kill "$helper"
 ends_with 0 20 "stopping: the window destroyed"
 quiet "stopping: the window destroyed"
@@ -85,7 +97,7 @@ start -window-id "$wid" --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem
 screenshot_of "$tmp/mem.png"
 shows "$wid" 1300 1000 "preview with a backing store"
 kill -INT "$pid"
-ends_with 0 10 "preview with a backing store"
+ends_with 0 20 "preview with a backing store"
 kill "$helper" # its window would cover the root's picture
 
 # --- fps: the frame rate's box over the picture on the window, not in the screenshot
@@ -97,7 +109,7 @@ screenshot_of "$tmp/mem.png"
 cmp -s "$tmp/mem.png" "$tmp/plain.png" || fail "fps: the screenshot differs from the one without -fps"
 shows "$wid" 1300 1000 "fps" fps
 kill -INT "$pid"
-ends_with 0 10 "fps: SIGINT"
+ends_with 0 20 "fps: SIGINT"
 kill "$helper"
 
 # --- size: the screen is the window's, and follows it at the next show
@@ -109,14 +121,18 @@ screenshot_of "$tmp/mem.png"
     "$tmp/mem.png" || fail "size: the screen is not the window's 300x200"
 shows "$wid" 300 200 "size"
 kill -INT "$pid"
-ends_with 0 10 "size: SIGINT"
+ends_with 0 20 "size: SIGINT"
 rm -f "$tmp/mem.png"
-start --window-id "$wid" --size window --clock 1000:100 --screenshot "$tmp/mem.png"
-sleep 0.5
-xdotool windowsize "$wid" 400 240 || fail "cannot resize the window"
-sleep 1.5 # turns take a few hundredths of a second at this clock
+start --window-id "$wid" --size window --clock 1000:100 --screenshot "$tmp/mem.png" -v
+drawing
+xdotool windowsize --sync "$wid" 400 240 || fail "cannot resize the window"
+# The turn under way when the resize came may keep the old size; the one
+# after it began after the resize.  Two ended turns, and the screen drawn
+# on at the stop is that one's or a later one's.
+turns_from
+turns 2
 kill -INT "$pid"
-ends_with 0 10 "size: SIGINT after a resize"
+ends_with 0 20 "size: SIGINT after a resize"
 screenshot_of "$tmp/mem.png"
 "$py" -c "import sys; from PIL import Image; s = Image.open(sys.argv[1]).size; sys.exit(s != (400, 240) and f'screen {s}')" \
     "$tmp/mem.png" || fail "size: after the resize the screen is not 400x240"
@@ -128,7 +144,7 @@ start --root --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
 screenshot_of "$tmp/mem.png"
 shows root 1400 1100 "root"
 kill -INT "$pid"
-ends_with 0 10 "root: SIGINT"
+ends_with 0 20 "root: SIGINT"
 
 # --- stopping: with standard error closed, the -v lines go nowhere, not into the X
 # connection that would otherwise take descriptor 2 (the program then stalled
@@ -139,7 +155,7 @@ for mode in "-window-id $wid" --root; do
     (cd "$tmp" && exec "$bin" $mode --clock 1000:100 --turns 2 -v 2>&-) &
     pid=$!
     track "$pid"
-    ends_with 0 100 "stopping: $mode with standard error closed"
+    ends_with 0 20 "stopping: $mode with standard error closed"
 done
 kill "$helper"
 
@@ -147,24 +163,20 @@ kill "$helper"
 for sig in TERM:143 INT:130; do
     rm -rf "$tmp/rec"
     start --root --clock 1000:100 --record "$tmp/rec"
-    for _ in $(seq 100); do
-        compgen -G "$tmp/rec/000002-*.png" >/dev/null && break
-        sleep 0.1
-    done
+    wait_until 20 compgen -G "$tmp/rec/000002-*.png" >/dev/null
     kill -STOP "$xvfb_pid"
+    # The program presents at least 5 times a second: within 0.3 s it waits
+    # on the stopped server (a wait no event shows from outside).
     sleep 0.3
     kill -"${sig%:*}" "$pid"
-    ends_with "${sig#*:}" 20 "frozen: SIG${sig%:*} with the X server stopped"
+    ends_with "${sig#*:}" 2 "frozen: SIG${sig%:*} with the X server stopped"
     kill -CONT "$xvfb_pid"
     [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "frozen: SIG${sig%:*}: expected one line: $(cat "$tmp/err")"
     compgen -G "$tmp/rec/000002-*.png" >/dev/null || fail "frozen: SIG${sig%:*}: nothing recorded before the stop"
     ls -A "$tmp/rec" | grep -qv '^[0-9]\{6\}-[a-z_]*-[0-9]\{5\}\.png$' && fail "frozen: left behind: $(ls -A "$tmp/rec")"
     "$py" -c "import sys; from PIL import Image; [Image.open(f).load() for f in sys.argv[1:]]" "$tmp/rec"/*.png ||
         fail "frozen: SIG${sig%:*}: a recorded file is not whole"
-    for _ in $(seq 20); do
-        ipcs -m -p | awk -v p="$pid" '$3 == p { found = 1 } END { exit !found }' || break
-        sleep 0.1
-    done
+    wait_until 2 none_left
     freed "frozen: SIG${sig%:*}, once the server goes on"
 done
 

@@ -106,7 +106,12 @@ for c in INT:group:130 TERM:gallery:143; do
     ws=$(workers "$pid")
     # shellcheck disable=SC2086
     track $ws
-    sleep 0.5 # the worker is drawing
+    # The worker is drawing: it has run for a tenth of a second (10 ticks).
+    w=$(echo $ws)
+    for _ in $(seq 400); do
+        [ "$(awk '{ print $14 + $15 }' "/proc/$w/stat" 2> /dev/null || echo 0)" -ge 10 ] && break
+        sleep 0.025
+    done
     if [ "$to" = group ]; then kill -"$sig" -- "-$pid"; else kill -"$sig" "$pid"; fi
     for _ in $(seq 100); do ended "$pid" && break; sleep 0.05; done
     ended "$pid" || fail "$c: the gallery still draws 5 s after the stop"

@@ -10,7 +10,7 @@
 #             right monitor's clock is that far ahead), give or take the
 #             second between the two starts
 #   pictures  each window shows a framed picture, and the two differ
-#   unblank   both end within 5 seconds (at once, but for a busy machine),
+#   unblank   both end at once (a busy machine is allowed 20 seconds),
 #             having said nothing
 # Usage: monitors_test.sh PATH_TO_FRACSHOW
 set -u
@@ -48,13 +48,13 @@ done
 # --- names: the first picture's name on each window, read as soon as it is there
 title() { xprop -id "$1" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME(STRING) = "fracshow: \(.*\)"$/\1/p'; }
 declare -A first
-for _ in $(seq 50); do
+both_named() {
     for m in left right; do
         [ -n "${first[$m]:-}" ] || first[$m]=$(title "${at[$m]}")
     done
-    [ -n "${first[left]}" ] && [ -n "${first[right]}" ] && break
-    sleep 0.1
-done
+    [ -n "${first[left]}" ] && [ -n "${first[right]}" ]
+}
+wait_until 20 both_named
 for m in left right; do
     [[ ${first[$m]:-} =~ ^[a-z_]+-[0-9]{5}$ ]] || fail "names: the $m window's title names no picture: '$(xprop -id "${at[$m]}" WM_NAME)'"
     "$bin" --headless --picture "${first[$m]}" --screenshot "$tmp/$m-picture.png" 2>"$tmp/err" ||
@@ -85,7 +85,7 @@ PY
 # --- unblank: both end
 command_ -deactivate || fail "xscreensaver-command -deactivate"
 # shellcheck disable=SC2086
-gone_within 50 "unblank: fracshow after -deactivate" $fps
+gone_within 20 "unblank: fracshow after -deactivate" $fps
 grep -q "fracshow: " "$tmp/daemon.log" && fail "unblank: fracshow complained: $(grep "fracshow: " "$tmp/daemon.log")"
 command_ -exit
 

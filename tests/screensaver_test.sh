@@ -6,8 +6,8 @@
 #            borders) into the daemon's window
 #   cycle    -cycle: the daemon stops it with SIGTERM and logs that it
 #            exited normally, then starts it again
-#   unblank  -deactivate: it is gone within 5 seconds (at once, but for a
-#            busy machine), having said nothing
+#   unblank  -deactivate: it is gone at once (a busy machine is allowed 20
+#            seconds), having said nothing
 # The daemon launches no module as root: as root the test runs it as nobody.
 # Usage: screensaver_test.sh PATH_TO_FRACSHOW
 set -u
@@ -28,17 +28,13 @@ shows_framed root 1000 "blank"
 # --- cycle: stopped by SIGTERM, which the daemon calls a normal exit
 first=$fp
 command_ -cycle || fail "xscreensaver-command -cycle"
-for _ in $(seq 30); do
-    grep -q "child pid $first (.*) exited normally" "$tmp/daemon.log" && break
-    sleep 0.1
-done
-grep -q "child pid $first (.*) exited normally" "$tmp/daemon.log" ||
+wait_until 20 in_log "child pid $first (.*) exited normally" "$tmp/daemon.log" ||
     fail "cycle: the daemon does not say fracshow exited normally: $(grep "child pid $first" "$tmp/daemon.log")"
 wait_modules "$xss" 1 "$first"
 
-# --- unblank: gone within 5 s
+# --- unblank: gone
 command_ -deactivate || fail "xscreensaver-command -deactivate"
-gone_within 50 "unblank: fracshow after -deactivate" "$fp"
+gone_within 20 "unblank: fracshow after -deactivate" "$fp"
 grep -q "fracshow: " "$tmp/daemon.log" && fail "unblank: fracshow complained: $(grep "fracshow: " "$tmp/daemon.log")"
 command_ -exit
 

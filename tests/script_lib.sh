@@ -32,32 +32,59 @@ fail() {
 # excused (lsan.supp).
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-# ends_with STATUS TENTHS WHAT: the program must end within TENTHS tenths
-# of a second with STATUS.
-ends_with() {
-    local want=$1 tenths=$2 what=$3 status
-    for ((i = 0; i < tenths; ++i)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
+# now_us: the time in microseconds (bash's clock, no process started).
+now_us() { local t=${EPOCHREALTIME/[.,]/}; echo $((10#$t)); }
+
+# wait_until SECONDS COMMAND...: true as soon as COMMAND succeeds, tried
+# every 25 ms; false once SECONDS (a decimal number) have passed without it.
+# The tests wait so for what they check, with a deadline that a machine
+# busy with other tests still meets; an answer usually comes in a moment.
+wait_until() {
+    local s=$1 us
+    shift
+    if [[ $s == *.* ]]; then
+        local f=${s#*.}000000
+        us=$((10#${s%.*} * 1000000 + 10#${f:0:6}))
+    else
+        us=$((10#$s * 1000000))
+    fi
+    local end=$(($(now_us) + us))
+    while :; do
+        "$@" && return 0
+        (($(now_us) < end)) || return 1
+        sleep 0.025
     done
-    if kill -0 "$pid" 2>/dev/null; then
+}
+
+# gone PID...: none of the processes runs any more.
+gone() {
+    local p
+    for p in "$@"; do kill -0 "$p" 2>/dev/null && return 1; done
+    return 0
+}
+
+# ends_with STATUS SECONDS WHAT: the program ($pid) must end within SECONDS
+# with STATUS.
+ends_with() {
+    local want=$1 seconds=$2 what=$3 status
+    if ! wait_until "$seconds" gone "$pid"; then
         kill -9 "$pid"
-        fail "$what: still running after $tenths tenths of a second"
+        fail "$what: still running after $seconds s"
     fi
     wait "$pid"
     status=$?
     [ "$status" -eq "$want" ] || fail "$what: exit status $status, expected $want"
 }
 
-# file_appears FILE [TENTHS]: true once FILE is written (not empty), within
-# TENTHS tenths of a second (100 unless given); false after that.
-file_appears() {
-    for _ in $(seq "${2:-100}"); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# written FILE: FILE is there and not empty.
+written() { [ -s "$1" ]; }
+
+# file_appears FILE [SECONDS]: true once FILE is written (not empty), within
+# SECONDS (20 unless given); false after that.
+file_appears() { wait_until "${2:-20}" written "$1"; }
+
+# in_log REGEX FILE: a line of FILE matches REGEX (grep's basic syntax).
+in_log() { grep -q -- "$1" "$2" 2>/dev/null; }
 
 # screenshot_of FILE: waits for the program's screenshot to be written.
 screenshot_of() { file_appears "$1" || fail "no screenshot $1"; }

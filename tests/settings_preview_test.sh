@@ -73,7 +73,7 @@ shows_framed "$wid" 1000 "command: fracshow $args --window-id $wid"
 xprop -id "$wid" WM_NAME | grep -qE '^WM_NAME\(STRING\) = "fracshow: [a-z_]+-[0-9]{5}"$' ||
     fail "command: the title names no picture: $(xprop -id "$wid" WM_NAME)"
 kill -TERM "$pid"
-ends_with 143 10 "command: SIGTERM"
+ends_with 143 20 "command: SIGTERM"
 [ -s "$tmp/err" ] && fail "command: $(head -n 3 "$tmp/err")"
 xprop -id "$wid" WM_NAME | grep -q 'not found' || fail "command: the window keeps our title: $(xprop -id "$wid" WM_NAME)"
 kill "$helper"
@@ -114,7 +114,7 @@ dialog_preview "$args" "$tmp/dialog.log" dialog
 shows_framed "$(window_of "$fp")" 100 "dialog: the preview"
 whole_frame "$tmp/framed.png" "dialog: the preview"
 kill -TERM "$dialog"
-gone_within 50 "dialog: the preview after the dialog closed" "$fp"
+gone_within 20 "dialog: the preview after the dialog closed" "$fp"
 grep -q "fracshow: " "$tmp/dialog.log" && fail "dialog: fracshow complained: $(grep "fracshow: " "$tmp/dialog.log")"
 
 # --- reread: every widget away from its default, kept and read back
@@ -134,6 +134,6 @@ PY
 ) || fail "reread: cannot read the config"
 dialog_preview "$kept" "$tmp/reread.log" reread
 kill -TERM "$dialog"
-gone_within 50 "reread: the preview after the dialog closed" "$fp"
+gone_within 20 "reread: the preview after the dialog closed" "$fp"
 
 echo "$name: ok"

@@ -52,6 +52,21 @@ session() {
     "${argv[@]}" "$@"
 }
 
+# sway_answers: sway's sockets are there and its IPC answers (then set in
+# $wayland and $swaysock); gives up at once if sway ended.
+sway_answers() {
+    local socket ipc
+    socket=$(cd "$tmp/run" && find . -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n 1)
+    ipc=$(find "$tmp/run" -maxdepth 1 -type s -name 'sway-ipc.*' | head -n 1)
+    if [ -n "$socket" ] && [ -n "$ipc" ]; then
+        wayland=$socket swaysock=$ipc
+        session swaymsg -t get_version >/dev/null 2>&1 && return 0
+        wayland="" swaysock=""
+    fi
+    kill -0 "$sway_pid" 2>/dev/null || return 0 # the caller sees no $wayland
+    return 1
+}
+
 # sway_start [CONFIG_LINE...]: starts sway on one headless output of
 # 1280 x 1024 at scale 1, with no bar and no borders, the program's windows
 # floating (at the size they ask for, centred), and the lines given; waits
@@ -71,17 +86,7 @@ sway_start() {
         sway --config "$tmp/sway.config" >"$tmp/sway.log" 2>&1 &
     sway_pid=$!
     track "$sway_pid"
-    local socket ipc
-    for _ in $(seq 150); do
-        socket=$(cd "$tmp/run" && find . -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n 1)
-        ipc=$(find "$tmp/run" -maxdepth 1 -type s -name 'sway-ipc.*' | head -n 1)
-        if [ -n "$socket" ] && [ -n "$ipc" ]; then
-            wayland=$socket swaysock=$ipc
-            session swaymsg -t get_version >/dev/null 2>&1 && return 0
-        fi
-        kill -0 "$sway_pid" 2>/dev/null || break
-        sleep 0.1
-    done
+    wait_until 20 sway_answers && [ -n "$wayland" ] && return 0
     if [ "${CI:-}" = true ]; then
         fail "sway did not start"
     fi
@@ -105,10 +110,9 @@ start() {
 
 # window_of: waits for the program's window on the output: its rectangle
 # there, in the output's logical pixels, in $wx $wy $ww $wh.
-window_of() {
+window_on_output() {
     local rect
-    for _ in $(seq 100); do
-        rect=$(session swaymsg -r -t get_tree | "$py" -c '
+    rect=$(session swaymsg -r -t get_tree | "$py" -c '
 import json, sys
 def walk(n):
     if n.get("pid") == int(sys.argv[1]) and n.get("visible"):
@@ -118,30 +122,28 @@ def walk(n):
     for c in n.get("nodes", []) + n.get("floating_nodes", []):
         walk(c)
 walk(json.load(sys.stdin))' "$pid")
-        [ -n "$rect" ] && { read -r wx wy ww wh <<<"$rect"; return 0; }
-        kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
-        sleep 0.1
-    done
-    fail "no window of the program on the output"
+    [ -n "$rect" ] && { read -r wx wy ww wh <<<"$rect"; return 0; }
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
+    return 1
 }
+window_of() { wait_until 20 window_on_output || fail "no window of the program on the output"; }
 
 # grab PNG: the window's pixels ($wx $wy $ww $wh), at the output's scale.
 grab() { session grim -g "$wx,$wy ${ww}x$wh" "$tmp/work/grab.png" && mv "$tmp/work/grab.png" "$1"; }
 
-# shows W H S WHAT: within 10 seconds the program's window is W x H on
+# shows W H S WHAT: within 20 seconds the program's window is W x H on
 # the output and, grabbed at the output's scale S, shows $tmp/work/mem.png.
+showing_now() {
+    window_of
+    [ "$ww $wh" = "$1 $2" ] || { verdict="window ${ww}x$wh on the output, expected $1x$2"; return 1; }
+    grab "$tmp/win.png" || return 1
+    verdict=$("$py" "$here/window_compare.py" "$tmp/work/mem.png" "$tmp/win.png" $(($1 * $3)) $(($2 * $3))) ||
+        fail "$4: $verdict"
+    [ "$verdict" = ok ]
+}
 shows() {
-    local verdict="not grabbed"
-    for _ in $(seq 50); do
-        sleep 0.2
-        window_of
-        [ "$ww $wh" = "$1 $2" ] || { verdict="window ${ww}x$wh on the output, expected $1x$2"; continue; }
-        grab "$tmp/win.png" || continue
-        verdict=$("$py" "$here/window_compare.py" "$tmp/work/mem.png" "$tmp/win.png" $(($1 * $3)) $(($2 * $3))) ||
-            fail "$4: $verdict"
-        [ "$verdict" = ok ] && return 0
-    done
-    fail "$4: $verdict"
+    verdict="not grabbed"
+    wait_until 20 showing_now "$@" || fail "$4: $verdict"
 }
 
 # key KEY...: types the keys, through a virtual keyboard of the compositor's.

@@ -35,33 +35,26 @@ track $!
 
 pid_file=$tmp/run/fracshow.pid
 # running [OLD]: waits for a fracshow other than OLD named by the pid file, its pid in $pid.
+named_running() {
+    pid=$(cat "$pid_file" 2>/dev/null)
+    [ -n "$pid" ] && [ "$pid" != "${1:-}" ] && [ "$(ps -o comm= -p "$pid")" = fracshow ]
+}
 running() {
-    for _ in $(seq 150); do
-        pid=$(cat "$pid_file" 2>/dev/null)
-        if [ -n "$pid" ] && [ "$pid" != "${1:-}" ] && [ "$(ps -o comm= -p "$pid")" = fracshow ]; then
-            track "$pid"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "no fracshow runs after ${1:+another }idle time"
+    wait_until 20 named_running "$@" || fail "no fracshow runs after ${1:+another }idle time"
+    track "$pid"
 }
 
 # --- idle: full screen, and the idle daemon's later step comes under it
 running
 window_of
 [ "$wx $wy $ww $wh" = "0 0 1280 1024" ] || fail "idle: the window is ${ww}x$wh at $wx,$wy, not full screen"
-file_appears "$tmp/run/later" 150 || fail "idle: the later step did not come while fracshow ran"
+file_appears "$tmp/run/later" || fail "idle: the later step did not come while fracshow ran"
 kill -0 "$pid" 2>/dev/null || fail "idle: fracshow ended by itself"
 
 # --- resume: activity ends it
 first=$pid
 key -k Shift_L
-for _ in $(seq 100); do
-    kill -0 "$first" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$first" 2>/dev/null && fail "resume: fracshow still runs 10 s after a key"
+wait_until 20 gone "$first" || fail "resume: fracshow still runs 20 s after a key"
 
 # --- again
 running "$first"

@@ -36,10 +36,13 @@ held
 shows 1280 960 1 "picture"
 kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold"
 key -k Shift_L
-sleep 0.5
+# That a key does not end it can only be seen for a while: the program
+# holding its picture wakes for an event at once, and 0.3 s is many times
+# that.
+sleep 0.3
 kill -0 "$pid" 2>/dev/null || fail "picture: a Shift alone ended the program"
 key q
-ends_with 0 100 "picture: a key after --hold"
+ends_with 0 20 "picture: a key after --hold"
 [ -s "$tmp/work/err" ] && fail "picture: the program complained: $(head -n 3 "$tmp/work/err")"
 
 # --- scale 2: the output is 640 x 512 logical pixels, where the factor that
@@ -50,7 +53,7 @@ for quality in "" linear; do
     held ${quality:+SDL_RENDER_SCALE_QUALITY=$quality}
     shows 640 480 2 "$what"
     key q
-    ends_with 0 100 "$what: a key"
+    ends_with 0 20 "$what: a key"
 done
 
 # --- full screen: the screen takes the output's size
@@ -62,7 +65,7 @@ for scale in 1 2; do
         fail "full screen at scale $scale: --size window gave a screen of $(png_size "$tmp/work/mem.png"), expected $size"
     shows $((1280 / scale)) $((1024 / scale)) $scale "full screen at scale $scale"
     key q
-    ends_with 0 100 "full screen at scale $scale: a key"
+    ends_with 0 20 "full screen at scale $scale: a key"
 done
 
 echo "wayland_test: ok"

@@ -27,9 +27,11 @@ bin=$(realpath "$1")
 source "$(dirname "$0")/x11_lib.sh"
 
 # A key or a close that is seen ends the program within milliseconds; one
-# that is missed leaves it running for ever.  The checks allow 10 s, as
+# that is missed leaves it running for ever.  The checks allow 20 s, as
 # the machine may be busy with other tests (3 s were once not enough, with
-# fourteen other windows and their servers drawing at once).
+# fourteen other windows and their servers drawing at once).  Keys and
+# closes are sent once the title names a picture: its show has begun and
+# polls the keyboard.
 
 # 1400 x 1100 fits 1280 x 960 but not 1920 x 1440: the fitting factor is 2.
 xvfb 1400x1100
@@ -44,7 +46,7 @@ xdotool windowsize "$win" 1000 900 || fail "cannot resize the window"
 shows "$win" 1000 900 "picture, resized"
 kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold"
 keys space
-ends_with 0 100 "picture: a key after --hold"
+ends_with 0 20 "picture: a key after --hold"
 
 # --- fps: -fps draws the frame rate's box over the picture on the window,
 # in the bottom left corner, and the screenshot, the screen's own pixels,
@@ -57,21 +59,20 @@ screenshot_of "$tmp/mem.png"
 cmp -s "$tmp/mem.png" "$tmp/plain.png" || fail "fps: the screenshot differs from the one without -fps"
 shows "$win" 1280 960 "fps" fps
 keys space
-ends_with 0 100 "fps: a key"
+ends_with 0 20 "fps: a key"
 
 # --- picture: the key that ends an endless rotation leaves its last picture
 # held too, until the next key
 rm -f "$tmp/mem.png"
 start --clock 1000:100 --hold --screenshot "$tmp/mem.png"
 own_window
-sleep 0.5
+picture_title
 keys x
 screenshot_of "$tmp/mem.png"
-sleep 0.5
-kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold after the key that ended the rotation"
 shows "$win" 1280 960 "picture, held after the key that ended the rotation"
+kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold after the key that ended the rotation"
 keys space
-ends_with 0 100 "picture: a key after the key that ended the rotation"
+ends_with 0 20 "picture: a key after the key that ended the rotation"
 
 # --- size: a screen of another size frames its picture to it and is scaled
 # the same way (700 x 500 by 2); --size window at full screen draws at the
@@ -84,7 +85,7 @@ screenshot_of "$tmp/mem.png"
 [ "$(png_size "$tmp/mem.png")" = 700x500 ] || fail "size: --size 700x500 gave a screen of $(png_size "$tmp/mem.png")"
 shows "$win" 1400 1000 "size 700x500"
 keys space
-ends_with 0 100 "size: a key"
+ends_with 0 20 "size: a key"
 rm -f "$tmp/mem.png"
 start --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png" --size window --fullscreen
 own_window
@@ -92,14 +93,14 @@ screenshot_of "$tmp/mem.png"
 [ "$(png_size "$tmp/mem.png")" = 1400x1100 ] || fail "size: --size window gave a screen of $(png_size "$tmp/mem.png")"
 shows "$win" 1400 1100 "size window, full screen"
 keys space
-ends_with 0 100 "size window: a key"
+ends_with 0 20 "size window: a key"
 
 # --- keys: "s" saves, and the file names typed are exactly aBc and ef
 #   a Left(0,75) B x Backspace Esc F12(0,134) c Enter
 #   d ^H(8) e ^A f ^M(13)
 start --clock 1000:100 --capture --scale 1
 own_window
-sleep 0.3
+picture_title
 pcx_files() { (cd "$tmp" && shopt -s nullglob && f=(*.pcx) && echo "${f[*]}"); }
 saved() { file_appears "$tmp/$1" 50 || fail "keys: expected $1, found: $(pcx_files)"; }
 keys s a Left shift+b x BackSpace Escape F12 c Return
@@ -108,34 +109,42 @@ keys s d ctrl+h e ctrl+a f ctrl+m
 saved ef.pcx
 kill -0 "$pid" 2>/dev/null || fail "keys: the rotation did not go on after saving"
 keys q
-ends_with 0 100 "keys: a key after saving"
+ends_with 0 20 "keys: a key after saving"
 [ "$(pcx_files)" = "aBc.pcx ef.pcx" ] || fail "keys: expected aBc.pcx ef.pcx, found: $(pcx_files)"
 
 # --- ending: a key ends an endless rotation; --scale 1 makes a 640 x 480 window
-start --clock 1000:100 --scale 1
+start --clock 1000:100 --scale 1 -v
 own_window
 size=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: *//p')
 [ "$size" = 640x480 ] || fail "ending: --scale 1 gave a window of $size"
-sleep 0.5
+wait_until 20 in_log '^turn 2 ' "$tmp/err" || fail "ending: no second turn"
 kill -0 "$pid" 2>/dev/null || fail "ending: the rotation ended by itself"
 keys Escape
-ends_with 0 100 "ending: a key"
+ends_with 0 20 "ending: a key"
 
 # --- ending: a close request ends it
 start --clock 1000:100
 own_window
-sleep 0.5
+picture_title
 close_request
-ends_with 0 100 "ending: a close request"
+ends_with 0 20 "ending: a close request"
 
 # --- ending: the window destroyed under it ends it as a close does, without
 # Xlib's error report; while drawing, and while holding the last picture
+# (which begins as the screenshot is written)
 for when in drawing holding; do
-    if [ $when = drawing ]; then start --clock 1000:100; else start --clock 1000:100 --turns 1 --hold; fi
-    own_window
-    sleep 1
+    rm -f "$tmp/mem.png"
+    if [ $when = drawing ]; then
+        start --clock 1000:100
+        own_window
+        picture_title
+    else
+        start --clock 1000:100 --turns 1 --hold --screenshot "$tmp/mem.png"
+        own_window
+        screenshot_of "$tmp/mem.png"
+    fi
     xdotool windowclose "$win" || fail "cannot destroy the window"
-    ends_with 0 100 "ending: the window destroyed while $when"
+    ends_with 0 20 "ending: the window destroyed while $when"
     [ -s "$tmp/err" ] && fail "ending: the window destroyed while $when: $(head -n 3 "$tmp/err")"
 done
 
@@ -145,27 +154,21 @@ done
 (cd "$tmp" && exec "$bin" --clock 1000:100 --turns 2 -v 2>&-) &
 pid=$!
 track "$pid"
-ends_with 0 100 "ending: standard error closed"
+ends_with 0 20 "ending: standard error closed"
 
 # --- pictures: the title follows the pictures; a key cuts the first one's stay
 # of 5 seconds short, a close request ends them during the second one's
 start --picture ofrac-00001,zap_auto-00002,leafauto-00003 --rate max --scale 1 -v
 own_window
-# title_is NAME TENTHS: the title names the picture within TENTHS tenths of a second.
-title_is() {
-    for _ in $(seq "$2"); do
-        [ "$(xdotool getwindowname "$win")" = "fracshow: $1" ] && return 0
-        sleep 0.1
-    done
-    fail "pictures: the title is '$(xdotool getwindowname "$win")', expected 'fracshow: $1'"
-}
-title_is ofrac-00001 50
-sleep 0.5
+# Each picture is drawn at once (--rate max); its -v line says it is complete
+# and its stay begun.
+title_matches '^fracshow: ofrac-00001$'
+wait_until 20 in_log '^turn 1 ' "$tmp/err" || fail "pictures: the first picture was not drawn"
 keys space
-title_is zap_auto-00002 30
-sleep 0.5
+title_matches '^fracshow: zap_auto-00002$'
+wait_until 20 in_log '^turn 2 ' "$tmp/err" || fail "pictures: the second picture was not drawn"
 close_request
-ends_with 0 100 "pictures: a close request"
+ends_with 0 20 "pictures: a close request"
 [ "$(grep -c '^turn' "$tmp/err")" = 2 ] || fail "pictures: expected two turns: $(cat "$tmp/err")"
 grep -q '^turn 2 which 3 zap_auto -> 0 ' "$tmp/err" || fail "pictures: the second picture was not drawn whole"
 

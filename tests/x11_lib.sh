@@ -17,11 +17,7 @@ xvfb() {
     Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
     xvfb_pid=$!
     track $xvfb_pid
-    for _ in $(seq 100); do
-        grep -q '^[0-9]' "$tmp/display" 2>/dev/null && break
-        sleep 0.1
-    done
-    grep -q '^[0-9]' "$tmp/display" || fail "Xvfb did not start"
+    wait_until 20 in_log '^[0-9]' "$tmp/display" || fail "Xvfb did not start"
     DISPLAY=":$(head -n 1 "$tmp/display")"
     export DISPLAY
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER XSCREENSAVER_WINDOW
@@ -35,27 +31,22 @@ start() {
 }
 
 # own_window: waits for the program's own visible window, its id in $win.
-own_window() {
-    win=""
-    for _ in $(seq 100); do
-        win=$(xdotool search --onlyvisible --pid "$pid" --name 'fracshow' 2>/dev/null | head -n 1)
-        [ -n "$win" ] && return 0
-        kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
-        sleep 0.1
-    done
-    fail "no window titled fracshow"
+mapped() {
+    win=$(xdotool search --onlyvisible --pid "$pid" --name 'fracshow' 2>/dev/null | head -n 1)
+    [ -n "$win" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
+    return 1
 }
+own_window() { win=""; wait_until 20 mapped || fail "no window titled fracshow"; }
 
-# title_matches REGEX: within 10 s the title of $win matches; it is left
+# title_matches REGEX: within 20 s the title of $win matches; it is left
 # in $title (BASH_REMATCH holds the groups).
-title_matches() {
-    for _ in $(seq 100); do
-        title=$(xdotool getwindowname "$win" 2>/dev/null)
-        [[ "$title" =~ $1 ]] && return 0
-        sleep 0.1
-    done
-    fail "the title is '$title', expected /$1/"
-}
+titled() { title=$(xdotool getwindowname "$win" 2>/dev/null) && [[ "$title" =~ $1 ]]; }
+title_matches() { wait_until 20 titled "$1" || fail "the title is '$title', expected /$1/"; }
+
+# picture_title: waits for the title to name a picture: its show has begun
+# (it has taken its seed and polls the keyboard).
+picture_title() { title_matches '^fracshow: [a-z_]+-[0-9]{5}$'; }
 
 # geometry WINDOW: its place and size on the screen, as WxH+X+Y.
 geometry() {
@@ -76,18 +67,24 @@ grab() {
     xwd -silent "${what[@]}" >"$tmp/grab.xwd" && convert "xwd:$tmp/grab.xwd" "png:$2"
 }
 
-# shows WINDOW W H WHAT [fps]: within a few seconds the W x H window shows
+# shows WINDOW W H WHAT [fps]: within 20 s the W x H window shows
 # $tmp/mem.png (with fps, and the frame rate's box).
-shows() {
-    local verdict="not grabbed"
-    for _ in $(seq 20); do
-        sleep 0.2
-        grab "$1" "$tmp/win.png" || continue
-        verdict=$("$py" "$here/window_compare.py" "$tmp/mem.png" "$tmp/win.png" "$2" "$3" "${5:-}") || fail "$4: $verdict"
-        [ "$verdict" = ok ] && return 0
-    done
-    fail "$4: $verdict"
+showing_now() {
+    grab "$1" "$tmp/win.png" || return 1
+    verdict=$("$py" "$here/window_compare.py" "$tmp/mem.png" "$tmp/win.png" "$2" "$3" "${4:-}") || fail "$5: $verdict"
+    [ "$verdict" = ok ]
 }
+shows() {
+    verdict="not grabbed"
+    wait_until 20 showing_now "$1" "$2" "$3" "${5:-}" "$4" || fail "$4: $verdict"
+}
+
+# lit PNG: how many pixels of the picture are not black.
+lit() { "$py" -c 'import sys; from PIL import Image; print(sum(1 for p in Image.open(sys.argv[1]).convert("L").getdata() if p))' "$1"; }
+
+# lit_beyond WINDOW N: a grab of WINDOW (in $tmp/lit.png) has more than N
+# pixels lit.
+lit_beyond() { grab "$1" "$tmp/lit.png" && [ "$(lit "$tmp/lit.png")" -gt "$2" ]; }
 
 # Windows of the test's own: make_window W H [backing|inputonly] creates
 # one at the screen's top left (with a backing store kept always, or one
@@ -183,7 +180,7 @@ make_window() {
     "$py" "$tmp/xwin.py" make "$1" "$2" "${3:-}" >"$tmp/wid" &
     helper=$!
     track "$helper"
-    file_appears "$tmp/wid" 50 || true
+    file_appears "$tmp/wid" || true
     wid=$(cat "$tmp/wid")
     [ -n "$wid" ] || fail "cannot make a window"
 }

@@ -254,11 +254,11 @@ async function browse(browser, base) {
 // browse's space: a hold keeps the canvas as it is while the picture is
 // being drawn, and space again draws on from there to the very picture, its
 // -v line counting it once; the viewer's keys work on after it.  100000
-// iterations at 10000 a second: 10 s to draw.
+// iterations at 40000 a second: 2.5 s to draw.
 async function browsePause(browser, base) {
   const list = [`${first}-01005`, `${second}-01015`];
   const want = nativeRun(['--picture', list[0]], 'pause-first.png');
-  const page = await open(browser, base, `?browse&picture=${list.join(',')}&rate=10000&stay=60`);
+  const page = await open(browser, base, `?browse&picture=${list.join(',')}&rate=40000&stay=60`);
   await until(page, () => window.fracshowPage.framedAt !== null, 'the first picture framed', 30000);
   // The canvas's lit pixels, one character each.
   const lit = () => page.evaluate(() => {
@@ -269,17 +269,27 @@ async function browsePause(browser, base) {
     return mask;
   });
   const count = (mask) => mask.split('1').length - 1;
-  await sleep(1000);
+  // Space once some of the picture shows (the frame alone lights some 4500 pixels).
+  const deadline = Date.now() + 20000;
+  while (count(await lit()) <= 8000 && Date.now() < deadline) await sleep(50);
   await page.keyboard.press(' ');
-  await sleep(300);
-  const held = await lit();
-  await sleep(1500);
-  const still = await lit();
+  // Drawing, the canvas changes at every present: two looks 0.6 s apart
+  // that are the same show it held (a busy machine may take a moment to
+  // see the key: looked again until the deadline).
+  let held, still;
+  do {
+    held = await lit();
+    await sleep(600);
+    still = await lit();
+  } while (held !== still && Date.now() < deadline);
   check(held === still && count(held) > 0 && !await canvasShows(page, want.png) && await state(page) === 'running',
         `space holds ${list[0]} midway: the canvas stays as it is (${count(held)} pixels lit)`);
   await page.keyboard.press(' ');
-  await sleep(500);
-  const resumed = await lit();
+  let resumed = held;
+  while (resumed === held && Date.now() < deadline + 20000) {
+    await sleep(50);
+    resumed = await lit();
+  }
   const lost = [...held].filter((c, i) => c === '1' && resumed[i] === '0').length;
   check(lost === 0 && count(resumed) > count(held),
         `space again draws on from the held canvas (${count(held)} pixels lit, then ${count(resumed)}, ${lost} gone dark)`);
@@ -322,7 +332,10 @@ async function refused(browser, base) {
   for (const [query, message] of cases) {
     const page = await open(browser, base, query);
     await until(page, () => window.fracshowPage.state !== 'loading', 'the page for ' + query);
-    await sleep(300);
+    // That nothing runs after the refusal can only be seen for a while: a
+    // run started would say so (its state) at once, and frame its first
+    // picture within a tenth of a second.
+    await sleep(100);
     const seen = await page.evaluate(() => ({
       state: window.fracshowPage.state, framed: window.fracshowPage.framedAt, lines: window.fracshowPage.lines.length,
       notice: document.getElementById('notice').textContent, rows: document.getElementById('notice').getClientRects().length,

@@ -34,10 +34,15 @@ async function framedPicture(browser, base) {
   const page = await open(browser, base, '');
   const framedAt = await until(page, () => window.fracshowPage.framedAt, 'a framed picture');
   check(framedAt > 0, `the page frames a picture (${framedAt.toFixed(0)} ms after the page load)`);
-  await sleep(1500); // about 30000 points
+  // Screenshots until the picture shows five colours (a busy machine takes a while to draw them).
   const shot = path.join(scratch, 'page.png');
-  await (await page.$('#screen')).screenshot({ path: shot });
-  const c = colours(shot);
+  let c;
+  for (const end = Date.now() + 20000; ;) {
+    await (await page.$('#screen')).screenshot({ path: shot });
+    c = colours(shot);
+    if ((c.border && c.count >= 5) || Date.now() > end) break;
+    await sleep(100);
+  }
   check(c.border && c.count >= 5 && c.count <= 16,
         `a screenshot of the canvas shows the border and at least five of the 16 colours (${c.count})`);
   const named = await page.evaluate(() => ({ title: document.title, text: document.getElementById('link').textContent,
@@ -116,11 +121,13 @@ async function picturesByName(browser, base) {
   check(pcx !== null && pcx.equals(fs.readFileSync(path.join(scratch, 'picture.pcx'))),
         `the PCX saved while ${first} stays is the native picture, byte for byte`);
   await page.keyboard.press('n'); // on to the second
-  await sleep(500);
+  await until(page, (t) => document.title === t, 'the second picture', 20000, `fracshow: ${second}`);
+  // Entered, and not ended by the first key still seen as waiting.
+  const drawing = await page.evaluate(() => window.fracshowPage.state === 'running' && window.fracshowPage.lines.length === 2);
   await page.keyboard.press('n'); // which a key ends
   await until(page, () => window.fracshowPage.state === 'ended', 'the end of the pictures', 5000);
   const turns = await page.evaluate(() => window.fracshowPage.lines.filter((l) => l.startsWith('turn ')));
-  check(turns.length === 2 && / -> 27 /.test(turns[1]), `a key goes on to the second picture and another ends it: ${turns[1]}`);
+  check(drawing && turns.length === 2 && / -> 27 /.test(turns[1]), `a key goes on to the second picture and another ends it: ${turns[1]}`);
   await page.close();
 }
 
