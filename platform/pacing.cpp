@@ -91,9 +91,17 @@ bool PresentGrid::take_slot(std::int64_t now_ns, bool force)
     // last one.  Slices end on the pacing schedule, not on the grid, so a
     // slice a little early for the next slot still takes it; after an idle
     // gap the grid starts again from now.
+    // A forced present ahead of its slot (a key's echo, a wait's first
+    // present) is the last from now: the grid goes on an interval after it,
+    // not a slot further ahead for each, which a burst of keys would push
+    // seconds into the future, the presents after it held back till then.
     const std::int64_t early = interval_ns_ / 8;
-    if (!force && now_ns - last_ns_ < interval_ns_ - early)
-        return false;
+    if (now_ns - last_ns_ < interval_ns_ - early) {
+        if (!force)
+            return false;
+        last_ns_ = std::max(last_ns_, now_ns);
+        return true;
+    }
     last_ns_ += interval_ns_;
     if (now_ns - last_ns_ >= interval_ns_)
         last_ns_ = now_ns;

@@ -302,5 +302,22 @@ TEST(Pacing, APauseDrawsNothingNew)
     }
 }
 
+// A name typed quickly for a capture: every key read shows its echo at
+// once.  Those presents come ahead of the grid's slots; the show drawing on
+// after them is presented at its rate again at once, not held back by a slot
+// for each key pushed into the future.
+TEST(Pacing, PresentsGoOnAtTheirRateAfterKeysTypedQuickly)
+{
+    const auto platform = timed_window(25);
+    poll(8000);
+    for (int i = 0; i < 50; ++i) {
+        timed.key_at = timed.time.now + 10 * ms_ns; // typed 100 a second
+        EXPECT_EQ(getch(), ' ');
+    }
+    const int before = timed.presents;
+    poll_for(s_ns / 2);
+    EXPECT_NEAR(timed.presents - before, 12.5, 1.5) << "presents in the half second after the keys";
+}
+
 } // namespace
 } // namespace fracshow
