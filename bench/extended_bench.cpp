@@ -9,18 +9,22 @@
 // x87's (times_x87).  Before the timing, both run once more with every value
 // folded into a hash: the two must agree bit for bit, or the row is an error.
 //
-// The map sets are ofrac's for chain lengths 3, 9 and 15 and leafauto's for
-// 3 and 9, each from the first seed that draws that length.
+// The map sets are those of the affine shows of the show table, for chain
+// lengths 3, 9 and 15 where the map set has room for them, each from the
+// first seed that draws that length.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "platform/random.h"
-#include "shows/leafauto.h"
-#include "shows/ofrac.h"
+#include "shows/affine.h"
+#include "shows/table.h"
 #include "x87/extended.h"
 
 namespace {
@@ -108,11 +112,15 @@ void software_against_x87(benchmark::State& state, std::int16_t j)
 {
     Maps m;
     std::uint32_t seed = 1;
-    for (;; ++seed) {
+    for (; seed < 65536; ++seed) {
         fracshow::srand(static_cast<std::uint16_t>(seed));
         draw(m);
         if (m.j == j)
             break;
+    }
+    if (m.j != j) {
+        state.SkipWithError("no seed draws this chain length");
+        return;
     }
     Hash x87_hash, software_hash;
     chain<long double>(m, numits, seed, x87_hash);
@@ -140,17 +148,31 @@ void software_against_x87(benchmark::State& state, std::int16_t j)
     state.counters["times_x87"] = software_s / x87_s;
 }
 
+template <class Maps>
+constexpr bool is_affine = false;
+template <std::size_t N>
+constexpr bool is_affine<fracshow::AffineMaps<N>> = true;
+
+template <std::size_t I>
+void register_row()
+{
+    constexpr const auto& row = std::get<I>(fracshow::show_rows);
+    using Row = std::remove_cvref_t<decltype(row)>;
+    using Maps = typename Row::MapSet;
+    if constexpr (is_affine<Maps>) {
+        for (const std::int16_t j : {3, 9, 15})
+            if (j < static_cast<std::int16_t>(std::extent_v<decltype(Maps::a)>))
+                benchmark::RegisterBenchmark(("extended/" + std::string(row.info.name) + "/j:" + std::to_string(j)).c_str(),
+                                             software_against_x87<Maps, Row::draw>, j)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+    }
+}
+
 const bool registered = [] {
-    for (const std::int16_t j : {3, 9, 15})
-        benchmark::RegisterBenchmark(("extended/ofrac/j:" + std::to_string(j)).c_str(),
-                                     software_against_x87<fracshow::OfracMaps, fracshow::ofrac_maps>, j)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    for (const std::int16_t j : {3, 9})
-        benchmark::RegisterBenchmark(("extended/leafauto/j:" + std::to_string(j)).c_str(),
-                                     software_against_x87<fracshow::LeafMaps, fracshow::leafauto_maps>, j)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    [] <std::size_t... I>(std::index_sequence<I...>) {
+        (register_row<I>(), ...);
+    }(std::make_index_sequence<std::tuple_size_v<decltype(fracshow::show_rows)>>());
     return true;
 }();
 
