@@ -14,6 +14,7 @@
 #include <limits>
 #include <random>
 
+#include "platform/fpu.h"
 #include "shows/pixel.h"
 #include "tests/rules.h"
 #include "x87/extended.h"
@@ -207,6 +208,84 @@ TEST(X87Extended, EveryOperationComparisonAndConversionGivesTheX87Result)
         check(same(va * fb, ea * fb) && same(fb * va, fb * ea) && same(va + fb, ea + fb), "with a float", a, b);
         const auto n = static_cast<std::int32_t>(ops.gen());
         check(same(static_cast<long double>(n), Extended(n)) && same(va * n, ea * n), "with an integer", a, b);
+    }
+}
+
+// The x87 as the shows set it: every exception masked (_control87(0x3F,
+// 0x3F)), rounding to nearest and a 64-bit mantissa, as the system leaves
+// them.  The comparisons below are with this state.
+void set_as_the_shows_do()
+{
+    const unsigned int cw = _control87(0x3F, 0x3F);
+    ASSERT_EQ(cw & 0xC00, 0x000u) << "rounding control: to nearest";
+    ASSERT_EQ(cw & 0x300, 0x300u) << "precision control: 64-bit mantissa";
+}
+
+// Mantissas that make the rare cases: the smallest and largest, one place
+// off either, alternating bits, and a short one.
+const std::uint64_t edge_mantissas[] = {
+    std::uint64_t{1} << 63,       (std::uint64_t{1} << 63) + 1, (std::uint64_t{1} << 63) + 2, (std::uint64_t{1} << 63) + 3,
+    ~std::uint64_t{0},            ~std::uint64_t{0} - 1,        ~std::uint64_t{0} - 2,        0xC000000000000000,
+    0xAAAAAAAAAAAAAAAA,           0xD555555555555555,           0x8000000080000000,           0xFFFFFF0000000000,
+    0x8000000000000800,           0xFFFFFFFFFFFFF800};
+
+// Every pair of edge mantissas, both signs, at every exponent gap from
+// equal to 66 places: sums that carry out of the mantissa and round up to
+// the next power of two, differences that cancel one bit, many or all,
+// halfway cases rounded to even, and the same pairs as products; then
+// floats of every kind of 24-bit mantissa times the same values, and values
+// at the ends of the exponent range, whose sums and products overflow or
+// become denormal, or only just do not.
+TEST(X87Extended, EdgeOperandsGiveTheX87Result)
+{
+    set_as_the_shows_do();
+    int failures = 0;
+    const auto check = [&](long double a, long double b) {
+        const volatile long double va = a, vb = b;
+        const Extended ea(a), eb(b);
+        const struct {
+            const char* what;
+            long double expected;
+            Extended got;
+        } cases[] = {{"+", va + vb, ea + eb}, {"-", va - vb, ea - eb}, {"*", va * vb, ea * eb}};
+        for (const auto& c : cases)
+            if (!same(c.expected, c.got) && ++failures <= 10)
+                ADD_FAILURE() << std::hexfloat << a << ' ' << c.what << ' ' << b << " = " << c.expected
+                              << " on the x87; got " << static_cast<long double>(c.got);
+        if (const float f = static_cast<float>(b); static_cast<long double>(f) == b) {
+            const volatile float vf = f;
+            if ((!same(va * vf, ea * f) || !same(va + vf, ea + f) || !same(vf * va, f * ea)) && ++failures <= 10)
+                ADD_FAILURE() << std::hexfloat << a << " with the float " << f;
+        }
+    };
+    for (const std::uint64_t ma : edge_mantissas)
+        for (const std::uint64_t mb : edge_mantissas)
+            for (int gap = 0; gap <= 66; ++gap)
+                for (int signs = 0; signs < 4; ++signs) {
+                    const long double a = from_parts((signs & 1) != 0, 0, ma), b = from_parts((signs & 2) != 0, -gap, mb);
+                    check(a, b);
+                    check(b, a);
+                }
+    // Floats: mantissas of one bit, all 24, every other one, and those
+    // whose products with an odd mantissa fall halfway (1.5, 1.25 ...).
+    const float floats[] = {1.0f, 1.5f, 1.25f, 1.75f, 0x1.fffffep0f, 0x1.000002p0f, 0x1.555556p0f, 0x1.800002p0f};
+    for (const std::uint64_t m : edge_mantissas)
+        for (const float f : floats)
+            for (int e = -3; e <= 3; ++e) {
+                check(from_parts(false, e, m), std::ldexp(f, e));
+                check(from_parts(true, 0, m), -std::ldexp(f, -e));
+            }
+    // The ends of the exponent range: the largest and smallest normal
+    // exponents with products and sums across each boundary.
+    Operands ops;
+    const int ends[] = {16383, 16382, 16320, -16382, -16381, -16320, -16383, -16390, -16445};
+    for (int i = 0; i < 40'000; ++i) {
+        const int ea = ends[ops.gen() % std::size(ends)];
+        const std::uint64_t ma = i % 3 == 0 ? edge_mantissas[ops.gen() % std::size(edge_mantissas)] : ops.mantissa();
+        const std::uint64_t mb = i % 5 == 0 ? edge_mantissas[ops.gen() % std::size(edge_mantissas)] : ops.mantissa();
+        // A product near either end, or a sum of neighbours.
+        const int eb = i % 2 == 0 ? (ea > 0 ? 1 : -1) * static_cast<int>(ops.gen() % 4) : ea - static_cast<int>(ops.gen() % 3);
+        check(from_parts(ops.sign(), ea, ma), from_parts(ops.sign(), eb, mb));
     }
 }
 

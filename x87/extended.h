@@ -47,7 +47,7 @@ public:
         const auto bits = __builtin_bit_cast(u32, v);
         const u32 field = (bits >> 23) & 0xFF;
         if (field - 1 < 0xFE) { // normal: the common case, done on the float's own bits
-            m_ = top | (static_cast<u64>(bits & 0x7FFFFF) << 40);
+            m_ = (static_cast<u64>(bits) << 40) | top; // the fraction below the leading bit
             se_ = ((bits >> 16) & sign_bit) | (field - 127 + bias);
         } else {
             *this = Extended(static_cast<double>(v)); // exact: a denormal float is a normal double
@@ -214,66 +214,93 @@ private:
         return sa ? larger : smaller;
     }
 
-    // The fast paths are written without branches that depend on the
-    // values (which operand is larger, the signs, a carry, the rounding):
-    // the shows' values make such branches unpredictable, and a mispredicted
-    // branch costs more than working out both sides and choosing.
+    // The fast paths take a branch only where the shows' values decide it
+    // the same way almost every time (a normal operand, a normal result,
+    // operands less than 64 places apart); which operand is larger, the
+    // signs, a carry and the rounding are worked out without one, since
+    // there a mispredicted branch would cost more than the arithmetic.  An
+    // operation is then one exact 128-bit sum or product, one normalising
+    // shift and one rounding addition.
+    using u128 = unsigned __int128;
 
-    // Rounds hi + lo / 2^64 (hi's leading bit set) to nearest, ties to even,
-    // with the exponent field; false when the result is not normal.
-    [[gnu::always_inline]] static bool round_normal(u32 sign, int field, u64 hi, u64 lo, Extended& out)
+    // Rounds hi:lo, hi's leading bit set, to hi, to nearest, ties to even,
+    // as the exponent field `field`.  False when the result is not normal
+    // or the rounding carries out of the mantissa: the general path takes
+    // those.
+    [[gnu::always_inline]] static bool round_to_extended(u32 sign, u32 field, u64 hi, u64 lo, Extended& out)
     {
-        const u64 up = (lo >> 63) & (static_cast<u64>((lo << 1) != 0) | (hi & 1));
-        hi += up;
-        const u64 wrapped = static_cast<u64>(hi == 0); // all ones rounded up: 2^64
-        hi |= wrapped << 63;
-        field += static_cast<int>(wrapped);
-        if (!normal(static_cast<u32>(field)))
+        // Adding just under half a unit of the last place, one more when
+        // the last place is odd, carries into hi exactly when the rest
+        // rounds up: above half, or half with an odd last place.
+        u64 rest;
+        hi += static_cast<u64>(__builtin_add_overflow(lo, ~top + (hi & 1), &rest));
+        if (hi == 0 || !normal(field)) [[unlikely]] // all ones rounded up: 2^64
             return false;
-        out = Extended(hi, sign | static_cast<u32>(field));
+        out = Extended(hi, sign | field);
         return true;
     }
 
-    // hi:lo shifted left by one when hi's leading bit is clear (a product of
-    // two mantissas has its leading bit at 127 or 126).
-    [[gnu::always_inline]] static void normalize_product(u64& hi, u64& lo, int& field)
+    // A product of two mantissas, its leading bit at 127 or 126, rounded:
+    // shifted left by one place first when it is at 126, without a branch.
+    // field is the exponent field of a leading bit at 127.
+    [[gnu::always_inline]] static bool round_product(u32 sign, u32 field, u64 hi, u64 lo, Extended& out)
     {
-        const u64 shift = ~hi >> 63;
-        hi = (hi << shift) | ((lo >> 63) & shift);
-        lo <<= shift;
-        field -= static_cast<int>(shift);
+        const bool shift = (hi & top) == 0;
+        const u64 h1 = (hi << 1) | (lo >> 63), l1 = lo << 1;
+        return round_to_extended(sign, field - shift, shift ? h1 : hi, shift ? l1 : lo, out);
+    }
+
+    // A sum or difference, hi not 0, rounded: shifted left until hi's
+    // leading bit is set, field (the exponent field of a leading bit at
+    // 127) lowered as far.
+    [[gnu::always_inline]] static bool round_sum(u32 sign, u32 field, u64 hi, u64 lo, Extended& out)
+    {
+        const int b = 63 ^ __builtin_clzll(hi), z = 63 - b; // b: the leading bit's place
+        hi = (hi << z) | ((lo >> 1) >> b); // z may be 0: lo >> 64 in two steps
+        lo <<= z;
+        return round_to_extended(sign, field - static_cast<u32>(z), hi, lo, out);
+    }
+
+    // The product of two mantissas, with the target's widest multiplication.
+    [[gnu::always_inline]] static void product(u64 a, u64 b, u64& hi, u64& lo)
+    {
+#if defined(__x86_64__) || defined(__aarch64__)
+        const u128 p = static_cast<u128>(a) * b;
+        hi = static_cast<u64>(p >> 64);
+        lo = static_cast<u64>(p);
+#else
+        detail::product(a, b, hi, lo);
+#endif
     }
 
     [[gnu::always_inline]] static Extended add(Extended a, Extended b)
     {
+        // x the operand of larger magnitude, y the other: the exponent
+        // field and then the mantissa order magnitudes.
         const u32 fa = a.se_ & max_field, fb = b.se_ & max_field;
-        if (normal(fa) && normal(fb)) {
-            // x the operand of larger magnitude, y the other.
-            const bool swap = (fa < fb) | ((fa == fb) & (a.m_ < b.m_));
-            const u64 mx = swap ? b.m_ : a.m_, my = swap ? a.m_ : b.m_;
-            const u32 fx = swap ? fb : fa, d = swap ? fb - fa : fa - fb;
-            const u32 sign = (swap ? b.se_ : a.se_) & sign_bit;
-            if (d < 64) {
-                // y aligned to x, exactly: the bits below x's mantissa in yl.
-                const u64 yh = my >> d, yl = d == 0 ? 0 : my << ((64 - d) & 63);
-                // The sum of magnitudes: a carry out moves it one bit right
-                // (yl's lowest bit is 0, nothing is lost).
-                const u64 sum = mx + yh;
-                const u64 carry = static_cast<u64>(sum < mx);
-                const u64 sum_hi = (sum >> carry) | (carry << 63);
-                const u64 sum_lo = carry != 0 ? (yl >> 1) | (sum << 63) : yl;
-                // The difference: normalised, unless its upper word is 0
-                // (great cancellation, or exact), which the general path takes.
-                const u64 diff_lo = 0 - yl;
-                const u64 diff = mx - yh - static_cast<u64>(yl != 0);
-                const int z = __builtin_clzll(diff | 1);
-                const u64 diff_hi = (diff << z) | ((diff_lo >> 1) >> (63 - z));
-                const bool same = ((a.se_ ^ b.se_) & sign_bit) == 0;
-                const u64 hi = same ? sum_hi : diff_hi, lo = same ? sum_lo : diff_lo << z;
-                const int field = static_cast<int>(fx) + (same ? static_cast<int>(carry) : -z);
-                if (Extended r; (same || diff != 0) && round_normal(sign, field, hi, lo, r))
-                    return r;
-            }
+        const bool swap = ((static_cast<u128>(fa) << 64) | a.m_) < ((static_cast<u128>(fb) << 64) | b.m_);
+        const u64 mx = swap ? b.m_ : a.m_, my = swap ? a.m_ : b.m_;
+        const u32 sex = swap ? b.se_ : a.se_, sey = swap ? a.se_ : b.se_;
+        const u32 fx = sex & max_field, fy = sey & max_field, d = fx - fy;
+        // fy is the smaller field: 0 for a zero or denormal operand.
+        if (__builtin_expect(fy == 0, 0) || __builtin_expect(fx == max_field, 0) || __builtin_expect(d >= 64, 0)) [[unlikely]] {
+            add_slow(a.m_, a.se_, b.m_, b.se_);
+            return Extended(slow_result.m, slow_result.se);
+        }
+        {
+            // x at bits 63..126 and y at 63 - d.., exact in 128 bits.  For a
+            // difference y's bits are complemented and the 1 of its two's
+            // complement is x's lowest bit, which is 0.
+            const u64 s = 0 - static_cast<u64>(((sex ^ sey) >> 15) & 1); // all ones when the signs differ
+            const u64 xh = mx >> 1, xl = (mx << 63) | (s & 1);
+            const u64 yh = ((my >> d) >> 1) ^ s, yl = (my << (63 - d)) ^ s;
+            // |x| >= |y|: a difference is not negative.  One that cancels
+            // 64 bits or more (x and y at most one place apart: exact, or
+            // zero) goes to the general path.
+            u64 lo;
+            const u64 hi = xh + yh + static_cast<u64>(__builtin_add_overflow(xl, yl, &lo));
+            if (Extended out; hi != 0 && round_sum(sex & sign_bit, fx + 1, hi, lo, out))
+                return out;
         }
         add_slow(a.m_, a.se_, b.m_, b.se_);
         return Extended(slow_result.m, slow_result.se);
@@ -282,13 +309,12 @@ private:
     [[gnu::always_inline]] static Extended mul(Extended a, Extended b)
     {
         const u32 fa = a.se_ & max_field, fb = b.se_ & max_field;
-        if (normal(fa) && normal(fb)) {
+        if (normal(fa) && normal(fb)) [[likely]] {
             u64 hi, lo;
-            detail::product(a.m_, b.m_, hi, lo);
-            int field = static_cast<int>(fa + fb) - static_cast<int>(bias) + 1;
-            normalize_product(hi, lo, field);
-            if (Extended r; round_normal((a.se_ ^ b.se_) & sign_bit, field, hi, lo, r))
-                return r;
+            product(a.m_, b.m_, hi, lo);
+            // The product's leading bit at 127 (or 126) stands for 2^(ea + eb + 1).
+            if (Extended out; round_product((a.se_ ^ b.se_) & sign_bit, fa + fb - bias + 1, hi, lo, out))
+                return out;
         }
         mul_slow(a.m_, a.se_, b.m_, b.se_);
         return Extended(slow_result.m, slow_result.se);
@@ -298,16 +324,22 @@ private:
     {
         const auto bits = __builtin_bit_cast(u32, a);
         const u32 fa = (bits >> 23) & 0xFF, fb = b.se_ & max_field;
-        if (fa - 1 < 0xFE && normal(fb)) {
-            // (24-bit mantissa) * (64-bit mantissa): an 87- or 88-bit product,
-            // shifted to the top of hi:lo as in mul.
+        if (fa - 1 < 0xFE && normal(fb)) [[likely]] {
+            const u32 sign = ((bits >> 16) ^ b.se_) & sign_bit;
+            const u32 field = fa + fb - 127 + 1;
+#if defined(__x86_64__) || defined(__aarch64__)
+            // The float's mantissa at the top of a word: one multiplication.
+            u64 hi, lo;
+            product((static_cast<u64>(bits) << 40) | top, b.m_, hi, lo);
+#else
+            // (24-bit mantissa) * (64-bit mantissa), from two 64-bit
+            // products, shifted to the top of hi:lo as the wide product.
             const u64 ma = (bits & 0x7FFFFF) | 0x800000;
             const u64 p1 = (b.m_ >> 32) * ma, p0 = (b.m_ & 0xFFFFFFFF) * ma;
-            u64 hi = (p1 << 8) + (p0 >> 24), lo = p0 << 40;
-            int field = static_cast<int>(fa + fb) - 127 + 1;
-            normalize_product(hi, lo, field);
-            if (Extended r; round_normal(((bits >> 16) ^ b.se_) & sign_bit, field, hi, lo, r))
-                return r;
+            const u64 hi = (p1 << 8) + (p0 >> 24), lo = p0 << 40;
+#endif
+            if (Extended out; round_product(sign, field, hi, lo, out))
+                return out;
         }
         const Extended x(a);
         mul_slow(x.m_, x.se_, b.m_, b.se_);
