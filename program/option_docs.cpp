@@ -232,17 +232,21 @@ std::string readme_options()
 {
     std::string out;
     for (const OptionGroup& group : option_groups()) {
+        // A short line a row, in the table; what more there is to say of an
+        // option, below it.
         out += "#### " + group.title + "\n\n| option | default | meaning |\n|---|---|---|\n";
+        std::string more;
         for (const std::string& name : group.names) {
             const OptionRow& row = option_row(name);
             const auto code = [&](const std::string& spelling) {
                 return "`" + markdown_cell(row.value.empty() ? spelling : spelling + " " + row.value) + "`";
             };
-            const std::string meaning = sentence(row.help) + (row.details.empty() ? "" : " " + sentence(row.details));
             out += "| " + spellings(row, code, ", ") + " | " + markdown_cell(row.default_text) + " | " +
-                   markdown_cell(meaning) + " |\n";
+                   markdown_cell(sentence(row.help)) + " |\n";
+            if (!row.details.empty())
+                more += "- `" + row.name + "`: " + sentence(row.details) + "\n";
         }
-        out += "\n";
+        out += "\n" + (more.empty() ? "" : more + "\n");
     }
     return out + option_notes + "\n\n";
 }
