@@ -116,6 +116,10 @@ struct IndexRequest {
     int supersample = 1;       // with a size: the supersampling their files must have
     std::size_t best = 0;      // keep the files of this many, those with the most ink; 0: all
     int jobs = 1;              // threads that read the files and write the thumbnails
+    // A stop signal (system/stop_signals.h) ends the reading within a
+    // picture, and the index is left as it was: --index-only, whose whole
+    // work this is.
+    bool stoppable = false;
 };
 
 // Writes the thumbnails, the manifest and the pages of the pictures of
