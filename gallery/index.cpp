@@ -244,13 +244,6 @@ std::optional<GalleryEntry> entry_of(const IndexRequest& r, const Picture& p, st
     return e;
 }
 
-// Whether bytes are a page that gallery_pages wrote.
-bool written_by_gallery(const std::vector<std::uint8_t>& bytes)
-{
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), std::min<std::size_t>(bytes.size(), 1024));
-    return text.find(page_mark) != std::string_view::npos || text.substr(0, old_page_start.size()) == old_page_start;
-}
-
 // Writes text as the file path unless the file holds it already: a rerun
 // that changes nothing leaves the pages as they are.
 bool write_if_changed(const std::string& path, const std::string& text, std::string& why)
@@ -354,6 +347,12 @@ std::vector<GalleryPage> gallery_pages(const std::vector<GalleryEntry>& entries)
             pages.push_back(GalleryPage{page_file(sets[s].key, k), page_html(sets, s, k, sets[0].entries.size())});
     }
     return pages;
+}
+
+bool written_by_gallery(const std::vector<std::uint8_t>& bytes)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), std::min<std::size_t>(bytes.size(), 1024));
+    return text.find(page_mark) != std::string_view::npos || text.substr(0, old_page_start.size()) == old_page_start;
 }
 
 bool is_gallery_page(const std::string& name)

@@ -93,8 +93,12 @@ struct GalleryPage {
 std::vector<GalleryPage> gallery_pages(const std::vector<GalleryEntry>& entries);
 
 // Whether name is a file that gallery_pages may write: a rerun removes
-// those it no longer writes.
+// those it no longer writes, when they are its own (written_by_gallery).
 bool is_gallery_page(const std::string& name);
+// Whether bytes are a page gallery_pages wrote: in its head the mark every
+// page carries (a generator meta of the gallery's), or the start that the
+// pages written before the mark have.
+bool written_by_gallery(const std::vector<std::uint8_t>& bytes);
 
 // gallery.tsv: a header line, then a line for every entry, tab-separated:
 // name show seed size (WxH) density bytes lit ink (to four places) kept

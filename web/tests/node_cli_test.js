@@ -85,9 +85,11 @@ for (const args of [['--headless', '--turns', '0', '--turns', '1'], ['--headless
   if (r.status !== 2) failures.push(`counts: ${args.join(' ')}: status ${r.status}, expected 2`);
 }
 {
+  // A picture of the native program's first turn, by the name its -v line gives.
+  const first = run(native, ['--headless', '--clock', '0:1000', '--turns', '1', '-v']).stderr.split('\n')[1];
   const log = path.join(scratch, 'err.txt');
   const fd = fs.openSync(log, 'w');
-  const r = spawnSync(process.execPath, [wasm, '--headless', '--picture', 'ofrac-00001', '--density', '100',
+  const r = spawnSync(process.execPath, [wasm, '--headless', '--picture', first, '--density', '100',
                                          '--screenshot', path.join(scratch, 'q.png')], { cwd: scratch, stdio: ['ignore', 'ignore', fd] });
   fs.closeSync(fd);
   const err = fs.readFileSync(log, 'utf8');
