@@ -524,7 +524,7 @@ bool write_gallery_index(const IndexRequest& r, std::string& why)
             names += (i == 0 ? "" : ", ") + left_out[i];
         complain(std::to_string(left_out.size()) + (left_out.size() == 1 ? " file" : " files") + " in " + r.dir +
                  " damaged, or not a picture's file as the program writes it, left out of the index: " + names +
-                 (left_out.size() > 3 ? ", ..." : "") + " (a gallery of their size draws them again)");
+                 (left_out.size() > 3 ? ", ..." : "") + " (a rerun of the gallery that drew them draws them again)");
     }
 
     // --best: the others' files go, their lines stay.
