@@ -1,6 +1,8 @@
 # Front door: installs what is missing, then configures, builds, runs or tests.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 5
 JOBS ?= $(shell nproc)
 ARGS ?=
 PREFIX ?= /usr/local
@@ -12,7 +14,7 @@ INSTALLED ?= $(BUILD)/installed.txt
 # make's "Entering directory" lines say nothing a user needs.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test test-sanitize bench deps deps-test deps-web web serve arm64 readme install uninstall deb clean
+.PHONY: all build run test test-sanitize fuzz fuzz-run deps-fuzz bench deps deps-test deps-web web serve arm64 readme install uninstall deb clean
 
 all: build
 
@@ -38,10 +40,29 @@ run: deps $(BUILD)/CMakeCache.txt
 	./$(BUILD)/fracshow $(ARGS)
 
 # The web tests compare the web build with this one: both are built first.
+# The fuzz targets run for a few seconds each too, where clang is installed.
 test: deps-test $(BUILD)/CMakeCache.txt $(WEB_BUILD)/CMakeCache.txt
 	cmake --build $(WEB_BUILD) -j $(JOBS)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-run; \
+	else echo "make test: no clang++-14, the fuzz targets are not run (make fuzz installs it)"; fi
+
+deps-fuzz:
+	@scripts/install-deps fuzz
+
+# The fuzz targets (fuzz/), built with clang's libFuzzer and the sanitizers,
+# each run for $(FUZZ_SECONDS) seconds from its corpus.
+$(FUZZ_BUILD)/CMakeCache.txt:
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DFRACSHOW_SANITIZE=ON \
+	  -DFRACSHOW_FUZZ=ON -DBUILD_TESTING=OFF
+
+fuzz: deps-fuzz
+	$(MAKE) --no-print-directory fuzz-run
+
+fuzz-run: $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fracshow_fuzz_all
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DFRACSHOW_SANITIZE=ON

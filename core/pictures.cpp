@@ -1,5 +1,6 @@
 #include "core/pictures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <numeric>
 
@@ -55,12 +56,15 @@ std::optional<Picture> parse_picture(const std::string& name, std::string& why)
     }
     Picture p;
     p.show = static_cast<int>(s - show_table.data());
-    long seed = 0;
-    bool digits_only = digits.size() <= 5;
-    for (char c : digits) {
-        digits_only = digits_only && c >= '0' && c <= '9';
-        seed = seed * 10 + (c - '0');
-    }
+    // At most five digits, checked before they are summed: a name read
+    // from a folder or a manifest may be of any length.
+    std::int32_t seed = 0;
+    const bool digits_only = digits.size() <= 5 && std::all_of(digits.begin(), digits.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    if (digits_only)
+        for (char c : digits)
+            seed = seed * 10 + (c - '0');
     if (!digits_only || seed > 65535) {
         why = "'" + name + "': the seed must be a whole number from 0 to 65535";
         return std::nullopt;

@@ -55,7 +55,7 @@ struct Request {
     std::optional<VirtualClock> clock; // the real clock when absent
     std::optional<std::int64_t> key_after; // see PlatformConfig
     std::string keys;               // scripted key codes
-    std::optional<long> turns;      // end the rotation after this many turns
+    std::optional<std::int64_t> turns;     // end the rotation after this many turns
 
     // Where it goes and how it is shown.
     DisplayConfig display;          // DisplayKind::none: headless

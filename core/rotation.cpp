@@ -117,8 +117,8 @@ bool rotation(const RotationHooks& hooks)
     // would draw one picture again and again: a seed the run has drawn
     // takes the next, as in the viewer, the clock set on by as many seconds.
     std::vector<Picture> drawn;
-    const auto pictures = static_cast<long>(hooks.pictures.size());
-    for (long turn = 1; pictures == 0 || turn <= pictures; ++turn) {
+    const auto pictures = static_cast<std::int64_t>(hooks.pictures.size());
+    for (std::int64_t turn = 1; pictures == 0 || turn <= pictures; ++turn) {
         if (hooks.before_turn)
             hooks.before_turn();
         std::int16_t which = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,10 +20,10 @@ struct RotationHooks {
     std::function<void()> before_turn;
     // Called once the turn's show is chosen, just before it is entered, with
     // the turn's number (from 1) and the show number.
-    std::function<void(long turn, int which)> before_show;
+    std::function<void(std::int64_t turn, int which)> before_show;
     // Called after every turn with its number (from 1), the show number and
     // the stop code; true ends the rotation there, as a key would.
-    std::function<bool(long turn, int which, char bd)> after_turn;
+    std::function<bool(std::int64_t turn, int which, char bd)> after_turn;
     // Called when the rotation has ended, before the screen is closed.
     std::function<void()> before_close;
     // The key s or S saves the picture instead of ending the rotation.

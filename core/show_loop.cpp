@@ -14,11 +14,11 @@
 
 namespace fracshow {
 
-bool picture_stays(const Request& request, long turn, char bd, bool keeps_last_picture)
+bool picture_stays(const Request& request, std::int64_t turn, char bd, bool keeps_last_picture)
 {
     if (request.pictures.empty() || request.browse || bd == 27)
         return false;
-    const auto count = static_cast<long>(request.pictures.size());
+    const auto count = static_cast<std::int64_t>(request.pictures.size());
     const bool last = turn >= count || (request.turns && turn >= *request.turns);
     return !last || !keeps_last_picture;
 }
@@ -70,7 +70,7 @@ bool run_show(const Request& request, Platform& platform, const ShowShell& shell
         const std::int64_t calls = std::min(platform.kbhit_calls() - progress_start, progress_budget);
         return static_cast<std::size_t>((calls + 999'999) / 1'000'000);
     };
-    hooks.before_show = [&](long turn, int which) {
+    hooks.before_show = [&](std::int64_t turn, int which) {
         run.whole = false;
         title.show = show_name(which);
         if (!request.headless() || request.pictures.empty())
@@ -83,7 +83,7 @@ bool run_show(const Request& request, Platform& platform, const ShowShell& shell
         if (progress->terminal())
             platform.report_polls([&](std::int64_t) { progress->update(progress_done()); }, 1 << 20);
     };
-    hooks.after_turn = [&](long turn, int which, char bd) {
+    hooks.after_turn = [&](std::int64_t turn, int which, char bd) {
         run.whole = bd == 0;
         run.turns = turn;
         run.last = bd;
@@ -97,8 +97,8 @@ bool run_show(const Request& request, Platform& platform, const ShowShell& shell
             run.lines_ok = report_turn(shell.lines, turn, which, bd, s) && std::fflush(shell.lines) == 0 && run.lines_ok;
         }
         if (!request.record.empty()) {
-            char number[16];
-            std::snprintf(number, sizeof number, "%06ld", turn);
+            char number[24];
+            std::snprintf(number, sizeof number, "%06lld", static_cast<long long>(turn));
             write(request.record + "/" + number + "-" + run.name + ".png", run.name, "record");
         }
         if (picture_stays(request, turn, bd, shell.keeps_last_picture))

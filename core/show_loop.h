@@ -33,7 +33,7 @@ struct ShowRun {
     bool opened = true;    // false: the screen could not be opened, nothing ran
     bool files_ok = true;  // every record, save and screenshot was written
     bool lines_ok = true;  // every line was written
-    long turns = 0;        // the turns run
+    std::int64_t turns = 0;       // the turns run
     char last = 0;         // the stop code of the last turn
     std::string name;      // the picture on the screen
     bool whole = false;    // drawn to its end, not cut short by its time slice or a key
@@ -48,7 +48,7 @@ bool run_show(const Request& request, Platform& platform, const ShowShell& shell
 // key) once its turn has ended with the stop code bd: not in the viewer,
 // which keeps its pictures itself; not after a key; and not after the last
 // picture of the run when the display keeps it anyway.
-bool picture_stays(const Request& request, long turn, char bd, bool keeps_last_picture);
+bool picture_stays(const Request& request, std::int64_t turn, char bd, bool keeps_last_picture);
 
 // How the picture on screen is drawn: its size (the screen's, over the
 // supersampling), the request's density and supersampling.

@@ -93,7 +93,7 @@ public:
     {
         if (history_.empty())
             history_.add(new_picture());
-        for (long turn = 1;; ++turn) {
+        for (std::int64_t turn = 1;; ++turn) {
             const std::optional<Leave> leave = show_picture(turn);
             if (!leave || *leave == Leave::quit)
                 return;
@@ -127,7 +127,7 @@ private:
 
     // Turn turn: shows the picture shown until it is left; nothing when
     // the viewer ends there (after_turn said so, or the window closed).
-    std::optional<Leave> show_picture(long turn)
+    std::optional<Leave> show_picture(std::int64_t turn)
     {
         const Picture p = history_.shown();
         const ShowInfo& show = show_table[static_cast<std::size_t>(p.show)];

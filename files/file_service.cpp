@@ -348,14 +348,14 @@ std::size_t remove_stale_temporaries(const std::string& dir)
     return removed;
 }
 
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out)
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out, std::size_t most)
 {
+    out.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    out.clear();
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= most;
     std::uint8_t block[1 << 16];
     while (ok) {
         const ssize_t got = ::read(fd, block, sizeof block);
@@ -365,8 +365,14 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out)
             ok = got == 0;
             break;
         }
+        if (static_cast<std::size_t>(got) > most - out.size()) { // grown since
+            ok = false;
+            break;
+        }
         out.insert(out.end(), block, block + got);
     }
+    if (!ok)
+        out.clear();
     ::close(fd);
     return ok;
 }
@@ -390,6 +396,25 @@ bool remove_file(const std::string& path, std::string& why)
         return true;
     why = std::strerror(errno);
     return false;
+}
+
+std::size_t file_size(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+}
+
+bool prepare_own_folder(const std::string& dir, std::string& why)
+{
+    std::string name = dir;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        why = "a symbolic link, not a folder of its own";
+        return false;
+    }
+    return prepare_folder(dir, why);
 }
 
 bool prepare_folder(const std::string& dir, std::string& why)

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -102,8 +103,12 @@ bool write_whole_file(const std::string& path, const void* data, std::size_t siz
 std::size_t remove_stale_temporaries(const std::string& dir);
 
 // The bytes of the regular file at path (not through a link) into out;
-// false when it cannot be read.
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out);
+// false when it cannot be read, or when it holds more than most bytes (a
+// file of the folder read back is bounded by what the program writes).
+bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& out, std::size_t most = SIZE_MAX);
+
+// The size of the regular file at path (not through a link); 0 for anything else.
+std::size_t file_size(const std::string& path);
 
 // The names in the folder dir (not . and ..), in no order; empty when it
 // cannot be read.
@@ -117,5 +122,9 @@ bool remove_file(const std::string& path, std::string& why);
 // (with its parents) when it does not exist, and removes the temporary files
 // that died writers left in it.  False, with the reason, otherwise.
 bool prepare_folder(const std::string& dir, std::string& why);
+// The same for a folder the program makes inside one it was given (a
+// gallery's thumbs): refused, with the reason, when dir is a symbolic link,
+// through which files would be written and removed somewhere else.
+bool prepare_own_folder(const std::string& dir, std::string& why);
 
 } // namespace fracshow

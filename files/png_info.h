@@ -26,10 +26,12 @@ struct PngInfo {
 };
 
 // The header and text of the PNG file at path when it is a regular file
-// (not a link) that starts as a PNG file and ends with its IEND chunk, as a
-// file written whole does; nothing for anything else (a missing, empty,
-// truncated or damaged file, a link, a folder).  Reads the chunks before the
-// image data and the last 12 bytes, nothing between.
+// (not a link) that is a PNG file whole and undamaged, as the program writes
+// them: every chunk's CRC right, the IEND chunk last and nothing after it,
+// at most 8192 pixels a side, not interlaced, no text chunk over 16 KB;
+// nothing for anything else (a missing, empty, truncated or damaged file, a
+// link, a folder).  The file is untrusted: it is read once through, and
+// nothing it claims is allocated before it is checked.
 std::optional<PngInfo> read_png_info(const std::string& path);
 
 // A picture's file read whole, as the program writes its pictures: a

@@ -4,6 +4,7 @@
 #include "files/png_info.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "platform/screen.h"
 
 namespace fracshow {
 
@@ -91,8 +95,106 @@ void read_text(png_structp png, png_infop info, ImageText& out)
     }
 }
 
-// Opens path for reading when it is a regular file, not a link, that ends
-// with an IEND chunk; -1 otherwise.  size is the file's size.
+// What a file the program writes holds at most: a side of 8192 pixels (no
+// picture is larger, supersampled or not), text chunks of a few hundred
+// bytes.  Past these a file is damaged, or no picture of the program's, and
+// libpng is told so before it allocates anything a header or a chunk claims.
+constexpr png_uint_32 max_side = Screen::max_shown_side;
+constexpr png_uint_32 max_text_chunk = 16 * 1024;
+constexpr int max_kept_chunks = 32;
+
+bool is_text_chunk(const unsigned char* type)
+{
+    return std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 || std::memcmp(type, "iTXt", 4) == 0;
+}
+
+std::uint32_t big_endian(const unsigned char* b)
+{
+    return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+}
+
+// The file's bytes in order from its start, a block at a time, each byte's
+// CRC-32 summed on the way where asked.
+class Bytes {
+public:
+    explicit Bytes(int fd) : fd_(fd), block_(1 << 16) {}
+    // The next n bytes into out (null: skipped), their CRC summed into crc.
+    bool take(unsigned char* out, std::size_t n, std::uint32_t* crc)
+    {
+        while (n > 0) {
+            if (pos_ == len_) {
+                ssize_t got;
+                do
+                    got = ::pread(fd_, block_.data(), block_.size(), static_cast<off_t>(at_));
+                while (got < 0 && errno == EINTR);
+                if (got <= 0)
+                    return false;
+                at_ += static_cast<std::size_t>(got);
+                pos_ = 0;
+                len_ = static_cast<std::size_t>(got);
+            }
+            const std::size_t k = std::min(n, len_ - pos_);
+            if (crc != nullptr)
+                *crc = static_cast<std::uint32_t>(libdeflate_crc32(*crc, block_.data() + pos_, k));
+            if (out != nullptr) {
+                std::memcpy(out, block_.data() + pos_, k);
+                out += k;
+            }
+            pos_ += k;
+            n -= k;
+        }
+        return true;
+    }
+    std::size_t offset() const { return at_ - (len_ - pos_); }
+
+private:
+    int fd_;
+    std::vector<unsigned char> block_;
+    std::size_t at_ = 0, pos_ = 0, len_ = 0;
+};
+
+// Whether the file of size bytes is a PNG file, whole and undamaged, of a
+// kind the program writes: the signature, an IHDR first, of at most
+// max_side a side and not interlaced, every chunk's CRC right, no text chunk
+// longer than max_text_chunk, and nothing after the IEND.  Reads the whole
+// file once: a rerun tells a picture damaged in its middle from a complete
+// one.
+bool chunks_intact(int fd, std::size_t size)
+{
+    static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes bytes(fd);
+    unsigned char head[8];
+    if (!bytes.take(head, sizeof head, nullptr) || std::memcmp(head, signature, sizeof signature) != 0)
+        return false;
+    for (bool first = true;; first = false) {
+        if (!bytes.take(head, 8, nullptr))
+            return false;
+        const std::uint32_t length = big_endian(head);
+        const unsigned char* type = head + 4;
+        const bool ihdr = std::memcmp(type, "IHDR", 4) == 0;
+        if (length > 0x7FFFFFFFu || ihdr != first || (ihdr && length != 13) ||
+            (is_text_chunk(type) && length > max_text_chunk) || length > size - bytes.offset())
+            return false;
+        std::uint32_t crc = static_cast<std::uint32_t>(libdeflate_crc32(0, type, 4));
+        unsigned char ihdr_data[13];
+        if (!bytes.take(ihdr ? ihdr_data : nullptr, length, &crc))
+            return false;
+        unsigned char stored[4];
+        if (!bytes.take(stored, 4, nullptr) || big_endian(stored) != crc)
+            return false;
+        if (ihdr) {
+            const std::uint32_t w = big_endian(ihdr_data), h = big_endian(ihdr_data + 4);
+            if (w == 0 || h == 0 || w > max_side || h > max_side || ihdr_data[12] != 0)
+                return false;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return length == 0 && bytes.offset() == size;
+    }
+}
+
+// Opens path for reading when it is a regular file, not a link, that is a
+// whole, undamaged PNG file (chunks_intact); -1 otherwise.  size is the
+// file's size.
 int open_whole_png(const std::string& path, std::size_t& size)
 {
     // Not through a link; O_NONBLOCK keeps a FIFO under the name from blocking the open.
@@ -105,13 +207,28 @@ int open_whole_png(const std::string& path, std::size_t& size)
                        st.st_size >= static_cast<off_t>(8 + sizeof iend) &&
                        ::pread(fd, tail, sizeof tail, st.st_size - static_cast<off_t>(sizeof tail)) ==
                            static_cast<ssize_t>(sizeof tail) &&
-                       std::memcmp(tail, iend, sizeof iend) == 0;
+                       std::memcmp(tail, iend, sizeof iend) == 0 &&
+                       chunks_intact(fd, static_cast<std::size_t>(st.st_size));
     if (!whole) {
         ::close(fd);
         return -1;
     }
     size = static_cast<std::size_t>(st.st_size);
     return fd;
+}
+
+// libpng's own bounds, as chunks_intact's: what a header or a chunk claims
+// is refused before it is allocated.
+png_structp new_reader(Reader& reader)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
+    if (png == nullptr)
+        return nullptr;
+    png_set_user_limits(png, max_side, max_side);
+    png_set_chunk_malloc_max(png, max_text_chunk * 4);
+    png_set_chunk_cache_max(png, max_kept_chunks);
+    png_set_read_fn(png, &reader, read_bytes);
+    return png;
 }
 
 // Reads the image of a palette picture of at most 16 colours into out, one
@@ -128,10 +245,8 @@ bool read_pixels(png_structp png, png_infop info, PngPicture& out)
     out.info.kind = kind_of(png, info);
     png_colorp palette = nullptr;
     int colours = 0;
-    // A gigabyte at most, as a picture's screen: what a damaged header claims
-    // is not allocated.
-    const std::uint64_t bytes = std::uint64_t{width} * height * (out.info.kind == PixelKind::rgb ? 3 : 1);
-    if (!out.info.kind || interlace != PNG_INTERLACE_NONE || bytes > (std::uint64_t{1} << 30) ||
+    // The header's size is at most max_side a side (libpng's user limits).
+    if (!out.info.kind || interlace != PNG_INTERLACE_NONE ||
         (*out.info.kind == PixelKind::indices && png_get_PLTE(png, info, &palette, &colours) == 0))
         return false;
     out.info.width = static_cast<int>(width);
@@ -158,10 +273,9 @@ std::optional<PngInfo> read_png_info(const std::string& path)
     if (reader.fd < 0)
         return std::nullopt;
     std::optional<PngInfo> result;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
+    png_structp png = new_reader(reader);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info != nullptr) {
-        png_set_read_fn(png, &reader, read_bytes);
         if (read_head(png, info)) {
             result.emplace();
             result->bytes = size;
@@ -184,12 +298,11 @@ std::optional<PngPicture> read_png_picture(const std::string& path)
         return std::nullopt;
     std::optional<PngPicture> result(std::in_place);
     result->info.bytes = size;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
+    png_structp png = new_reader(reader);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         result.reset();
     } else {
-        png_set_read_fn(png, &reader, read_bytes);
         if (!read_pixels(png, info, *result))
             result.reset();
     }

@@ -35,7 +35,8 @@ std::vector<Picture> not_complete(const std::vector<Picture>& selection, const I
 {
     std::vector<char> complete(selection.size());
     on_threads(selection.size(), r.jobs, [&](std::size_t i) {
-        complete[i] = picture_file_complete(file_of(r.dir, selection[i]), selection[i], r.width, r.height, r.density,
+        // Stopped: what is left is not looked at, and nothing more drawn.
+        complete[i] = stop_requested() || picture_file_complete(file_of(r.dir, selection[i]), selection[i], r.width, r.height, r.density,
                                             r.supersample);
     });
     std::vector<Picture> out;
@@ -152,6 +153,16 @@ std::int64_t worker_bytes(int width, int height, int supersample)
     return w * s * h * s + 3 * file_pixels + (std::int64_t{16} << 20);
 }
 
+// What one thread of an index takes at most, reading the largest file a
+// picture has (8192x8192 RGB; a larger one is damaged and not read): its
+// pixels, its thumbnail's work and libpng's rows, within what a worker
+// drawing it takes.
+std::int64_t index_thread_bytes()
+{
+    const std::int64_t side = Screen::max_shown_side;
+    return side * side * 3 + (std::int64_t{16} << 20);
+}
+
 // How many workers a gallery runs when not told: one per core, but no more
 // than fit in three quarters of the available memory (unknown: no bound),
 // at least one.
@@ -169,10 +180,8 @@ int gallery_jobs(const GalleryRequest& gallery)
     if (gallery.jobs > 0)
         return gallery.jobs;
     const int cores = available_cores();
-    if (gallery.index_only)
-        return cores;
     const Drawing& d = gallery.drawing;
-    const std::int64_t worker = worker_bytes(d.width, d.height, d.supersample);
+    const std::int64_t worker = gallery.index_only ? index_thread_bytes() : worker_bytes(d.width, d.height, d.supersample);
     const std::optional<std::int64_t> available = available_memory();
     const int jobs = default_jobs(cores, available, worker);
     if (jobs < cores) {
@@ -202,8 +211,9 @@ int run_gallery(const GalleryRequest& gallery)
     };
     catch_stop_signals();
     std::string why;
+    // thumbs is made inside DIR: a link there is refused, not followed.
     for (const std::string& folder : {dir, dir + "/thumbs"})
-        if (!prepare_folder(folder, why)) {
+        if (!(folder == dir ? prepare_folder(folder, why) : prepare_own_folder(folder, why))) {
             complain("cannot make a gallery in " + folder + ": " + why);
             return 1;
         }
@@ -214,9 +224,15 @@ int run_gallery(const GalleryRequest& gallery)
     index.jobs = jobs;
     if (gallery.index_only) {
         index.pictures = pictures_in_folder(dir);
+        index.stoppable = true;
         if (!write_gallery_index(index, why)) {
             complain(why);
             return 1;
+        }
+        if (stop_requested()) {
+            complain("stopped; the index is as it was, and the same command makes it");
+            end_as_terminated();
+            return 130;
         }
         done(index.best > 0 ? std::min(index.best, index.pictures.size()) : index.pictures.size());
         return 0;

@@ -9,8 +9,8 @@
 // the index of the whole.  A rerun
 // renders again every picture whose file is not the complete one it asks
 // for (picture_file_complete): a picture of another size, density or
-// supersampling, a file cut short, an empty file, a link, a file of another
-// picture; the others stay as they are.  A supersampled gallery's files are
+// supersampling, a file cut short or damaged, an empty file, a link, a file
+// of another picture; the others stay as they are.  A supersampled gallery's files are
 // those that --picture writes with --supersample: RGB files of the mean
 // colours of the blocks of a screen S times as large each way.
 #pragma once
@@ -40,7 +40,8 @@ inline PixelKind picture_kind(int supersample) { return supersample > 1 ? PixelK
 // Whether path is the file that a gallery of width x height at density,
 // supersampled by supersample, writes for p: a PNG file, whole, of that size,
 // of colour indices (or RGB when supersampled), whose text names p and the
-// command that draws it so.  Reads only the file's header, text and end.
+// command that draws it so.  Reads the whole file once (read_png_info): a
+// file damaged anywhere, or interlaced, is not complete.
 bool picture_file_complete(const std::string& path, const Picture& p, int width, int height, std::int32_t density = 1,
                            int supersample = 1);
 

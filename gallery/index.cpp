@@ -1,19 +1,24 @@
 #include "gallery/index.h"
 
-#include "core/request.h"
-
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <string_view>
 
+#include "core/message.h"
 #include "core/request.h"
 #include "files/file_service.h"
 #include "files/image_format.h"
 #include "files/png_info.h"
 #include "gallery/gallery.h"
 #include "gallery/quality.h"
+#include "platform/screen.h"
+#include "shows/density.h"
+#include "system/stop_signals.h"
 #include "system/workers.h"
 
 namespace fracshow {
@@ -28,23 +33,63 @@ std::string file_of(const std::string& dir, const Picture& p) { return dir + "/"
 
 std::size_t catalogue_index(const Picture& p) { return static_cast<std::size_t>(p.show) * 65536 + p.seed; }
 
-// The value a picture's command gives its option (" --density "), else 1.
-int value_of(const std::string& command, const std::string& option)
+// Past these sizes a manifest or a page is no gallery's: the manifest of
+// the whole catalogue is some 15 MB, a page of 500 pictures under 200 KB.
+constexpr std::size_t max_manifest_bytes = 64u << 20;
+constexpr std::size_t max_page_bytes = 4u << 20;
+
+// What every page carries, so that the index removes only pages it wrote.
+constexpr const char* page_mark = "<meta name=\"generator\" content=\"fracshow gallery\">";
+// The start of the pages written before they carried the mark.
+constexpr std::string_view old_page_start =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>fracshow: ";
+
+// A whole number of at most max, digits only: a number read from a file,
+// checked as it is summed.
+std::optional<std::int64_t> whole_number(std::string_view text, std::int64_t max)
+{
+    if (text.empty() || text.size() > 19)
+        return std::nullopt;
+    std::int64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || v > (max - (c - '0')) / 10)
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// The value that command gives option (" --density "), 1 when it gives
+// none, nothing when it is not a whole number from 1 to max.
+std::optional<int> value_of(const std::string& command, const std::string& option, int max)
 {
     const auto at = command.find(option);
     if (at == std::string::npos)
         return 1;
-    const int k = std::atoi(command.c_str() + at + option.size());
-    return k > 0 ? k : 1;
+    const std::size_t start = at + option.size(), end = std::min(command.find(' ', start), command.size());
+    const std::optional<std::int64_t> k = whole_number(std::string_view(command).substr(start, end - start), max);
+    if (!k || *k < 1)
+        return std::nullopt;
+    return static_cast<int>(*k);
 }
 
-// Whether the file's text names p and a command that draws it: the file of
-// a picture, at whatever size.
-bool names_picture(const PngInfo& info, const Picture& p)
+// The drawing that the text of info's file says draws p, checked against
+// the file: its size is the header's, its density and supersampling in
+// their ranges, and its command exactly the one that drawing writes (no
+// word more or less); nothing otherwise.
+std::optional<Drawing> drawing_of(const PngInfo& info, const Picture& p)
 {
-    const std::string name = picture_name(p), command = "fracshow --picture " + name;
-    return info.text.name == name && info.text.command.compare(0, command.size(), command) == 0 &&
-           (info.text.command.size() == command.size() || info.text.command[command.size()] == ' ');
+    const std::string name = picture_name(p);
+    if (info.text.name != name)
+        return std::nullopt;
+    const std::optional<int> density = value_of(info.text.command, " --density ", max_density),
+                             supersample = value_of(info.text.command, " --supersample ", max_supersample);
+    if (!density || !supersample)
+        return std::nullopt;
+    const Drawing d{info.width, info.height, *density, *supersample};
+    if (picture_text(name, d).command != info.text.command)
+        return std::nullopt;
+    return d;
 }
 
 std::string percent(double share)
@@ -227,7 +272,7 @@ std::string page_html(const std::vector<PageSet>& sets, std::size_t which, std::
     const std::size_t pages = std::max<std::size_t>(1, (set.entries.size() + gallery_page_size - 1) / gallery_page_size);
     const std::string heading = "fracshow: " + std::to_string(total) + " pictures";
     std::string html =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n" + std::string(page_mark) + "\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>" + heading + (sets.size() > 1 || pages > 1 ? ", " + set.title + ", page " + std::to_string(page + 1) +
                                " of " + std::to_string(pages) : "") + "</title>\n"
@@ -302,67 +347,41 @@ std::string thumbnail_description(const GalleryEntry& e)
     return description_start(e) + std::to_string(e.lit) + " lit" + quality_description(e);
 }
 
-// The lit pixels that a thumbnail's description gives when it describes
-// the file of e (its size and bytes), and the rest of the description;
-// nothing otherwise.
-std::optional<std::uint64_t> described_lit(const std::string& description, const GalleryEntry& e, std::string& rest)
-{
-    const std::string start = description_start(e), end = " lit";
-    const auto end_at = description.find(end, start.size());
-    if (description.compare(0, start.size(), start) != 0 || end_at == std::string::npos)
-        return std::nullopt;
-    const std::string digits = description.substr(start.size(), end_at - start.size());
-    if (digits.empty() || digits.size() > 12 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    const std::uint64_t lit = std::stoull(digits);
-    if (lit > static_cast<std::uint64_t>(e.width) * static_cast<std::uint64_t>(e.height))
-        return std::nullopt;
-    rest = description.substr(end_at + end.size());
-    return lit;
-}
-
 // The index's part of one picture: nothing when its file is not complete.
-// Its thumbnail is written unless the one there describes the file; why
-// says why it could not be, if so.
+// What the index lists is checked against the file or taken from its
+// pixels, never from a text alone: the size is the header's, the drawing
+// the one the command writes exactly, the lit pixels counted.  Its
+// thumbnail is written unless the one there describes the file as counted;
+// why says why it could not be, if so.
 std::optional<GalleryEntry> entry_of(const IndexRequest& r, const Picture& p, std::string& why)
 {
     const std::string path = file_of(r.dir, p);
-    const std::optional<PngInfo> info = read_png_info(path);
-    if (!info || !names_picture(*info, p) ||
-        (r.width > 0 && !picture_file_complete(path, p, r.width, r.height, r.density, r.supersample)))
+    const std::optional<PngPicture> picture = read_png_picture(path);
+    if (!picture)
+        return std::nullopt;
+    const PngInfo& info = picture->info;
+    const std::optional<Drawing> drawing = drawing_of(info, p);
+    if (!drawing || info.kind != picture_kind(drawing->supersample) ||
+        (r.width > 0 && (info.width != r.width || info.height != r.height || drawing->density != r.density ||
+                         drawing->supersample != r.supersample)))
         return std::nullopt;
     GalleryEntry e;
     e.picture = p;
-    e.width = info->width;
-    e.height = info->height;
-    e.density = value_of(info->text.command, " --density ");
-    e.supersample = value_of(info->text.command, " --supersample ");
-    e.bytes = info->bytes;
-    // A file whose pixels are not what its command writes is no picture of the gallery.
-    if (info->kind != picture_kind(e.supersample))
-        return std::nullopt;
-    const ThumbSize t = thumbnail_size(e.width, e.height);
-    const std::optional<PngInfo> thumb = read_png_info(thumbnail_path(r.dir, p));
-    if (thumb && thumb->width == t.width && thumb->height == t.height && thumb->text.name == info->text.name) {
-        std::string rest;
-        const std::optional<std::uint64_t> lit = described_lit(thumb->text.description, e, rest);
-        const std::optional<std::uint32_t> quality = lit ? described_quality(rest) : std::nullopt;
-        if (quality) {
-            e.lit = *lit;
-            e.quality = *quality;
-            return e;
-        }
-    }
-    const std::optional<PngPicture> picture = read_png_picture(path);
-    if (!picture || picture->info.width != e.width || picture->info.height != e.height ||
-        picture->info.kind != info->kind)
-        return std::nullopt;
-    const PicturePixels pixels{picture->pixels.data(), *picture->info.kind, picture->colours};
+    e.width = info.width;
+    e.height = info.height;
+    e.density = drawing->density;
+    e.supersample = drawing->supersample;
+    e.bytes = info.bytes;
+    const PicturePixels pixels{picture->pixels.data(), *info.kind, picture->colours};
     e.lit = lit_pixels(pixels, static_cast<std::size_t>(e.width) * static_cast<std::size_t>(e.height));
     e.quality = picture_quality(pixels, e.width, e.height);
-    const std::vector<std::uint8_t> bytes = thumbnail_file(e, pixels, why);
+    const ThumbSize t = thumbnail_size(e.width, e.height);
     const std::string thumb_path = thumbnail_path(r.dir, p);
+    const std::optional<PngInfo> thumb = read_png_info(thumb_path);
+    if (thumb && thumb->width == t.width && thumb->height == t.height && thumb->kind == PixelKind::rgb &&
+        thumb->text.name == info.text.name && thumb->text.description == thumbnail_description(e))
+        return e;
+    const std::vector<std::uint8_t> bytes = thumbnail_file(e, pixels, why);
     if (bytes.empty() || !write_whole_file(thumb_path, bytes.data(), bytes.size(), why)) {
         why = "cannot write " + thumb_path + ": " + why;
         return std::nullopt;
@@ -375,7 +394,8 @@ std::optional<GalleryEntry> entry_of(const IndexRequest& r, const Picture& p, st
 bool write_if_changed(const std::string& path, const std::string& text, std::string& why)
 {
     std::vector<std::uint8_t> old;
-    if (read_whole_file(path, old) && old.size() == text.size() && std::equal(old.begin(), old.end(), text.begin()))
+    if (read_whole_file(path, old, text.size()) && old.size() == text.size() &&
+        std::equal(old.begin(), old.end(), text.begin()))
         return true;
     if (write_whole_file(path, text.data(), text.size(), why))
         return true;
@@ -474,6 +494,12 @@ std::vector<GalleryPage> gallery_pages(const std::vector<GalleryEntry>& entries)
     return pages;
 }
 
+bool written_by_gallery(const std::vector<std::uint8_t>& bytes)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), std::min<std::size_t>(bytes.size(), 1024));
+    return text.find(page_mark) != std::string_view::npos || text.substr(0, old_page_start.size()) == old_page_start;
+}
+
 bool is_gallery_page(const std::string& name)
 {
     if (name.size() < 5 || name.compare(name.size() - 5, 5, ".html") != 0)
@@ -509,39 +535,69 @@ std::string gallery_manifest(const std::vector<GalleryEntry>& entries)
     return text;
 }
 
+std::optional<GalleryEntry> parse_manifest_line(std::string_view line)
+{
+    std::vector<std::string_view> f;
+    for (std::size_t at = 0;;) {
+        const std::size_t tab = line.find('\t', at);
+        f.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+        if (tab == std::string_view::npos || f.size() > 11)
+            break;
+        at = tab + 1;
+    }
+    // The columns after kept came later: supersample, then quality.
+    if (f.size() < 9 || f.size() > 11)
+        return std::nullopt;
+    std::string why;
+    const std::optional<Picture> p = f[0].size() <= 64 ? parse_picture(std::string(f[0]), why) : std::nullopt;
+    if (!p || picture_name(*p) != f[0] || f[1] != show_table[static_cast<std::size_t>(p->show)].name ||
+        whole_number(f[2], 65535) != std::optional<std::int64_t>(p->seed))
+        return std::nullopt;
+    GalleryEntry e;
+    e.picture = *p;
+    const std::size_t x = f[3].find('x');
+    const auto width = whole_number(f[3].substr(0, x), Screen::max_shown_side),
+               height = whole_number(x == std::string_view::npos ? std::string_view() : f[3].substr(x + 1),
+                                     Screen::max_shown_side);
+    const auto density = whole_number(f[4], max_density);
+    const auto bytes = whole_number(f[5], std::int64_t{1} << 40), lit = whole_number(f[6], std::int64_t{1} << 40);
+    const auto supersample = f.size() >= 10 ? whole_number(f[9], max_supersample) : std::optional<std::int64_t>(1);
+    if (!width || !height || *width < 1 || *height < 1 || !density || *density < 1 || !bytes || *bytes < 1 || !lit ||
+        *lit > *width * *height || !supersample || *supersample < 1 || (f[8] != "yes" && f[8] != "no"))
+        return std::nullopt;
+    e.width = static_cast<int>(*width);
+    e.height = static_cast<int>(*height);
+    e.density = static_cast<int>(*density);
+    e.supersample = static_cast<int>(*supersample);
+    e.bytes = static_cast<std::size_t>(*bytes);
+    e.lit = static_cast<std::uint64_t>(*lit);
+    e.kept = f[8] == "yes";
+    // The quality, 0 to 1 in millionths as written ("0.123456"); 0 where the
+    // manifest had no such column.
+    if (f.size() == 11) {
+        const std::string_view q = f[10];
+        const auto millionths = q.size() == 8 && q[1] == '.' ? whole_number(q.substr(2), 999'999) : std::nullopt;
+        if (!millionths || (q[0] != '0' && q != "1.000000"))
+            return std::nullopt;
+        e.quality = static_cast<std::uint32_t>((q[0] - '0') * 1'000'000 + *millionths);
+    }
+    // The ink is lit over all pixels, as written.
+    char ink[16];
+    std::snprintf(ink, sizeof ink, "%.4f", e.ink());
+    if (f[7] != ink)
+        return std::nullopt;
+    return e;
+}
+
 std::vector<GalleryEntry> parse_gallery_manifest(const std::string& text)
 {
     std::vector<GalleryEntry> out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto end = std::min(text.find('\n', at), text.size());
-        const std::string line = text.substr(at, end - at);
+    const std::string_view all(text);
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = std::min(all.find('\n', at), all.size());
+        if (std::optional<GalleryEntry> e = parse_manifest_line(all.substr(at, end - at)))
+            out.push_back(*e);
         at = end + 1;
-        char name[64], size[32], kept[8];
-        char show[32];
-        unsigned seed = 0;
-        int density = 0, supersample = 1;
-        unsigned long long bytes = 0, lit = 0;
-        double ink = 0, quality = 0;
-        const int fields =
-            std::sscanf(line.c_str(), "%63[^\t]\t%31[^\t]\t%u\t%31[^\t]\t%d\t%llu\t%llu\t%lf\t%7[^\t]\t%d\t%lf", name,
-                        show, &seed, size, &density, &bytes, &lit, &ink, kept, &supersample, &quality);
-        if (fields < 9 || supersample < 1 || supersample > max_supersample || !(quality >= 0 && quality <= 1))
-            continue;
-        std::string why;
-        const std::optional<Picture> p = parse_picture(name, why);
-        GalleryEntry e;
-        if (!p || picture_name(*p) != name || std::sscanf(size, "%dx%d", &e.width, &e.height) != 2 || e.width <= 0 ||
-            e.height <= 0)
-            continue;
-        e.picture = *p;
-        e.density = density;
-        e.supersample = supersample;
-        e.bytes = static_cast<std::size_t>(bytes);
-        e.lit = lit;
-        e.quality = static_cast<std::uint32_t>(quality * 1e6 + 0.5);
-        e.kept = std::string(kept) == "yes";
-        out.push_back(e);
     }
     return out;
 }
@@ -569,35 +625,63 @@ bool write_gallery_index(const IndexRequest& r, std::string& why)
 
     // The pictures that --best removed before.
     std::map<std::size_t, GalleryEntry> known;
-    std::vector<std::uint8_t> old;
-    if (read_whole_file(r.dir + "/" + manifest_name, old))
-        for (const GalleryEntry& e : parse_gallery_manifest(std::string(old.begin(), old.end())))
-            known[catalogue_index(e.picture)] = e;
+    {
+        const std::string path = r.dir + "/" + manifest_name;
+        std::vector<std::uint8_t> old;
+        if (read_whole_file(path, old, max_manifest_bytes))
+            for (const GalleryEntry& e : parse_gallery_manifest(std::string(old.begin(), old.end())))
+                known[catalogue_index(e.picture)] = e;
+        else if (file_size(path) > max_manifest_bytes)
+            complain(path + " is larger than any gallery's manifest: it is made again of the pictures here");
+    }
 
-    if (!prepare_folder(r.dir + "/thumbs", why)) {
+    if (!prepare_own_folder(r.dir + "/thumbs", why)) {
         why = "cannot make " + r.dir + "/thumbs: " + why;
         return false;
     }
     std::vector<std::optional<GalleryEntry>> found(pictures.size());
     std::mutex failure;
     std::string first_why;
+    std::atomic<bool> stopped{false};
     on_threads(pictures.size(), r.jobs, [&](std::size_t i) {
+        if (stopped || (r.stoppable && stop_requested())) {
+            stopped = true;
+            return;
+        }
         std::string reason;
-        found[i] = entry_of(r, pictures[i], reason);
+        try {
+            found[i] = entry_of(r, pictures[i], reason);
+        } catch (const std::bad_alloc&) {
+            reason = "not enough memory to read " + file_of(r.dir, pictures[i]) + " (--jobs sets the threads)";
+        }
         if (!reason.empty()) {
             const std::lock_guard lock(failure);
             if (first_why.empty())
                 first_why = reason;
+            stopped = true;
         }
     });
     if (!first_why.empty()) {
         why = first_why;
         return false;
     }
+    if (stopped)
+        return true; // stopped: the index stays as it was
     std::vector<GalleryEntry> entries;
-    for (const std::optional<GalleryEntry>& e : found)
-        if (e)
-            entries.push_back(*e);
+    std::vector<std::string> left_out;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (found[i])
+            entries.push_back(*found[i]);
+        else if (r.width == 0 && file_size(file_of(r.dir, pictures[i])) > 0)
+            left_out.push_back(picture_name(pictures[i]) + ".png");
+    if (!left_out.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < left_out.size() && i < 3; ++i)
+            names += (i == 0 ? "" : ", ") + left_out[i];
+        complain(std::to_string(left_out.size()) + (left_out.size() == 1 ? " file" : " files") + " in " + r.dir +
+                 " damaged, or not a picture's file as the program writes it, left out of the index: " + names +
+                 (left_out.size() > 3 ? ", ..." : "") + " (a rerun of the gallery that drew them draws them again)");
+    }
 
     // --best: the others' files go, their lines stay.
     if (r.best > 0 && entries.size() > r.best) {
@@ -633,13 +717,22 @@ bool write_gallery_index(const IndexRequest& r, std::string& why)
     for (const GalleryPage& page : pages)
         if (!write_if_changed(r.dir + "/" + page.file, page.html, why))
             return false;
-    for (const std::string& name : folder_names(r.dir))
-        if (is_gallery_page(name) &&
-            std::none_of(pages.begin(), pages.end(), [&](const GalleryPage& p) { return p.file == name; }) &&
-            !remove_file(r.dir + "/" + name, why)) {
-            why = "cannot remove " + r.dir + "/" + name + ": " + why;
+    // Only pages this index wrote go: a regular file of a page's name
+    // that carries the pages' mark, not a link, a folder or a file of
+    // someone else's that happens to be called so.
+    for (const std::string& name : folder_names(r.dir)) {
+        if (!is_gallery_page(name) ||
+            std::any_of(pages.begin(), pages.end(), [&](const GalleryPage& p) { return p.file == name; }))
+            continue;
+        const std::string path = r.dir + "/" + name;
+        std::vector<std::uint8_t> bytes;
+        if (!read_whole_file(path, bytes, max_page_bytes) || !written_by_gallery(bytes))
+            continue;
+        if (!remove_file(path, why)) {
+            why = "cannot remove " + path + ": " + why;
             return false;
         }
+    }
     return true;
 }
 

@@ -95,8 +95,12 @@ struct GalleryPage {
 std::vector<GalleryPage> gallery_pages(const std::vector<GalleryEntry>& entries);
 
 // Whether name is a file that gallery_pages may write: a rerun removes
-// those it no longer writes.
+// those it no longer writes, when they are its own (written_by_gallery).
 bool is_gallery_page(const std::string& name);
+// Whether bytes are a page gallery_pages wrote: in its head the mark every
+// page carries (a generator meta of the gallery's), or the start that the
+// pages written before the mark have.
+bool written_by_gallery(const std::vector<std::uint8_t>& bytes);
 
 // gallery.tsv: a header line, then a line for every entry, tab-separated:
 // name show seed size (WxH) density bytes lit ink (to four places) kept
@@ -119,6 +123,10 @@ struct IndexRequest {
     int supersample = 1;       // with a size: the supersampling their files must have
     std::size_t best = 0;      // keep the files of this many, the best (best_entries, gallery/quality.h); 0: all
     int jobs = 1;              // threads that read the files and write the thumbnails
+    // A stop signal (system/stop_signals.h) ends the reading within a
+    // picture, and the index is left as it was: --index-only, whose whole
+    // work this is.
+    bool stoppable = false;
 };
 
 // Writes the thumbnails, the manifest and the pages of the pictures of

@@ -147,19 +147,6 @@ std::uint32_t picture_quality(const PicturePixels& pixels, int width, int height
 
 std::string quality_description(const GalleryEntry& e) { return ", quality " + std::to_string(e.quality); }
 
-std::optional<std::uint32_t> described_quality(const std::string& rest)
-{
-    const std::string start = ", quality ";
-    if (rest.size() <= start.size() || rest.size() > start.size() + 7 || rest.compare(0, start.size(), start) != 0 ||
-        !std::all_of(rest.begin() + static_cast<std::ptrdiff_t>(start.size()), rest.end(),
-                     [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    const unsigned long quality = std::stoul(rest.substr(start.size()));
-    if (quality > 1'000'000)
-        return std::nullopt;
-    return static_cast<std::uint32_t>(quality);
-}
-
 std::vector<bool> best_entries(const std::vector<GalleryEntry>& entries, std::size_t best)
 {
     std::vector<bool> kept(entries.size(), true);

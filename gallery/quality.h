@@ -58,10 +58,8 @@ std::uint32_t quality_of(const QualityCounts& counts);
 std::uint32_t picture_quality(const PicturePixels& pixels, int width, int height);
 
 // What a thumbnail's description says of e's quality, after its lit
-// pixels: ", quality Q"; and the quality that rest of a description gives,
-// nothing when it is not that (a thumbnail made before the quality was).
+// pixels: ", quality Q".
 std::string quality_description(const GalleryEntry& e);
-std::optional<std::uint32_t> described_quality(const std::string& rest);
 
 // Which of entries --best keeps, best of them (all when there are no more),
 // a flag each: within a show the highest quality first (ties: the first in

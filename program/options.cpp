@@ -833,10 +833,16 @@ std::optional<int> parse_options(int argc, char** argv, Request& request)
             continue;
         if (!FRACSHOW_GALLERY && gallery_option(row))
             return fail(row.name + ": this build has no gallery (it renders in worker processes, which WebAssembly has not)");
-        if (!row.repeatable && !row.value.empty())
-            given[i].erase(given[i].begin(), given[i].end() - 1); // the last one counts
-        if (const std::string error = row.apply(given[i], r); !error.empty())
+        // Of an option given more than once, the last value counts, and
+        // every one must be good: each is applied in turn.
+        if (!row.repeatable && !row.value.empty()) {
+            for (const std::string& value : given[i])
+                if (const std::string error = row.apply(Values{value}, r); !error.empty())
+                    return fail(row.name + ": " + error);
+            given[i].erase(given[i].begin(), given[i].end() - 1);
+        } else if (const std::string error = row.apply(given[i], r); !error.empty()) {
             return fail(row.name + ": " + error);
+        }
     }
 
     // A settings dialog runs a module's command, --root included, with

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -34,10 +38,22 @@ std::string clock_time(double seconds)
     return text;
 }
 
+// Whether standard error is a terminal.  Under Node every descriptor of
+// Emscripten's file system says it is one: Node itself knows.
+bool error_is_terminal()
+{
+#ifdef __EMSCRIPTEN__
+    return EM_ASM_INT({ return typeof process !== 'undefined' && process.stderr && process.stderr.isTTY ? 1 : 0; }) == 1;
+#else
+    return ::isatty(STDERR_FILENO) == 1;
+#endif
+}
+
 } // namespace
 
 Progress::Progress(std::size_t total, std::string what, double quiet_seconds, std::string unit)
-    : total_(total), what_(std::move(what)), unit_(unit.empty() ? what_ : std::move(unit)), terminal_(::isatty(STDERR_FILENO) == 1), start_ns_(now_ns()),
+    : total_(total), what_(std::move(what)), unit_(unit.empty() ? what_ : std::move(unit)), terminal_(error_is_terminal()),
+      start_ns_(now_ns()),
       last_ns_(start_ns_), quiet_ns_(static_cast<std::int64_t>(quiet_seconds * 1e9))
 {
 }

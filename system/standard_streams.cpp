@@ -1,6 +1,7 @@
 #include "system/standard_streams.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +9,10 @@ namespace fracshow {
 
 bool open_standard_streams()
 {
+    // A closed pipe or socket then fails the write (EPIPE), which the
+    // writer reports, instead of ending the program before its files are
+    // written.
+    std::signal(SIGPIPE, SIG_IGN);
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;

@@ -8,8 +8,10 @@
 namespace fracshow {
 
 // Opens /dev/null on each of 0, 1 and 2 that is closed, leaving open ones as
-// they are.  False when one stays closed (no /dev/null to open).  Call it
-// first, before anything opens a descriptor.
+// they are, and ignores SIGPIPE: a line written into a closed pipe is a
+// write error (the program's status then 1), its files still written.
+// False when one stays closed (no /dev/null to open).  Call it first, before
+// anything opens a descriptor.
 bool open_standard_streams();
 
 } // namespace fracshow

@@ -233,6 +233,9 @@ TEST(CommandLine, RefusesBadOptionsWithOneLineAndRunsNothing)
         {"--size", ""}, {"--size", "window"}, // --size window with --headless has no window to measure
         {"--show", "bogus"}, {"--show", ""}, {"--show", "ofrac,"}, {"--show", ",ofrac"}, {"--show", "ofrac,,zap_auto"},
         {"--show", "ofrac,bogus"}, {"--show", "ofrac zap_auto"},
+        // A bad value given before a good one of the same option.
+        {"--turns", "0", "--turns", "1"}, {"--rate", "abc", "--rate", "5"}, {"--size", "0x0", "--size", "64x48"},
+        {"--clock", "x", "--clock", "0:1000"}, {"--turns", "1000000000000000001", "--turns", "1"},
     };
     for (const auto& change : changes) {
         const std::vector<std::string> args = with(good, change);

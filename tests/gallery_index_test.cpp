@@ -311,6 +311,35 @@ TEST(GalleryIndex, TheManifestReadsBackAndSkipsWhatIsNotALine)
     }
 }
 
+// A manifest is read from the folder: a line whose numbers no picture of
+// the program's has, or that overflow, or whose ink is not its lit pixels
+// over its size, is not a line.
+TEST(GalleryIndex, TheManifestLeavesOutLinesNoPictureHas)
+{
+    const std::string good = "ofrac-00100\tofrac\t100\t64x48\t1\t600\t845\t0.2751\tno\t1";
+    ASSERT_EQ(parse_gallery_manifest(good + "\n").size(), 1u);
+    const std::vector<std::string> bad = {
+        "ofrac-00100\tofrac\t100\t2147483647x2147483647\t1\t600\t845\t0.0000\tno\t1",
+        "ofrac-00100\tofrac\t100\t8193x48\t1\t600\t845\t0.0021\tno\t1",
+        "ofrac-00100\tofrac\t100\t64x48\t-5\t600\t845\t0.2751\tno\t1",
+        "ofrac-00100\tofrac\t100\t64x48\t10001\t600\t845\t0.2751\tno\t1",
+        "ofrac-00100\tofrac\t100\t64x48\t99999999999999999999\t600\t845\t0.2751\tno\t1",
+        "ofrac-00100\tofrac\t100\t64x48\t1\t600\t845\t4.0000\tno\t1",
+        "ofrac-00100\tofrac\t100\t64x48\t1\t600\t3073\t1.0003\tno\t1",
+        "ofrac-00100\tofrac\t100\t64x48\t1\t0\t845\t0.2751\tno\t1",
+        "ofrac-00100\tofrac\t100\t64x48\t1\t600\t845\t0.2751\tmaybe\t1",
+        "ofrac-00100\tofrac\t100\t64x48\t1\t600\t845\t0.2751\tno\t0",
+        "ofrac-00100\tofrac\t100\t64x48\t1\t600\t845\t0.2751\tno\t1\textra",
+        "ofrac-00100\tzap_auto\t100\t64x48\t1\t600\t845\t0.2751\tno\t1",
+        "ofrac-00100\tofrac\t101\t64x48\t1\t600\t845\t0.2751\tno\t1",
+        "ofrac-99999999999999999999\tofrac\t100\t64x48\t1\t600\t845\t0.2751\tno\t1",
+        "ofrac-00100\tofrac\t100\t64x48\t+1\t600\t845\t0.2751\tno\t1",
+        "ofrac-00100\tofrac\t100\t64x48x2\t1\t600\t845\t0.2751\tno\t1",
+    };
+    for (const std::string& line : bad)
+        EXPECT_TRUE(parse_gallery_manifest(line + "\n").empty()) << line;
+}
+
 TEST(GalleryIndex, ASelectionWithRepeatsKeepsEachPictureOnceInItsFirstPlace)
 {
     const Picture a{0, 1}, b{2, 1}, c{1, 65535};

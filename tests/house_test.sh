@@ -128,7 +128,8 @@ done
 
 shows=$("$build/fracshow_docs" shows | paste -sd'|')
 [ -n "$shows" ] || { echo "FAIL: fracshow_docs names no show"; fail=1; }
-named=$(cd "$src" && git grep -lwE "$shows" -- ':!shows/' ':!tests/' ':!*.md')
+# The fuzz targets' corpus is data, as tests/data is: pictures carry their names.
+named=$(cd "$src" && git grep -lwE "$shows" -- ':!shows/' ':!tests/' ':!fuzz/corpus/' ':!*.md')
 if [ -n "$named" ]; then
   echo "FAIL: files outside shows/ and tests/ that name a show instead of reading the table:" $named
   fail=1

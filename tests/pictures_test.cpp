@@ -61,6 +61,8 @@ TEST(Pictures, ParsingTakesEveryNameItPrintsAndNothingElse)
         {"-00017", "not a picture name"},
         {"ofrac-65536", "0 to 65535"},
         {"ofrac-123456", "0 to 65535"},
+        {"ofrac-99999999999999999999", "0 to 65535"}, // summed past 64 bits unless checked first
+        {"ofrac-00000000000000000001", "0 to 65535"},
         {"ofrac-1x", "0 to 65535"},
         {"ofrac--1", "no show is called 'ofrac-'"},
         {"ofrac-+1", "0 to 65535"},

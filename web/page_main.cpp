@@ -95,7 +95,7 @@ EMSCRIPTEN_KEEPALIVE int fracshow_page_run(const char* args)
 }
 
 // The turns of the last run.
-EMSCRIPTEN_KEEPALIVE long fracshow_page_turns() { return run.turns; }
+EMSCRIPTEN_KEEPALIVE double fracshow_page_turns() { return static_cast<double>(run.turns); }
 
 // Writes the screen at path (in the page's memory file system) in the
 // format its extension names, with the text of the picture shown; 1 on
