@@ -88,4 +88,19 @@ void complain(std::string_view message)
     std::fprintf(stderr, "fracshow: %s\n", printable(message).c_str());
 }
 
+std::string markup_escaped(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace fracshow

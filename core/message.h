@@ -19,4 +19,8 @@ std::string printable(std::string_view text);
 // standard error.
 void complain(std::string_view message);
 
+// text as the value of an HTML or XML attribute, or as an element's text:
+// & < > and " as their entities.
+std::string markup_escaped(std::string_view text);
+
 } // namespace fracshow

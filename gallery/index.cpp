@@ -114,20 +114,7 @@ std::string page_file(const std::string& key, std::size_t page)
 
 // Text as an HTML attribute's value or an element's text.  The pages are
 // made of names and numbers, which need none of this; it keeps them so.
-std::string escaped(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+std::string escaped(const std::string& text) { return markup_escaped(text); }
 
 // Where a picture's link to the live page leads: the page as make serve
 // serves it, with the picture's query.

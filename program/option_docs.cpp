@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/message.h"
 #include "program/options.h"
 #include "shows/table.h"
 
@@ -81,20 +82,7 @@ std::vector<std::string> numbers(const ShowInfo& show)
     return out;
 }
 
-std::string xml_attribute(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+std::string xml_attribute(const std::string& s) { return markup_escaped(s); }
 
 // text with every @KEY@ replaced by value(KEY); nothing, with why, for a
 // key that value does not know.
