@@ -407,4 +407,4 @@ std::unique_ptr<Display> make_sdl_window(const DisplayConfig& config) { return s
 } // namespace fracshow
 
 // What the program's make_display looks up in this module (displays.h).
-extern "C" const fracshow::DisplayModule fracshow_display_module{FRACSHOW_VERSION, fracshow::make_sdl_window};
+extern "C" const fracshow::DisplayModule fracshow_display_module{FRACSHOW_VERSION, fracshow::make_sdl_window, nullptr};
