@@ -154,7 +154,7 @@ private:
     std::uint32_t serial_ = 0;
     bool ack_due_ = false;
     bool closed_ = false; // by the compositor, or input over the overlay
-    bool pointer_in_ = false;
+    bool pointer_seen_ = false;
     double pointer_x0_ = 0, pointer_y0_ = 0;
 
     int buffer_w_ = 0, buffer_h_ = 0, buffer_scale_ = 1;
@@ -231,25 +231,24 @@ struct Listeners {
         [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
         [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
     };
-    static constexpr wl_pointer_listener pointer{
-        [](void* data, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
-            auto* self = static_cast<LayerSurface*>(data);
-            self->pointer_in_ = true;
+    // The pointer's first place over the surface is where it rests; an
+    // enter or a motion further from there, by any pointer, is a movement.
+    static void pointer_at(void* data, wl_fixed_t x, wl_fixed_t y)
+    {
+        auto* self = static_cast<LayerSurface*>(data);
+        if (!self->pointer_seen_) {
+            self->pointer_seen_ = true;
             self->pointer_x0_ = wl_fixed_to_double(x);
             self->pointer_y0_ = wl_fixed_to_double(y);
-        },
-        [](void* data, wl_pointer*, std::uint32_t, wl_surface*) { static_cast<LayerSurface*>(data)->pointer_in_ = false; },
-        [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-            auto* self = static_cast<LayerSurface*>(data);
-            if (!self->pointer_in_) {
-                self->pointer_in_ = true;
-                self->pointer_x0_ = wl_fixed_to_double(x);
-                self->pointer_y0_ = wl_fixed_to_double(y);
-            } else if (std::abs(wl_fixed_to_double(x) - self->pointer_x0_) > pointer_slack ||
-                       std::abs(wl_fixed_to_double(y) - self->pointer_y0_) > pointer_slack) {
-                end(data);
-            }
-        },
+        } else if (std::abs(wl_fixed_to_double(x) - self->pointer_x0_) > pointer_slack ||
+                   std::abs(wl_fixed_to_double(y) - self->pointer_y0_) > pointer_slack) {
+            end(data);
+        }
+    }
+    static constexpr wl_pointer_listener pointer{
+        [](void* data, wl_pointer*, std::uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y) { pointer_at(data, x, y); },
+        [](void*, wl_pointer*, std::uint32_t, wl_surface*) {},
+        [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) { pointer_at(data, x, y); },
         [](void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state) {
             if (state == WL_POINTER_BUTTON_STATE_PRESSED)
                 end(data);
@@ -290,14 +289,23 @@ void LayerSurface::global(void* data, wl_registry* registry, std::uint32_t name,
 
 void LayerSurface::seat_capabilities(void* data, wl_seat* seat, std::uint32_t caps)
 {
+    // A device that goes takes its capability along (a virtual keyboard or
+    // pointer closed): its object is released, and the next one's made.
     auto* self = static_cast<LayerSurface*>(data);
-    if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && self->keyboard_ == nullptr) {
+    const bool keyboard = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0, pointer = (caps & WL_SEAT_CAPABILITY_POINTER) != 0;
+    if (keyboard && self->keyboard_ == nullptr) {
         self->keyboard_ = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(self->keyboard_, &Listeners::keyboard, self);
+    } else if (!keyboard && self->keyboard_ != nullptr) {
+        wl_keyboard_destroy(self->keyboard_);
+        self->keyboard_ = nullptr;
     }
-    if ((caps & WL_SEAT_CAPABILITY_POINTER) != 0 && self->pointer_ == nullptr) {
+    if (pointer && self->pointer_ == nullptr) {
         self->pointer_ = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(self->pointer_, &Listeners::pointer, self);
+    } else if (!pointer && self->pointer_ != nullptr) {
+        wl_pointer_destroy(self->pointer_);
+        self->pointer_ = nullptr;
     }
 }
 
@@ -734,7 +742,11 @@ void Keeper::start(std::uint32_t output)
             signal(s, SIG_DFL);
         setenv(layer_output_variable, std::to_string(output).c_str(), 1);
         setenv(keeper_variable, std::to_string(parent).c_str(), 1);
-        execv("/proc/self/exe", argv_);
+        // The program's own path, so that the copy's name is the program's.
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        self[n > 0 ? n : 0] = '\0';
+        execv(n > 0 ? self : "/proc/self/exe", argv_);
         std::fprintf(stderr, "fracshow: cannot run the copy for output %u: %s\n", output, std::strerror(errno));
         _exit(1);
     }
@@ -743,6 +755,7 @@ void Keeper::start(std::uint32_t output)
 
 std::optional<int> Keeper::reap()
 {
+    bool ended_by_itself = false; // the last copy to end, not for its output's going
     for (;;) {
         int status = 0;
         const pid_t pid = waitpid(-1, &status, WNOHANG);
@@ -751,19 +764,17 @@ std::optional<int> Keeper::reap()
         auto it = std::find_if(copies_.begin(), copies_.end(), [&](const auto& c) { return c.second.pid == pid; });
         if (it == copies_.end())
             continue;
-        const bool leaving = it->second.leaving;
-        const std::uint32_t output = it->first;
+        ended_by_itself = !it->second.leaving;
         copies_.erase(it);
-        if (leaving)
-            continue;
-        const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        // A copy that ends well had its surface closed by the compositor (its
-        // output disabled) or by input, which it told the keeper first.
-        (void)output;
-        if (!ok)
+        // A copy that ends well ran its turns (--turns), or had its surface
+        // closed by the compositor (its output disabled) or by input, which
+        // it told the keeper first.
+        if (ended_by_itself && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
             failed_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    if (copies_.empty() && failed_status_ != 0)
+    // The last copy ended by itself: so does the keeper.  One whose output
+    // went waits for outputs to come.
+    if (copies_.empty() && ended_by_itself)
         return failed_status_;
     return std::nullopt;
 }
