@@ -98,7 +98,9 @@ public:
     void wait(int timeout_ms) override;
     void sleep(std::int64_t ns) override;
     void present(const Screen& screen) override;
-    double refresh_rate() const override { return 30; }
+    // As often as the daemon's window is shown (x11_display.cpp): the compositor
+    // copies each frame's damage as that server does.
+    double refresh_rate() const override { return 20; }
     std::optional<ScreenPoint> position() const override { return ScreenPoint{output_x_, output_y_}; }
 
 private:
