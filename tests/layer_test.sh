@@ -13,6 +13,7 @@
 #               one disabled loses its copy; a scale changed is followed
 #   no shell    a compositor without the layer shell: one line naming
 #               --fullscreen, status 2; no compositor at all: status 1
+# With FRACSHOW_LAYER_SHOTS=DIR the outputs are grabbed into DIR as it goes.
 # Usage: layer_test.sh PATH_TO_FRACSHOW
 set -u
 
@@ -82,8 +83,15 @@ start --layer background --picture $picture --rate max --hold
 copies_become 2 "cover"
 output_shows HEADLESS-1 "$tmp/mem-1280x1024.png" 1280 1024 "cover: HEADLESS-1"
 output_shows HEADLESS-2 "$tmp/mem-800x600.png" 800 600 "cover: HEADLESS-2 at scale 2"
-session grim -o HEADLESS-1 "$tmp/work/shot-1.png" && session grim -o HEADLESS-2 "$tmp/work/shot-2.png"
-[ -n "${FRACSHOW_LAYER_SHOTS:-}" ] && cp "$tmp/work/shot-1.png" "$tmp/work/shot-2.png" "$FRACSHOW_LAYER_SHOTS/"
+# shots NAME...: with FRACSHOW_LAYER_SHOTS=DIR, the outputs grabbed into
+# DIR/NAME-OUTPUT.png, for a person to look at.
+shots() {
+    [ -n "${FRACSHOW_LAYER_SHOTS:-}" ] || return 0
+    for output in "$@"; do
+        session grim -o "$output" "$tmp/work/shot.png" && cp "$tmp/work/shot.png" "$FRACSHOW_LAYER_SHOTS/$what-$output.png"
+    done
+}
+what=cover shots HEADLESS-1 HEADLESS-2
 
 # --- outputs: a third output gets a copy and a surface
 session swaymsg create_output >/dev/null || fail "outputs: cannot create HEADLESS-3"
@@ -103,6 +111,7 @@ start --clock 1000:100 --turns 1 --hold --scale 1 --screenshot mem.png
 screenshot_of "$tmp/work/mem.png"
 window_of
 shows 640 480 1 "background: the window on top"
+what=under-window shots HEADLESS-1
 key q
 ends_with 0 100 "background: the window"
 pid=$keeper
@@ -168,6 +177,7 @@ for how in key pointer button; do
     copies_become 3 "overlay, $how"
     covered HEADLESS-1 "overlay, $how: HEADLESS-1"
     covered HEADLESS-2 "overlay, $how: HEADLESS-2"
+    [ $how = key ] && what=overlay shots HEADLESS-1 HEADLESS-2
     case $how in
     key) key -k Shift_L ;;
     pointer)
