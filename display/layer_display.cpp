@@ -517,6 +517,30 @@ void LayerSurface::close()
     surface_ = nullptr;
     keyboard_ = nullptr;
     pointer_ = nullptr;
+    if (shell_ != nullptr) {
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(shell_)) >= 3)
+            zwlr_layer_shell_v1_destroy(shell_);
+        else
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(shell_));
+    }
+    if (output_ != nullptr) {
+        if (wl_output_get_version(output_) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+            wl_output_release(output_);
+        else
+            wl_output_destroy(output_);
+    }
+    if (seat_ != nullptr) {
+        if (wl_seat_get_version(seat_) >= WL_SEAT_RELEASE_SINCE_VERSION)
+            wl_seat_release(seat_);
+        else
+            wl_seat_destroy(seat_);
+    }
+    if (shm_ != nullptr)
+        wl_shm_destroy(shm_);
+    if (compositor_ != nullptr)
+        wl_compositor_destroy(compositor_);
+    if (registry_ != nullptr)
+        wl_registry_destroy(registry_);
     wl_display_roundtrip(wl_);
     wl_display_disconnect(wl_);
     wl_ = nullptr;
