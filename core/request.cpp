@@ -141,6 +141,8 @@ std::vector<std::pair<std::string, std::string>> request_words(const Request& r)
             say("--root");
         }
     }
+    if (r.display.kind == DisplayKind::layer)
+        say("--layer", r.display.layer == Layer::background ? "background" : "overlay");
     if (r.display.show_fps)
         say("--fps");
     if (r.hold)

@@ -43,7 +43,7 @@ inline bool operator==(const VirtualClock& a, const VirtualClock& b) { return a.
 inline bool operator==(const DisplayConfig& a, const DisplayConfig& b)
 {
     return a.kind == b.kind && a.scale == b.scale && a.fullscreen == b.fullscreen && a.show_fps == b.show_fps &&
-           a.window_id == b.window_id;
+           a.window_id == b.window_id && a.layer == b.layer;
 }
 
 struct Request {

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -133,6 +135,9 @@ std::unique_ptr<Display> made_by(const char* file, const DisplayModule*& module,
 
 } // namespace
 
+const DisplayModule* layer_module = nullptr;
+constexpr const char* layer_file = "fracshow-display-layer.so";
+
 std::unique_ptr<Display> make_display(const DisplayConfig& config)
 {
     static const DisplayModule* sdl = nullptr;
@@ -141,8 +146,29 @@ std::unique_ptr<Display> make_display(const DisplayConfig& config)
     case DisplayKind::none: return nullptr;
     case DisplayKind::window: return made_by("fracshow-display-sdl.so", sdl, config);
     case DisplayKind::foreign: return made_by("fracshow-display-x11.so", x11, config);
+    case DisplayKind::layer: return made_by(layer_file, layer_module, config);
     }
     return nullptr;
+}
+
+int run_on_every_output(const DisplayConfig& config, char** argv)
+{
+    if (layer_module == nullptr) {
+        Loaded l = load(layer_file);
+        if (l.module == nullptr || l.module->every_output == nullptr) {
+            std::fprintf(stderr, "fracshow: cannot open the graphics screen: %s\n",
+                         l.module == nullptr ? l.why.c_str() : "the layer shell's module has no keeper of outputs");
+            return 1;
+        }
+        layer_module = l.module;
+    }
+    return layer_module->every_output(config, argv);
+}
+
+bool layer_output_named()
+{
+    const char* name = std::getenv(layer_output_variable);
+    return name != nullptr && *name != '\0';
 }
 
 } // namespace fracshow

@@ -30,6 +30,23 @@ std::unique_ptr<Display> make_display(const DisplayConfig& config);
 std::unique_ptr<Display> make_sdl_window(const DisplayConfig& config);
 // A window of someone else's, drawn in through Xlib (in fracshow-display-x11.so).
 std::unique_ptr<Display> make_x11_foreign(const DisplayConfig& config);
+// A layer-shell surface on the one output named in the environment (in
+// fracshow-display-layer.so).
+std::unique_ptr<Display> make_layer_surface(const DisplayConfig& config);
+
+// The layer shell covers every output, each with a process of its own: the
+// program, run by its user, keeps one copy of itself running per output
+// (the same command line, its output named in the environment, which
+// layer_output_named tells), starting one for an output that comes and
+// ending the one of an output that goes, until a stop signal, or, for the
+// overlay, until input ends one of them.  Its exit status: 0, 2 where the
+// compositor has no layer shell, 1 where there is no compositor, or the
+// status of the copies when every one failed.
+int run_on_every_output(const DisplayConfig& config, char** argv);
+bool layer_output_named();
+// The variable that names a copy's output: the output's global name in the
+// compositor's registry.
+inline constexpr const char* layer_output_variable = "FRACSHOW_LAYER_OUTPUT";
 
 // What a display module exports, under the name fracshow_display_module:
 // the version it was built for (a module of another build is refused) and
@@ -38,6 +55,9 @@ std::unique_ptr<Display> make_x11_foreign(const DisplayConfig& config);
 struct DisplayModule {
     const char* version;
     DisplayFactory make;
+    // The layer shell's keeper of a copy per output (run_on_every_output);
+    // null in the other modules.
+    int (*every_output)(const DisplayConfig& config, char** argv);
 };
 
 } // namespace fracshow

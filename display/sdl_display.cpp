@@ -17,13 +17,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "display/key_codes.h"
 #include "display/present.h"
+#include "display/x11_frame.h"
 #include "display/x11_trap.h"
 #include "platform/screen.h"
 
@@ -91,6 +94,9 @@ public:
 
     bool open(int width, int height, std::string& why) override;
     bool native_size(int& width, int& height, std::string& why) override;
+    // The space the desktop leaves a window of ours, less the window
+    // manager's frame: false when SDL cannot tell.
+    bool room_for_window(SDL_Rect& r);
     void resize_screen(int width, int height) override;
     void close() override;
     void pump(std::deque<int>& keys, bool& closed) override;
@@ -121,6 +127,7 @@ private:
     bool video_ = false; // this display started SDL's video
     SDL_Window* window_ = nullptr;
     bool trapping_ = false; // X11's errors are trapped (x11_trap.h)
+    std::optional<x11_frame::Extents> frame_; // the window manager's frame, once asked
 
     // The surface the colours were mapped to.
     SDL_Surface* mapped_ = nullptr;
@@ -188,6 +195,21 @@ bool SdlDisplay::start_video(std::string& why)
     return true;
 }
 
+bool SdlDisplay::room_for_window(SDL_Rect& r)
+{
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0)
+        return false;
+    // Under X11 the window manager's frame goes around the window, within
+    // that space too: asked once, before the first window.
+    if (!frame_ && std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") == "x11")
+        frame_ = x11_frame::frame_extents(500).value_or(x11_frame::Extents{});
+    if (frame_) {
+        r.w = std::max(1, r.w - frame_->left - frame_->right);
+        r.h = std::max(1, r.h - frame_->top - frame_->bottom);
+    }
+    return true;
+}
+
 bool SdlDisplay::native_size(int& width, int& height, std::string& why)
 {
     if (!start_video(why))
@@ -199,7 +221,7 @@ bool SdlDisplay::native_size(int& width, int& height, std::string& why)
     if (config_.fullscreen && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
         r.w = mode.w;
         r.h = mode.h;
-    } else if (SDL_GetDisplayUsableBounds(0, &r) != 0) {
+    } else if (!room_for_window(r)) {
         why = std::string("cannot tell the desktop's size (") + SDL_GetError() + ")";
         return false;
     }
@@ -225,7 +247,7 @@ bool SdlDisplay::open(int width, int height, std::string& why)
     int factor = config_.scale;
     if (factor <= 0) {
         SDL_Rect usable{0, 0, W, H};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        if (!room_for_window(usable))
             usable = SDL_Rect{0, 0, W, H};
         factor = fit_factor(W, H, usable.w, usable.h);
     }
@@ -235,7 +257,14 @@ bool SdlDisplay::open(int width, int height, std::string& why)
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (config_.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("fracshow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, W * factor, H * factor, flags);
+    // Centred with its frame: a window manager places the frame's corner
+    // where a new window asks to be (its gravity the default, north-west).
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (SDL_Rect usable{}; frame_ && !config_.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        x = usable.x + std::max(0, (usable.w - W * factor - frame_->left - frame_->right) / 2);
+        y = usable.y + std::max(0, (usable.h - H * factor - frame_->top - frame_->bottom) / 2);
+    }
+    window_ = SDL_CreateWindow("fracshow", x, y, W * factor, H * factor, flags);
     if (window_ == nullptr) {
         why = std::string("cannot create the window (") + SDL_GetError() + ")";
         close();
@@ -407,4 +436,4 @@ std::unique_ptr<Display> make_sdl_window(const DisplayConfig& config) { return s
 } // namespace fracshow
 
 // What the program's make_display looks up in this module (displays.h).
-extern "C" const fracshow::DisplayModule fracshow_display_module{FRACSHOW_VERSION, fracshow::make_sdl_window};
+extern "C" const fracshow::DisplayModule fracshow_display_module{FRACSHOW_VERSION, fracshow::make_sdl_window, nullptr};

@@ -19,6 +19,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -248,5 +249,15 @@ std::unique_ptr<Display> make_display(const DisplayConfig& config)
 {
     return config.kind == DisplayKind::window ? std::make_unique<CanvasDisplay>() : nullptr;
 }
+
+// The page has no outputs of a compositor's: --layer says so, as a desktop
+// without the layer shell does.
+int run_on_every_output(const DisplayConfig& /*config*/, char** /*argv*/)
+{
+    std::fprintf(stderr, "fracshow: --layer draws on a Wayland desktop's outputs, which this build has not\n");
+    return 2;
+}
+
+bool layer_output_named() { return false; }
 
 } // namespace fracshow

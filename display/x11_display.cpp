@@ -417,4 +417,4 @@ std::unique_ptr<Display> make_x11_foreign(const DisplayConfig& config) { return 
 } // namespace fracshow
 
 // What the program's make_display looks up in this module (displays.h).
-extern "C" const fracshow::DisplayModule fracshow_display_module{FRACSHOW_VERSION, fracshow::make_x11_foreign};
+extern "C" const fracshow::DisplayModule fracshow_display_module{FRACSHOW_VERSION, fracshow::make_x11_foreign, nullptr};

@@ -17,7 +17,12 @@ enum class DisplayKind {
     none,   // headless: the screen lives in memory only
     window, // a top-level window of our own
     foreign, // a window of someone else's, such as a screensaver daemon's: never created, mapped or moved
+    layer,   // a Wayland layer-shell surface covering one output, above every window or below
 };
+
+// Where a layer-shell surface lies: above every window (a screensaver, which
+// input ends) or below them (a live wallpaper, which input passes through).
+enum class Layer { overlay, background };
 
 // A point in the pixels of the root window, its top left (0, 0).
 struct ScreenPoint {
@@ -32,6 +37,7 @@ struct DisplayConfig {
     // foreign: the window's id; without one, the window in XSCREENSAVER_WINDOW
     // (hex 0x... or decimal), else the root window.
     std::optional<std::uint64_t> window_id;
+    Layer layer = Layer::overlay; // layer: which
 };
 
 class Display {

@@ -134,7 +134,9 @@ bool Platform::open_screen(std::string& why)
     // its SIGTERM: the shutdown gets 1.5 seconds.  Under the real clock, the
     // window's place sets the clock ahead from the next reading on: the seed
     // of the first show is the first to differ.
-    if (config_.display.kind == DisplayKind::foreign) {
+    // A layer-shell surface is the same, one process an output (its
+    // output's place sets the clock ahead), but that input may end it.
+    if (config_.display.kind == DisplayKind::foreign || config_.display.kind == DisplayKind::layer) {
         catch_stop_signals();
         bound_shutdown(1500);
         if (const std::optional<ScreenPoint> at = display_->position())

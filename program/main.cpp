@@ -32,6 +32,11 @@ int main(int argc, char** argv)
         return run_gallery(request.gallery);
 #endif
 
+    // The layer shell: a copy of the program on every output, this process
+    // keeping them.
+    if (request.display.kind == DisplayKind::layer && !layer_output_named())
+        return run_on_every_output(request.display, argv);
+
     std::string why;
     if (!request.record.empty() && !prepare_folder(request.record, why)) {
         complain("cannot record into " + request.record + ": " + why);

@@ -276,6 +276,24 @@ const std::vector<OptionRow> table = {
          return std::string();
      },
      true},
+    {"--layer", {"-layer"}, "overlay|background", "none",
+     "Wayland: a surface of the layer shell on every output, each with pictures of its own: overlay, above every "
+     "window, a screensaver that any key, button or pointer movement ends; background, below every window, a live "
+     "wallpaper",
+     "Each output's surface covers it whole, panels too, at its own pixels (--size window and --density auto unless "
+     "given), and follows outputs plugged in or removed; one copy of the program runs per output, its output's "
+     "place setting its clock ahead as --root's window's does. The overlay takes the keyboard and ends with status "
+     "0; the background takes no input and runs until SIGTERM or SIGINT, which end either. Where the compositor has "
+     "no layer shell (GNOME), one line says so and the status is 2: --fullscreen is the fallback.",
+     false, mode::given_window | mode::shows,
+     [](const Values& v, Request& r) {
+         if (v.back() != "overlay" && v.back() != "background")
+             return "expected overlay or background" + got(v.back());
+         r.display.kind = DisplayKind::layer;
+         r.display.layer = v.back() == "overlay" ? Layer::overlay : Layer::background;
+         return std::string();
+     },
+     true},
     {"--fps", {"-fps"}, "", "off",
      "Window only: the frame rate and the load in the window's bottom left corner, as the screensaver daemon's "
      "modules show them",
@@ -411,7 +429,7 @@ const std::vector<OptionGroup> groups = {
     {"The window and the viewer",
      {"--fullscreen", "--size", "--scale", "--browse", "--stay", "--show", "--rate", "--hold", "--fps", "--window"}},
     {"Pictures and files", {"--picture", "--screenshot", "--record", "--density", "--supersample", "--capture"}},
-    {"The screensaver", {"--root", "--window-id"}},
+    {"The screensaver", {"--root", "--window-id", "--layer"}},
     {"Galleries", {"--gallery", "--pictures", "--jobs", "--shard", "--best", "--index-only"}},
     {"Deterministic and testing runs", {"--headless", "--turns", "--clock", "--key-after", "--keys", "--verbose"}},
     {"Help", {"--help", "--version"}},
@@ -575,7 +593,9 @@ RunMode run_mode(const Request& r, const std::string& display_option)
     RunMode m;
     if (!display_option.empty()) {
         m.display_option = display_option;
-        m.display = r.headless() ? mode::no_window : r.display.kind == DisplayKind::foreign ? mode::given_window : mode::own_window;
+        m.display = r.headless() ? mode::no_window : r.display.kind == DisplayKind::foreign || r.display.kind == DisplayKind::layer
+                                                   ? mode::given_window
+                                                   : mode::own_window;
     }
     if (!r.gallery.dir.empty()) {
         m.run = mode::gallery;
@@ -751,6 +771,7 @@ std::vector<OptionExample> option_examples()
     return {
         {"fracshow --fullscreen", "The show on the whole screen; any key ends it"},
         {"fracshow --browse --size window --fullscreen", "A picture viewer at the monitor's resolution"},
+        {"fracshow --layer background", "A live wallpaper on every output of a Wayland desktop (sway, Wayfire, KWin)"},
         {"fracshow --root", "In the screensaver daemon's window (its settings dialog sets this up)"},
         {"fracshow --headless --picture " + first + " --size 3840x2160 --density auto --supersample 2 --screenshot print.png",
          "A print of one picture, drawn at twice the size each way and averaged"},
@@ -863,6 +884,9 @@ std::optional<int> parse_options(int argc, char** argv, Request& request)
             if (const std::string why = out_of_mode(table[i], m); !why.empty())
                 return fail(why);
 
+    // A layer-shell surface draws at its output's own pixels unless told.
+    if (r.display.kind == DisplayKind::layer && !was_given("--size"))
+        r.native_size = true;
     if (const std::string why = check_drawing(r, was_given("--density")); !why.empty())
         return fail(why);
     if (m.run == mode::gallery && r.native_size)

@@ -352,6 +352,14 @@ TEST(CommandLine, RefusesWhatItWouldOtherwiseTakeWrongly)
         {{"--root", "--scale", "2"}, "--scale has no effect with --root"},
         {{"-window-id", "0x400001", "--fullscreen"}, "--fullscreen has no effect with --window-id"},
         {{"--jobs", "2"}, "--jobs needs --gallery"},
+        // The layer shell's surfaces: a layer of the two, no window's own options.
+        {{"--layer", "top"}, "--layer: expected overlay or background, got 'top'"},
+        {{"--layer", "overlay", "--fullscreen"}, "--fullscreen has no effect with --layer"},
+        {{"-layer", "background", "--scale", "2"}, "--scale has no effect with --layer"},
+        {{"--layer", "overlay", "--browse"}, "--browse has no effect with --layer"},
+        {{"--layer", "overlay", "--root"}, "--root and --layer exclude each other"},
+        {{"--headless", "--turns", "1", "--layer", "background"}, "--headless and --layer exclude each other"},
+        {{"--gallery", "g", "--layer", "background"}, "--layer has no effect with --gallery"},
         // What only a file shows, or only a window that leaves full screen.
         {{"--headless", "--picture", "zap_auto-00001", "--supersample", "2"},
          "--supersample has no effect without --screenshot or --record"},

@@ -4,7 +4,8 @@
 #     room's library, linked whole beside what it declares it links
 #     (cmake/rooms.cmake), needs neither SDL2 nor X11, and so does the
 #     program; the SDL window's module needs SDL2, the X11 window's module
-#     X11 and not SDL2, as built and as linked beside its rooms;
+#     X11 and not SDL2, the layer shell's libwayland-client alone, as built
+#     and as linked beside its rooms;
 #   - the program loads none of it unless a window is asked for: neither
 #     --version nor a headless picture loads a display module or a
 #     windowing library; where a module is missing or does not load,
@@ -26,7 +27,7 @@ fail=0
 bin=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-windowing='^lib(SDL2|X11|Xext)'
+windowing='^lib(SDL2|X11|Xext|wayland-client)'
 # needs FILE: the windowing libraries FILE records it needs.
 needs() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -E "$windowing" | tr '\n' ' '; }
 
@@ -40,7 +41,9 @@ for prog in "$build"/rooms/*_links "$bin" "$build"/fracshow-display-*.so; do
   fracshow_display_sdl | fracshow-display-sdl.so)
     [[ $n == *libSDL2* ]] || { echo "FAIL: $room needs no SDL2: is it still the SDL window?"; fail=1; } ;;
   fracshow_display_x11 | fracshow-display-x11.so)
-    [[ $n == *libX11* && $n != *libSDL2* ]] || { echo "FAIL: $room needs '$n', not X11 alone"; fail=1; } ;;
+    [[ $n == *libX11* && $n != *libSDL2* && $n != *wayland* ]] || { echo "FAIL: $room needs '$n', not X11 alone"; fail=1; } ;;
+  fracshow_display_layer | fracshow-display-layer.so)
+    [ "$n" = "libwayland-client.so.0 " ] || { echo "FAIL: $room needs '$n', not libwayland-client alone"; fail=1; } ;;
   *)
     [ -z "$n" ] || { echo "FAIL: $room needs $n"; fail=1; } ;;
   esac
@@ -71,7 +74,7 @@ done
 # why it does not load.
 mkdir -p "$tmp/bin"
 cp "$bin" "$tmp/bin/fracshow"
-for run in "fracshow-display-sdl.so:--turns 1" "fracshow-display-x11.so:--root"; do
+for run in "fracshow-display-sdl.so:--turns 1" "fracshow-display-x11.so:--root" "fracshow-display-layer.so:--layer overlay"; do
   module=${run%%:*}
   for case in missing unloadable; do
     if [ $case = missing ]; then

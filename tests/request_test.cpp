@@ -59,6 +59,8 @@ TEST(Request, TheCommandItWritesParsesBackToIt)
         {"--size window --density 3 --fullscreen --browse --stay 9", "fracshow --size window --density 3 --fullscreen --browse --stay 9"},
         {"-root --show ofrac,zap_auto --fps --rate 5000", "fracshow --show ofrac,zap_auto --rate 5000 --root --fps"},
         {"-root --window-id 44040199", "fracshow --window-id 0x2a00007"},
+        {"-layer background --fps", "fracshow --size window --layer background --fps"},
+        {"--layer overlay --size 800x600 --density 2 --rate max", "fracshow --size 800x600 --density 2 --rate max --layer overlay"},
         {"--headless --clock 7:3000 --turns 2 -v --capture --keys a\\e\\\\ --key-after 9 --screenshot s.pcx",
          "fracshow --headless --clock 7:3000 --key-after 9 --keys a\\x1b\\\\ --turns 2 --capture --verbose --screenshot s.pcx"},
         {"--rate max --scale 3 --hold", "fracshow --rate max --scale 3 --hold"},

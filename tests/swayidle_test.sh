@@ -2,7 +2,7 @@
 # The README's recipe for an idle Wayland desktop, run as it stands there
 # (its timeout shortened to a second) by swayidle under a private headless
 # sway (sway_lib.sh):
-#   idle     the desktop idle, fracshow runs full screen; the idleness goes
+#   idle     the desktop idle, fracshow's overlay covers the output; the idleness goes
 #            on under it (a later step of the idle daemon's still comes)
 #   resume   a key pressed, swayidle's resume ends it (a Shift alone, which
 #            is no key to the program itself)
@@ -26,6 +26,7 @@ sys.exit("no recipe in the README's On Wayland") if block is None else print(re.
 PY
 ) || fail "$recipe"
 [[ "$recipe" == *"timeout 300 "* ]] || fail "the recipe has no timeout 300: $recipe"
+[[ "$recipe" == *"fracshow --layer overlay"* ]] || fail "the recipe runs no overlay: $recipe"
 recipe="${recipe/timeout 300 /timeout 1 } timeout 3 'date >\"\$XDG_RUNTIME_DIR/later\"'"
 
 sway_start
@@ -46,8 +47,7 @@ running() {
 
 # --- idle: full screen, and the idle daemon's later step comes under it
 running
-window_of
-[ "$wx $wy $ww $wh" = "0 0 1280 1024" ] || fail "idle: the window is ${ww}x$wh at $wx,$wy, not full screen"
+covered HEADLESS-1 "idle: the overlay on the output"
 file_appears "$tmp/run/later" || fail "idle: the later step did not come while fracshow ran"
 kill -0 "$pid" 2>/dev/null || fail "idle: fracshow ended by itself"
 
