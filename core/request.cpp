@@ -113,7 +113,7 @@ std::vector<std::pair<std::string, std::string>> request_words(const Request& r)
     }
     if (!r.shows.empty())
         say("--show", joined(r.shows));
-    if (r.headless())
+    if (r.headless() && r.video.empty()) // a video is drawn headless
         say("--headless");
     if (r.clock)
         say("--clock", std::to_string(r.clock->start) + ":" + std::to_string(r.clock->rate));
@@ -152,6 +152,10 @@ std::vector<std::pair<std::string, std::string>> request_words(const Request& r)
         say("--verbose");
     if (!r.record.empty())
         say("--record", r.record);
+    if (!r.video.empty())
+        say("--video", r.video);
+    if (r.video_fps != defaults.video_fps)
+        say("--video-fps", std::to_string(r.video_fps));
     if (!r.screenshot.empty())
         say("--screenshot", r.screenshot);
     return w;

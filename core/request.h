@@ -67,6 +67,11 @@ struct Request {
     std::optional<int> stay_ms;     // how long a finished picture stays, when given
     std::string screenshot;         // written when the run ends (.png or .pcx)
     std::string record;             // every finished picture saved into this folder
+    // The drawing recorded frame by frame into this file (.gif, .webm,
+    // .mp4), headless, on the timeline of the pace: the screen after
+    // f * rate * density / video_fps polls is frame f (core/video.h).
+    std::string video;
+    int video_fps = 30;
 
     GalleryRequest gallery;
 
