@@ -455,7 +455,6 @@ const std::vector<Rule> rules = {
     // What only a file shows, or only a window that leaves full screen.
     {Rule::needs, "--supersample", {"--screenshot", "--record", "--video"},
      "--supersample has no effect without --screenshot, --record or --video", mode::shows},
-    {Rule::needs, "--video-fps", {"--video"}, ""},
     {Rule::excludes, "--scale", {"--fullscreen"},
      "--scale has no effect with --fullscreen (but in the viewer, --browse, once f leaves full screen)", mode::any,
      "--browse"},
