@@ -38,7 +38,7 @@ std::int64_t VideoRecording::at(std::int64_t calls, const Screen& screen)
     return due(next_) - calls;
 }
 
-void VideoRecording::end(const Screen& screen) { add(screen, 1); }
+void VideoRecording::end(const Screen& screen) { add(screen, 1, true); }
 
 void VideoRecording::still(const Screen& screen, int ms)
 {
@@ -46,12 +46,12 @@ void VideoRecording::still(const Screen& screen, int ms)
     add(screen, (static_cast<std::int64_t>(ms) * fps_ + 500) / 1000);
 }
 
-void VideoRecording::add(const Screen& screen, std::int64_t count)
+void VideoRecording::add(const Screen& screen, std::int64_t count, bool finished)
 {
     if (count <= 0 || !ok_)
         return;
     const Image image = supersampled_image(screen, supersample_, pixels_);
-    ok_ = encoder_->add(image.pixels, count);
+    ok_ = encoder_->add(image.pixels, count, finished);
     frames_ += count;
 }
 

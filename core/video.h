@@ -41,7 +41,7 @@ public:
     std::int64_t frames() const { return frames_; }
 
 private:
-    void add(const Screen& screen, std::int64_t count);
+    void add(const Screen& screen, std::int64_t count, bool finished = false);
     // The poll count at which frame k of the show under way is due.
     std::int64_t due(std::int64_t k) const;
 

@@ -67,7 +67,7 @@ public:
         return ok;
     }
 
-    bool add(const std::uint8_t* pixels, std::int64_t count) override
+    bool add(const std::uint8_t* pixels, std::int64_t count, bool /*finished: every frame is exact*/) override
     {
         if (failed_ || count <= 0)
             return !failed_;

@@ -108,9 +108,9 @@ public:
         : file_(std::move(file)), coder_(std::move(coder))
     {
     }
-    bool add(const std::uint8_t* pixels, std::int64_t count) override
+    bool add(const std::uint8_t* pixels, std::int64_t count, bool finished) override
     {
-        return why_.empty() && coder_->add(pixels, count, why_);
+        return why_.empty() && coder_->add(pixels, count, finished, why_);
     }
     bool finish(std::string& why) override
     {

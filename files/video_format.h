@@ -10,7 +10,8 @@
 //          change transparent; unchanged frames lengthen the frame before;
 //          looping for ever (giflib, linked in: it is small and loads
 //          nothing else)
-//   .webm  VP9 in 4:4:4, through libavcodec and libavformat
+//   .webm  VP9 in 4:4:4, a finished picture a key frame, through libavcodec
+//          and libavformat
 //   .mp4   H.264 in 4:4:4, through libavcodec and libavformat
 // libavcodec and libavformat are loaded only when such a file is asked for:
 // they live in a module of their own (fracshow-video-av.so, video_module.h),
@@ -41,9 +42,11 @@ struct VideoSettings {
 class VideoEncoder {
 public:
     virtual ~VideoEncoder() = default;
-    // Adds the frame, shown count times (count frames of the same picture).
-    // False after an error, whose reason finish gives.
-    virtual bool add(const std::uint8_t* pixels, std::int64_t count) = 0;
+    // Adds the frame, shown count times (count frames of the same picture);
+    // finished: a finished picture, which a lossy format gives its full
+    // quality (a key frame), since it stays.  False after an error, whose
+    // reason finish gives.
+    virtual bool add(const std::uint8_t* pixels, std::int64_t count, bool finished = false) = 0;
     // Writes what is left and puts the file in its place.  False, with the
     // reason, on any error since it was opened; no file is made then.
     virtual bool finish(std::string& why) = 0;

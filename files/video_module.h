@@ -19,7 +19,7 @@ class VideoCoder {
 public:
     virtual ~VideoCoder() = default;
     // As VideoEncoder::add; false, with the reason, on an error.
-    virtual bool add(const std::uint8_t* pixels, std::int64_t count, std::string& why) = 0;
+    virtual bool add(const std::uint8_t* pixels, std::int64_t count, bool finished, std::string& why) = 0;
     // The whole file's bytes into out; false, with the reason, on an error.
     virtual bool finish(std::vector<std::uint8_t>& out, std::string& why) = 0;
 };

@@ -25,12 +25,14 @@ using Bytes = std::vector<std::uint8_t>;
 // The frames an encoder was given, each with its count.
 struct Taken {
     std::vector<std::pair<Bytes, std::int64_t>> frames;
+    std::vector<bool> finished;
 };
 class TakingEncoder final : public VideoEncoder {
 public:
     TakingEncoder(Taken& taken, std::size_t bytes) : taken_(taken), bytes_(bytes) {}
-    bool add(const std::uint8_t* pixels, std::int64_t count) override
+    bool add(const std::uint8_t* pixels, std::int64_t count, bool finished) override
     {
+        taken_.finished.push_back(finished);
         taken_.frames.emplace_back(Bytes(pixels, pixels + bytes_), count);
         return true;
     }
@@ -86,6 +88,7 @@ TEST(VideoRecording, TakesEachFrameAtItsPollOfThePace)
     EXPECT_EQ(taken.frames[1].second, 150);
     EXPECT_EQ(taken.frames[2].second, 45);
     EXPECT_EQ(video.frames(), 196);
+    EXPECT_EQ(taken.finished, (std::vector<bool>{true, false, false})); // the show's last frame, a key frame
 }
 
 TEST(VideoFormat, ChoosesByExtensionAndSaysWhyNot)

@@ -8,7 +8,8 @@
 #   stays small;
 #   WebM (VP9) and MP4 (H.264) hold every frame at the rate asked, the size
 #   and the duration of the GIF, the last frame within 40 dB PSNR of the
-#   screenshot, supersampled ones too, and their title and command;
+#   screenshot, supersampled ones too, and their title and command; a
+#   1920x1080 one shows its progress on a terminal;
 #   a rotation with --turns and --clock is the same video every time;
 #   bad input gets one line: status 2 for an unknown extension, options that
 #   mean nothing with a video, or an encoder this machine lacks; status 1 for
@@ -144,6 +145,11 @@ if [ -e "$module" ]; then
     last s.webm s_last.png
     db=$(psnr s_last.png s.png)
     "$py" -c "import sys; sys.exit(0 if '$db' == 'inf' or float('$db') >= 40 else 1)" || fail "supersampled: the last frame at $db dB"
+    echo "webm: 1920x1080 at the density auto, its progress on a terminal"
+    script -qec "$prog --video hd.webm --picture zap_auto-01000 --size 1920x1080 --density auto --stay 0" /dev/null > tty.out ||
+        fail "under a terminal: $(cat tty.out)"
+    grep -q "2/2 million iterations of zap_auto-01000" tty.out || fail "no progress bar: $(cat tty.out)"
+    grep -qx 'nb_read_frames=301' <<<"$(probe hd.webm stream=nb_read_frames)" || fail "1920x1080: $(probe hd.webm stream=nb_read_frames)"
     cp a.webm first.webm
     "$prog" --video a.webm --picture $pic
     cmp -s a.webm first.webm || fail "two runs of the same command gave different WebM bytes"
