@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -350,7 +351,8 @@ const std::vector<OptionRow> table = {
      "holds the 16 colours as its palette, each frame only the rectangle that changed, and loops; a .webm is "
      "VP9 and a .mp4 H.264, both 4:4:4 (RGB with --supersample), through the machine's libavcodec, loaded only "
      "for them. The file names the picture and its command where it has a place for them, and appears whole "
-     "when the run ends, or not at all.",
+     "when the run ends, or not at all. A rotation (--turns) without --clock runs on a virtual clock at the pace, "
+     "from the current second, which the file's command names.",
      false, mode::video | mode::shows,
      [](const Values& v, Request& r) {
          if (video_format_of(v.back()) == nullptr)
@@ -908,6 +910,15 @@ std::optional<int> parse_options(int argc, char** argv, Request& request)
     }
     if (r.headless() && r.native_size)
         return fail("--size window needs a window; give --headless a size WxH");
+    // A rotation's shows end by their time slices, which the clock counts
+    // out: a video's runs on a virtual clock that reads as the window's
+    // does at the pace, one reading an iteration, from this second on (the
+    // file's command then names it, and draws the same video again).
+    if (!r.video.empty() && r.pictures.empty() && !r.clock) {
+        const std::int64_t k = picture_density(r.drawing.density, r.drawing.width, r.drawing.height, r.drawing.supersample);
+        r.clock = VirtualClock{static_cast<std::int64_t>(std::time(nullptr)) & max_start,
+                               static_cast<std::int64_t>(r.rate) * k};
+    }
     return std::nullopt;
 }
 

@@ -10,7 +10,8 @@
 #   and the duration of the GIF, the last frame within 40 dB PSNR of the
 #   screenshot, supersampled ones too, and their title and command; a
 #   1920x1080 one shows its progress on a terminal;
-#   a rotation with --turns and --clock is the same video every time;
+#   a rotation with --turns runs on the pace's virtual clock, which its
+#   file's command names: that command draws the same bytes again;
 #   bad input gets one line: status 2 for an unknown extension, options that
 #   mean nothing with a video, or an encoder this machine lacks; status 1 for
 #   a file that cannot be written or is cut off by a full disk, which leaves
@@ -109,16 +110,16 @@ import math, sys
 frames = math.ceil($polls * 10 / 40000) + 1
 sys.exit(0 if abs(float('$d10') - frames / 10) < 0.011 else 'duration $d10 for %d frames' % frames)" || fail "--video-fps 10 --rate 40000"
 
-echo "a rotation, the same every time"
-"$prog" --video rot.gif --clock 1000:10000 --turns 2 --size 320x200
-"$prog" --video rot2.gif --clock 1000:10000 --turns 2 --size 320x200
-# The names differ in the command each file carries: compare the frames.
-"$py" - rot.gif rot2.gif <<'PY' || fail "two runs of a rotation differ"
-import sys
-from PIL import Image, ImageSequence
-a, b = ([(f.info['duration'], f.convert('RGB').tobytes()) for f in ImageSequence.Iterator(Image.open(p))] for p in sys.argv[1:])
-assert a == b and len(a) > 2
-PY
+echo "a rotation: on the pace's virtual clock, its command the same video again"
+"$prog" --video rot.gif --turns 2 --size 320x200
+command=$("$py" -c "from PIL import Image; print(Image.open('rot.gif').info['comment'].decode().split('\n')[1])")
+grep -qE '^fracshow --size 320x200 --clock [0-9]+:20000 --turns 2 --video rot.gif$' <<<"$command" || fail "the rotation's command: $command"
+duration=$(probe rot.gif format=duration | sed -n 's/^duration=//p')
+# Each show's time slice, 2 to 7 seconds of the pace's clock.
+"$py" -c "import sys; sys.exit(0 if 4 <= float('$duration') <= 14.1 else 1)" || fail "two turns take $duration s"
+mkdir again
+(cd again && ${command/#fracshow/$prog}) || fail "the command in the rotation's file failed: $command"
+cmp -s rot.gif again/rot.gif || fail "the command in the rotation's file draws another video: $command"
 
 if [ -e "$module" ]; then
     for case in webm:vp9 mp4:h264; do
