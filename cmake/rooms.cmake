@@ -8,6 +8,9 @@
 set(FRACSHOW_ROOMS fracshow_system fracshow_platform fracshow_files fracshow_shows fracshow_capture
   fracshow_display_shared fracshow_display fracshow_core fracshow_cli fracshow_gallery)
 set(FRACSHOW_MODULE_ROOMS fracshow_display_sdl fracshow_display_x11 fracshow_display_layer)
+if(TARGET fracshow_video_av)
+  list(APPEND FRACSHOW_MODULE_ROOMS fracshow_video_av)
+endif()
 foreach(room ${FRACSHOW_ROOMS} ${FRACSHOW_MODULE_ROOMS})
   add_executable(${room}_links ${CMAKE_CURRENT_LIST_DIR}/room_check.cpp)
   if(room IN_LIST FRACSHOW_MODULE_ROOMS)

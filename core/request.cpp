@@ -116,7 +116,7 @@ std::vector<std::pair<std::string, std::string>> request_words(const Request& r)
     }
     if (!r.shows.empty())
         say("--show", joined(r.shows));
-    if (r.headless())
+    if (r.headless() && r.video.empty()) // a video is drawn headless
         say("--headless");
     if (r.clock)
         say("--clock", std::to_string(r.clock->start) + ":" + std::to_string(r.clock->rate));
@@ -157,6 +157,10 @@ std::vector<std::pair<std::string, std::string>> request_words(const Request& r)
         say("--verbose");
     if (!r.record.empty())
         say("--record", r.record);
+    if (!r.video.empty())
+        say("--video", r.video);
+    if (r.video_fps != defaults.video_fps)
+        say("--video-fps", std::to_string(r.video_fps));
     if (!r.screenshot.empty())
         say("--screenshot", r.screenshot);
     return w;
@@ -283,13 +287,18 @@ void frame_print(const Screen& screen, int s, std::uint8_t* rgb, int width, int 
 
 } // namespace
 
+Image print_image(const Screen& screen, int supersample, std::vector<std::uint8_t>& pixels, ImageText text)
+{
+    Image image = supersampled_image(screen, supersample, pixels, std::move(text));
+    if (supersample > 1)
+        frame_print(screen, supersample, pixels.data(), image.width, image.height);
+    return image;
+}
+
 Image picture_image(const Screen& screen, const std::string& name, const Drawing& drawing, bool whole,
                     std::vector<std::uint8_t>& pixels)
 {
-    Image image = supersampled_image(screen, drawing.supersample, pixels, picture_text(name, drawing, whole));
-    if (drawing.supersample > 1)
-        frame_print(screen, drawing.supersample, pixels.data(), image.width, image.height);
-    return image;
+    return print_image(screen, drawing.supersample, pixels, picture_text(name, drawing, whole));
 }
 
 bool write_picture(const Screen& screen, const std::string& path, const std::string& name, const Drawing& drawing,

@@ -67,6 +67,11 @@ struct Request {
     std::optional<int> stay_ms;     // how long a finished picture stays, when given
     std::string screenshot;         // written when the run ends (.png or .pcx)
     std::string record;             // every finished picture saved into this folder
+    // The drawing recorded frame by frame into this file (.gif, .webm,
+    // .mp4), headless, on the timeline of the pace: the screen after
+    // f * rate * density / video_fps polls is frame f (core/video.h).
+    std::string video;
+    int video_fps = 30;
 
     GalleryRequest gallery;
 
@@ -104,6 +109,11 @@ std::string page_query(const Request& request);
 // that command draws: its file says "cut short; COMMAND draws it whole",
 // which no gallery takes for the picture.
 ImageText picture_text(const std::string& name, const Drawing& drawing, bool whole = true);
+
+// The screen averaged by supersample each way (supersampled_image) with
+// the border of a screen of the file's size, as every print has it; the
+// screen itself at 1.
+Image print_image(const Screen& screen, int supersample, std::vector<std::uint8_t>& pixels, ImageText text = {});
 
 // The screen (supersampled as drawing says) as the picture's file: its
 // pixels (into pixels when supersampled) and its text.

@@ -1,6 +1,7 @@
 #include "core/show_loop.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "core/message.h"
@@ -80,9 +81,36 @@ bool run_show(const Request& request, Platform& platform, const ShowShell& shell
         progress_start = platform.kbhit_calls();
         progress.emplace(static_cast<std::size_t>((progress_budget + 999'999) / 1'000'000),
                          "million iterations of " + picture_name(p), 1.0, "million");
-        if (progress->terminal())
+        if (progress->terminal() && shell.video == nullptr)
             platform.report_polls([&](std::int64_t) { progress->update(progress_done()); }, 1 << 20);
     };
+    // A recording takes the poll reports at its frames' polls, and the
+    // progress bar's among them.
+    if (shell.video != nullptr) {
+        const auto before = hooks.before_show;
+        hooks.before_show = [&, before](std::int64_t turn, int which) {
+            before(turn, which);
+            VideoRecording& video = *shell.video;
+            video.begin(platform.kbhit_calls(), static_cast<std::int64_t>(request.rate) * show_density());
+            const bool bar = progress && progress->terminal();
+            constexpr std::int64_t bar_every = 1 << 20;
+            auto bar_next = std::make_shared<std::int64_t>(platform.kbhit_calls() + bar_every);
+            platform.report_polls(
+                [&, bar, bar_next](std::int64_t calls) {
+                    std::int64_t next = video.at(calls, platform.screen());
+                    if (bar) {
+                        if (calls >= *bar_next) {
+                            progress->update(static_cast<std::size_t>(
+                                (std::min(calls - progress_start, progress_budget) + 999'999) / 1'000'000));
+                            *bar_next = calls + bar_every;
+                        }
+                        next = std::min(next, *bar_next - calls);
+                    }
+                    platform.next_poll_report(next);
+                },
+                1);
+        };
+    }
     hooks.after_turn = [&](std::int64_t turn, int which, char bd) {
         run.whole = bd == 0;
         run.turns = turn;
@@ -91,6 +119,10 @@ bool run_show(const Request& request, Platform& platform, const ShowShell& shell
             progress->finish(progress_done());
             platform.report_polls(nullptr, 0);
             progress.reset();
+        }
+        if (shell.video != nullptr) {
+            platform.report_polls(nullptr, 0);
+            shell.video->end(platform.screen());
         }
         const ShowStats s = tally.take();
         if (request.verbose || shell.every_turn_line) {
@@ -101,8 +133,11 @@ bool run_show(const Request& request, Platform& platform, const ShowShell& shell
             std::snprintf(number, sizeof number, "%06lld", static_cast<long long>(turn));
             write(request.record + "/" + number + "-" + run.name + ".png", run.name, "record");
         }
-        if (picture_stays(request, turn, bd, shell.keeps_last_picture))
+        if (picture_stays(request, turn, bd, shell.keeps_last_picture)) {
             platform.show_for(hooks.stay_ms);
+            if (shell.video != nullptr)
+                shell.video->still(platform.screen(), hooks.stay_ms);
+        }
         // A close request during the stay ends the pictures there.
         return (request.turns && turn >= *request.turns) || platform.closed() || stop_requested();
     };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/request.h"
+#include "core/video.h"
 #include "platform/platform.h"
 
 namespace fracshow {
@@ -27,6 +28,9 @@ struct ShowShell {
     std::function<void(const std::string& path, const std::string& name)> saved;
     // A picture of the catalogue was entered: the request that draws it again.
     std::function<void(const Request& again)> entered;
+    // Where the run is recorded as a video, if it is (the shell opens and
+    // finishes it): every show's frames at the request's pace, and the stays.
+    VideoRecording* video = nullptr;
 };
 
 struct ShowRun {

@@ -4,6 +4,7 @@
 // scripted (--keys).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -61,6 +62,8 @@ public:
 
     // See Platform::report_polls; rearm follows.
     void report_polls(std::function<void(std::int64_t calls)> report, std::int64_t every);
+    // See Platform::next_poll_report.
+    void next_report_in(std::int64_t calls) { report_every_ = std::max<std::int64_t>(calls, 1); }
     // At the end of a countdown: the report, if one is due.
     void report() const
     {

@@ -95,6 +95,11 @@ public:
     // in the shows) about every every calls, until cleared with a null
     // report: a long picture's progress.
     void report_polls(std::function<void(std::int64_t calls)> report, std::int64_t every);
+    // Called by the report: the next one comes after calls more kbhit calls
+    // (or sooner, at the end of a countdown for another reason), and those
+    // after it every that many too.  Reports exactly at the counts a
+    // recording's frames fall on.
+    void next_poll_report(std::int64_t calls) { polls_.next_report_in(calls); }
     // The window's title; nothing without a window.
     void set_title(const std::string& title);
     // From now on every reading of the clock answers second: the shows are

@@ -2,6 +2,7 @@
 // a gallery, or sets up the platform (window or headless, real or virtual
 // clock, real or scripted keys) and runs the show loop on it.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/message.h"
@@ -47,9 +48,19 @@ int main(int argc, char** argv)
     // of a file.  (A window stops on them as on its close button.)
     if (request.headless())
         catch_stop_signals();
+    std::unique_ptr<VideoRecording> video;
+    if (!request.video.empty()) {
+        int status = 1;
+        video = open_recording(request, why, status);
+        if (!video) {
+            complain("cannot record the video " + request.video + ": " + why);
+            return status;
+        }
+    }
     Platform platform(platform_config(request), make_display);
     platform.install();
     ShowShell shell;
+    shell.video = video.get();
     shell.saved = [](const std::string& path, const std::string&) { complain("saved " + path); };
     ShowRun run;
     if (!run_show(request, platform, shell, run)) {
@@ -58,6 +69,10 @@ int main(int argc, char** argv)
                                ? " (without a display, run it headless: fracshow --headless --turns 5 --screenshot out.png)"
                                : "";
         complain("cannot open the graphics screen: " + platform.open_failure() + hint);
+        return 1;
+    }
+    if (video && !video->finish(why)) {
+        complain("cannot write the video " + request.video + ": " + why);
         return 1;
     }
     // A -v line that could not be written cannot be reported where it failed.

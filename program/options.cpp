@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "core/rotation.h"
 #include "display/displays.h"
 #include "files/image_format.h"
+#include "files/video_format.h"
 #include "program/option_docs.h"
 #include "shows/density.h"
 #include "system/terminal.h"
@@ -221,7 +223,7 @@ const std::vector<OptionRow> table = {
      "1 <= S <= 8. For prints and wallpapers: --screenshot (.png), --record and a gallery's pictures are 24-bit pixels, "
      "each channel the block's mean rounded half up. The screen drawn on (one in each of a gallery's workers) is at "
      "most 32767 pixels each way and 1 GB.",
-     false, mode::no_window | mode::shows | mode::gallery,
+     false, mode::no_window | mode::video | mode::shows | mode::gallery,
      whole<1, max_supersample, &Request::drawing, &Drawing::supersample>},
     {"--show", {}, "NAME", "every show",
      "Run only this show (" + show_names(" or ") + "); more than one as NAME,NAME,... or the option again",
@@ -241,7 +243,8 @@ const std::vector<OptionRow> table = {
          });
      }},
     {"--rate", {}, "N|max", number_text(static_cast<std::int64_t>(Request{}.rate)),
-     "Window only: iterations per second; max runs unpaced", "1 <= N <= 10^9.", false, mode::windows | mode::shows,
+     "Window only: iterations per second; max runs unpaced",
+     "1 <= N <= 10^9. A video (--video) is drawn at this pace too.", false, mode::windows | mode::video | mode::shows,
      whole_or<max_word, 1, 1'000'000'000, &Request::rate>},
     {"--scale", {}, "N", std::to_string(DisplayConfig{}.scale),
      "Window only: whole scale factor; 0 picks the largest that fits the desktop", "0 <= N <= 16.", false,
@@ -346,7 +349,7 @@ const std::vector<OptionRow> table = {
      "0 <= SECONDS <= 86400. The time counts from when the picture is complete: at the default --rate a "
      "picture takes its budget's time to draw (" + drawing_times() +
          "; more when a run diverges and starts again), and then stays.",
-     false, mode::windows | mode::shows,
+     false, mode::windows | mode::video | mode::shows,
      [](const Values& v, Request& r) {
          const auto s = parse_whole(v.back(), 0, 86400);
          if (!s)
@@ -357,6 +360,28 @@ const std::vector<OptionRow> table = {
     {"--record", {}, "DIR", "none", "Save every finished picture as DIR/NNNNNN-NAME.png, NNNNNN the turn",
      "The screen as its show returns, a turn ended by a key too.", false, mode::displays | mode::shows,
      text<&Request::record>},
+    {"--video", {}, "FILE", "none",
+     "Record the drawing as the video FILE, .gif, .webm or .mp4, headless: what a window shows, frame by frame "
+     "at its pace",
+     "Frame F is the screen once the show has run F / --video-fps seconds at --rate (times the density), on "
+     "that virtual timeline and not the machine's, so a picture takes as long as in a window and the same "
+     "command gives the same frames; each finished picture then stays --stay seconds as still frames. A .gif "
+     "holds the 16 colours as its palette, each frame only the rectangle that changed, and loops; a .webm is "
+     "VP9 and a .mp4 H.264, both 4:4:4 (RGB with --supersample), through the machine's libavcodec, loaded only "
+     "for them. The file names the picture and its command where it has a place for them, and appears whole "
+     "when the run ends, or not at all. A rotation (--turns) without --clock runs on a virtual clock at the pace, "
+     "from the current second, which the file's command names.",
+     false, mode::video | mode::shows,
+     [](const Values& v, Request& r) {
+         if (video_format_of(v.back()) == nullptr)
+             return unknown_video_format() + got(v.back());
+         r.display.kind = DisplayKind::none;
+         return text<&Request::video>(v, r);
+     },
+     true},
+    {"--video-fps", {}, "N", std::to_string(Request{}.video_fps), "Frames a second of --video",
+     "1 <= N <= 60; a .gif at most 50, its delays being hundredths of a second.", false, mode::video | mode::shows,
+     whole<1, 60, &Request::video_fps>},
     {"--gallery", {}, "DIR", "none",
      "Render pictures as PNG files DIR/NAME.png, with thumbnails, gallery.tsv and the contact sheet DIR/index.html, "
      "instead of the show",
@@ -428,7 +453,8 @@ const std::vector<OptionRow> table = {
 const std::vector<OptionGroup> groups = {
     {"The window and the viewer",
      {"--fullscreen", "--size", "--scale", "--browse", "--stay", "--show", "--rate", "--hold", "--fps", "--window"}},
-    {"Pictures and files", {"--picture", "--screenshot", "--record", "--density", "--supersample", "--capture"}},
+    {"Pictures and files",
+     {"--picture", "--screenshot", "--record", "--video", "--video-fps", "--density", "--supersample", "--capture"}},
     {"The screensaver", {"--root", "--window-id", "--layer"}},
     {"Galleries", {"--gallery", "--pictures", "--jobs", "--shard", "--best", "--index-only"}},
     {"Deterministic and testing runs", {"--headless", "--turns", "--clock", "--key-after", "--keys", "--verbose"}},
@@ -450,8 +476,8 @@ struct Rule {
 
 const std::vector<Rule> rules = {
     // What only a file shows, or only a window that leaves full screen.
-    {Rule::needs, "--supersample", {"--screenshot", "--record"},
-     "--supersample has no effect without --screenshot or --record", mode::shows},
+    {Rule::needs, "--supersample", {"--screenshot", "--record", "--video"},
+     "--supersample has no effect without --screenshot, --record or --video", mode::shows},
     {Rule::excludes, "--scale", {"--fullscreen"},
      "--scale has no effect with --fullscreen (but in the viewer, --browse, once f leaves full screen)", mode::any,
      "--browse"},
@@ -461,6 +487,8 @@ const std::vector<Rule> rules = {
     {Rule::excludes, "--browse", {"--capture"}, "--capture and --browse exclude each other (in the viewer s saves NAME.png)"},
     {Rule::needs, "--headless", {"--key-after", "--turns", "--picture"},
      "--headless needs --key-after, --turns or --picture, or it would never end", mode::shows},
+    {Rule::needs, "--video", {"--turns", "--picture"}, "--video needs --picture or --turns, or it would never end",
+     mode::shows},
 };
 
 // The gallery's options, those with an effect in a gallery only, which a
@@ -593,9 +621,10 @@ RunMode run_mode(const Request& r, const std::string& display_option)
     RunMode m;
     if (!display_option.empty()) {
         m.display_option = display_option;
-        m.display = r.headless() ? mode::no_window : r.display.kind == DisplayKind::foreign || r.display.kind == DisplayKind::layer
-                                                   ? mode::given_window
-                                                   : mode::own_window;
+        m.display = display_option == "--video" ? mode::video
+                    : r.headless()              ? mode::no_window
+                    : r.display.kind == DisplayKind::foreign || r.display.kind == DisplayKind::layer ? mode::given_window
+                                                                                                    : mode::own_window;
     }
     if (!r.gallery.dir.empty()) {
         m.run = mode::gallery;
@@ -675,6 +704,16 @@ std::string check_drawing(Request& r, bool density_given)
         if (w * h > Screen::max_bytes)
             return "--supersample " + std::to_string(s) + " draws on " + inside + ", " +
                    std::to_string((w * h + 999'999) / 1'000'000) + " MB, more than 1 GB";
+    }
+    if (!r.video.empty()) {
+        const VideoFormat& f = *video_format_of(r.video);
+        if (s > 1 && f.indices_only)
+            return "--supersample makes RGB frames, and " + r.video + " would hold 16 colours";
+        if (r.video_fps > f.max_fps)
+            return "--video-fps: a " + std::string(f.name) + " file holds at most " + std::to_string(f.max_fps) +
+                   " frames a second" + got(std::to_string(r.video_fps));
+        if (r.rate == 0)
+            return "--video draws at the pace of --rate, and --rate max has none";
     }
     // With the window's own size the density is settled when the window is
     // open, and auto stays far below the limit there (shows/density.h).
@@ -902,6 +941,15 @@ std::optional<int> parse_options(int argc, char** argv, Request& request)
     }
     if (r.headless() && r.native_size)
         return fail("--size window needs a window; give --headless a size WxH");
+    // A rotation's shows end by their time slices, which the clock counts
+    // out: a video's runs on a virtual clock that reads as the window's
+    // does at the pace, one reading an iteration, from this second on (the
+    // file's command then names it, and draws the same video again).
+    if (!r.video.empty() && r.pictures.empty() && !r.clock) {
+        const std::int64_t k = picture_density(r.drawing.density, r.drawing.width, r.drawing.height, r.drawing.supersample);
+        r.clock = VirtualClock{static_cast<std::int64_t>(std::time(nullptr)) & max_start,
+                               static_cast<std::int64_t>(r.rate) * k};
+    }
     return std::nullopt;
 }
 

@@ -24,8 +24,9 @@ inline constexpr unsigned no_window = 1u << 2;    // --headless, a gallery
 inline constexpr unsigned rotation = 1u << 3;     // the default
 inline constexpr unsigned pictures = 1u << 4;     // --picture
 inline constexpr unsigned gallery = 1u << 5;      // --gallery
+inline constexpr unsigned video = 1u << 6;        // --video: headless, at the pace of a window
 inline constexpr unsigned windows = own_window | given_window;
-inline constexpr unsigned displays = own_window | given_window | no_window;
+inline constexpr unsigned displays = own_window | given_window | no_window | video;
 inline constexpr unsigned shows = rotation | pictures; // the runs that show pictures one after another
 inline constexpr unsigned any = displays | shows | gallery;
 } // namespace mode

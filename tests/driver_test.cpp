@@ -362,7 +362,7 @@ TEST(CommandLine, RefusesWhatItWouldOtherwiseTakeWrongly)
         {{"--gallery", "g", "--layer", "background"}, "--layer has no effect with --gallery"},
         // What only a file shows, or only a window that leaves full screen.
         {{"--headless", "--picture", "zap_auto-00001", "--supersample", "2"},
-         "--supersample has no effect without --screenshot or --record"},
+         "--supersample has no effect without --screenshot, --record or --video"},
         {{"--fullscreen", "--scale", "2"},
          "--scale has no effect with --fullscreen (but in the viewer, --browse, once f leaves full screen)"},
         // The viewer is for a window of its own, over the rotation or the pictures.

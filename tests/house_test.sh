@@ -68,6 +68,23 @@ for run in "--version:--version" "a headless picture:--headless --picture ofrac-
 done
 [ -s "$tmp/shot.png" ] || { echo "FAIL: the headless picture wrote no screenshot"; fail=1; }
 
+# The codecs of libavcodec and libavformat stay in the video module, which
+# the program loads only for a .webm or .mp4 file: the program needs none of
+# them, and neither --version, a headless picture nor a GIF video loads any.
+codecs='lib(avcodec|avformat|avutil|vpx|x264)|fracshow-video'
+codec_needs=$(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -E "^($codecs)" | tr '\n' ' ')
+[ -z "$codec_needs" ] || { echo "FAIL: the program needs $codec_needs"; fail=1; }
+for run in "--version" "--headless --picture ofrac-00071" "--video $tmp/v.gif --picture ofrac-00071 --stay 0"; do
+  # shellcheck disable=SC2086
+  LD_DEBUG=files "$bin" $run >/dev/null 2>"$tmp/loads" || { echo "FAIL: fracshow $run failed"; fail=1; }
+  loaded=$(grep -oE "file=[^ ]*($codecs)[^ ]*" "$tmp/loads" | sort -u | tr '\n' ' ')
+  [ -z "$loaded" ] || { echo "FAIL: fracshow $run loads $loaded"; fail=1; }
+done
+if [ -e "$build/fracshow-video-av.so" ]; then
+  LD_DEBUG=files "$bin" --video "$tmp/v.webm" --picture ofrac-00071 --stay 0 >/dev/null 2>"$tmp/loads"
+  grep -q 'file=[^ ]*fracshow-video-av\.so' "$tmp/loads" || { echo "FAIL: a .webm video does not load the video module"; fail=1; }
+fi
+
 # The program alone, without its modules beside it or installed, and then
 # with a file of a module's name that is none: a window asked for ends at
 # once with one line that names the module, and where it was looked for or
@@ -138,5 +155,5 @@ if [ -n "$named" ]; then
   fail=1
 fi
 
-[ $fail -eq 0 ] && echo "house: $checked rooms and modules link apart; $rooms_checked see only the rooms they declare; only the display modules load a windowing system, and only for a window; the SDL window includes no X11; the shows named only in shows/ and tests/"
+[ $fail -eq 0 ] && echo "house: $checked rooms and modules link apart; $rooms_checked see only the rooms they declare; only the display modules load a windowing system, and only for a window, and only a .webm or .mp4 the codecs; the SDL window includes no X11; the shows named only in shows/ and tests/"
 exit $fail

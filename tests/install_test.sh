@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What cmake --install puts in place, installed under a scratch root:
-#   files    the program, its display modules (not executable), the man
+#   files    the program, its display and video modules (not executable), the man
 #            page, the .desktop entry, the icon, the screensaver daemon's
 #            config and its link to the program; the program, run from the
 #            staged install and through the daemon's link, loads the
@@ -65,6 +65,15 @@ for run in "bin/fracshow:--turns 1:sdl:DISPLAY is not set" "libexec/xscreensaver
         fail "files: $prog $args loads the modules '$loaded'"
     grep -qF "$want" "$tmp/run.err" || fail "files: $prog $args: $(grep -v 'file=\|^ *[0-9]*: *$' "$tmp/run.err" | head -n 3)"
 done
+# The video module, where the build has one, beside them: a .webm from the
+# install loads the installed one.
+if [ -e "$build/fracshow-video-av.so" ]; then
+    [ "$(stat -c %a "$moddir/fracshow-video-av.so" 2>/dev/null)" = 644 ] || fail "files: the video module is not installed, mode 644, in $moddir"
+    LD_DEBUG=files "$usr/bin/fracshow" --video "$tmp/v.webm" --picture ofrac-00071 --stay 0 >/dev/null 2>"$tmp/run.err" ||
+        fail "files: the installed program writes no .webm: $(grep -v 'file=\|^ *[0-9]*: *$' "$tmp/run.err" | head -n 3)"
+    loaded=$(grep -oE 'file=[^ ]*fracshow-video-[^ ]*' "$tmp/run.err" | sort -u)
+    [ "$loaded" = "file=$moddir/fracshow-video-av.so" ] || fail "files: a .webm loads the video modules '$loaded'"
+fi
 
 # --- man
 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/fracshow.1.gz" >"$tmp/man.txt" 2>"$tmp/man.err" || fail "man: man -l failed"

@@ -67,6 +67,10 @@ TEST(Request, TheCommandItWritesParsesBackToIt)
         {"--gallery g --pictures zap_auto-00005,ofrac-00001 --size 320x240 --supersample 2 --jobs 3 --shard 2/5 --best 1",
          "fracshow --size 320x240 --supersample 2 --gallery g --pictures zap_auto-00005,ofrac-00001 --jobs 3 --shard 2/5 --best 1"},
         {"--gallery g --index-only", "fracshow --gallery g --index-only"},
+        // A video is drawn headless, at the pace and with the stay of a window.
+        {"--video v.webm --picture ofrac-00001 --rate 9000 --stay 2 --video-fps 25 --supersample 2",
+         "fracshow --picture ofrac-00001 --supersample 2 --rate 9000 --stay 2 --video v.webm --video-fps 25"},
+        {"--turns 3 --clock 1:2 --video v.gif", "fracshow --clock 1:2 --turns 3 --video v.gif"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);

@@ -292,7 +292,44 @@
     return bytes;
   }
 
-  const query = queryWords(location.search);
+  // The page's own parameter video (no value): the show is recorded from
+  // its start (Save video); the others are the program's.
+  const search = new URLSearchParams(location.search);
+  const videoAtStart = search.has('video') && search.get('video') === '';
+  const videoProblem = search.has('video') && !videoAtStart ? "'video' takes no value" : '';
+  search.delete('video');
+  const query = queryWords('?' + search.toString());
+  if (videoProblem) query.problem = query.problem ? query.problem + '; ' + videoProblem : videoProblem;
+
+  // Save video: the canvas recorded as it draws by the browser's own
+  // recorder (WebM), in real time, until the button is pressed again or the
+  // show ends, then saved as NAME.webm, NAME the picture then on the canvas.  page.video holds the last one's size and type.
+  const recording = { recorder: null, chunks: [] };
+  function startVideo() {
+    if (recording.recorder) return;
+    if (!window.MediaRecorder || !canvas.captureStream) return notify('this browser cannot record the canvas');
+    const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm'].find((t) => MediaRecorder.isTypeSupported(t));
+    if (!type) return notify('this browser cannot record WebM');
+    const stream = canvas.captureStream(30);
+    const recorder = new MediaRecorder(stream, { mimeType: type, videoBitsPerSecond: 8e6 });
+    recording.chunks = [];
+    recorder.ondataavailable = (e) => { if (e.data.size > 0) recording.chunks.push(e.data); };
+    recorder.onstop = () => {
+      for (const track of stream.getTracks()) track.stop();
+      const blob = new Blob(recording.chunks, { type: 'video/webm' });
+      const name = (page.name || 'fracshow') + '.webm'; // the picture on the canvas at the end
+      page.video = { name, size: blob.size, type };
+      download(blob, name, 'video/webm');
+      recording.recorder = null;
+      el('video').textContent = 'Save video';
+    };
+    recorder.start(1000);
+    recording.recorder = recorder;
+    el('video').textContent = 'Stop video';
+  }
+  function stopVideo() {
+    if (recording.recorder && recording.recorder.state !== 'inactive') recording.recorder.stop();
+  }
 
   // Parameters refused, by the page or by the program: their message, and
   // nothing runs.
@@ -322,6 +359,7 @@
     page.printErr = (line) => refused.push(line);
     Module.ccall('fracshow_page_run', 'number', ['string'], [query.words.join('\n')], { async: true }).then((code) => {
       page.printErr = null;
+      stopVideo();
       if (code === 2) return refuse(refusal(refused[0] || 'bad parameters'));
       if (code < 0) return page.fail('the canvas cannot be used');
       page.state = 'ended';
@@ -346,8 +384,12 @@
     onRuntimeInitialized() {
       el('png').disabled = false;
       el('pcx').disabled = false;
+      el('video').disabled = false;
       if (query.problem) refuse(query.problem);
-      else run();
+      else {
+        run();
+        if (videoAtStart) startVideo();
+      }
     },
     onAbort(what) { page.fail(String(what)); },
   };
@@ -445,5 +487,7 @@
     navigator.serviceWorker.register('sw.js').then(() => { page.worker = 'registered'; },
                                                    (e) => { page.worker = 'refused: ' + e.message; });
   }
+
+  el('video').addEventListener('click', () => (recording.recorder ? stopVideo() : startVideo()));
   fit();
 })();
