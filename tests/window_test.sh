@@ -9,10 +9,11 @@
 #            Enter, extended keys as two codes, Ctrl+letter as 1..26, Escape
 #            giving no text, each key once (seen through the file names typed
 #            for --capture)
-#   ending   a key, a close request from the window manager, or the window
-#            destroyed (xdotool windowclose), ends an endless rotation with
-#            status 0, quietly; --scale sets the window size; with its
-#            standard error closed it ends as it would with it open
+#   ending   a key, a close request from the window manager (one the server
+#            reads late too), or the window destroyed (xdotool windowclose),
+#            ends an endless rotation with status 0, quietly; --scale sets
+#            the window size; with its standard error closed it ends as it
+#            would with it open
 #   fps      -fps: the frame rate's box in the window's corner, over the
 #            picture, and not in the screenshot
 #   size     --size WxH and --size window (the desktop at full screen)
@@ -128,6 +129,30 @@ own_window
 picture_title
 close_request
 ends_with 0 20 "ending: a close request"
+
+# --- ending: a close request the server reads late (a busy machine; here
+# the server is stopped while it is sent) ends it too.  The server drops
+# what it has not read of a client already gone, so close_request must not
+# end before the server has the request: it waits for the server, stopped
+# or not.
+start --clock 1000:100
+own_window
+picture_title
+coproc sender { exec "$py" "$tmp/xwin.py" close "$win" wait; }
+sender_pid=$sender_PID
+track "$sender_pid"
+read -r -t 20 -u "${sender[0]}" line && [ "$line" = ready ] || fail "ending: no close request to send"
+kill -STOP "$xvfb_pid"
+echo go >&"${sender[1]}"
+# The sender then waits for the server's answer (in poll), or has ended.
+sender_state() { awk '{ print $3 }' "/proc/$sender_pid/stat" 2>/dev/null || echo gone; }
+sender_settled() { grep -q poll "/proc/$sender_pid/wchan" 2>/dev/null || [[ $(sender_state) =~ ^(Z|gone)$ ]]; }
+wait_until 20 sender_settled
+state=$(sender_state)
+kill -CONT "$xvfb_pid"
+[[ ! $state =~ ^(Z|gone)$ ]] || fail "ending: the close request's sender ended before the server read the request"
+wait "$sender_pid" || fail "cannot send WM_DELETE_WINDOW"
+ends_with 0 20 "ending: a close request read late"
 
 # --- ending: the window destroyed under it ends it as a close does, without
 # Xlib's error report; while drawing, and while holding the last picture

@@ -91,7 +91,9 @@ lit_beyond() { grab "$1" "$tmp/lit.png" && [ "$(lit "$tmp/lit.png")" -gt "$2" ];
 # that takes input only) and keeps it until its helper ends, the helper's
 # pid in $helper, the window's id in $wid; children prints how many windows
 # the root has.  What a window manager says and hears: close_request asks
-# $win to close (WM_DELETE_WINDOW); "xwin.py fullscreen-requests WINDOW"
+# $win to close (WM_DELETE_WINDOW), and returns once the server has taken
+# the request ("xwin.py close WINDOW wait" first prints "ready", connected,
+# and sends on a line from stdin); "xwin.py fullscreen-requests WINDOW"
 # prints, a line each, the full-screen requests WINDOW sends the window
 # manager (add, remove), after a line "ready".
 cat >"$tmp/xwin.py" <<'PY'
@@ -107,6 +109,9 @@ if not d:
 root = x.XDefaultRootWindow(d)
 x.XInternAtom.restype = ctypes.c_ulong
 x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+# Each call names its arguments' types: ctypes passes an untyped display
+# pointer as a C int, cut to 32 bits.
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 class ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
@@ -121,12 +126,17 @@ if sys.argv[1] == "close":
     e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
     e.xclient.format = 32
     e.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+    if sys.argv[3:] == ["wait"]:
+        print("ready", flush=True)
+        sys.stdin.readline()
     x.XSendEvent(d, e.xclient.window, 0, 0, ctypes.byref(e))
-    x.XFlush(d)
+    # Not only written: taken.  The server drops what it has not yet read
+    # of a client that is gone (a hang-up closes the connection at once),
+    # which on a busy machine may be the whole request.
+    x.XSync(d, 0)
     sys.exit(0)
 if sys.argv[1] == "fullscreen-requests":
     x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(Event)]
     state = x.XInternAtom(d, b"_NET_WM_STATE", 0)
     full = x.XInternAtom(d, b"_NET_WM_STATE_FULLSCREEN", 0)
@@ -151,7 +161,6 @@ x.XCreateSimpleWindow.restype = ctypes.c_ulong
 x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
                                   ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
 x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 if sys.argv[4:] == ["inputonly"]:  # takes events only: nothing can be drawn in it
     x.XCreateWindow.restype = ctypes.c_ulong
     x.XCreateWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
