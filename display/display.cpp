@@ -6,11 +6,8 @@
 // process.
 #include "display/displays.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "system/modules.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,38 +45,6 @@ private:
     std::string why_;
 };
 
-// The folder of the running program, its links resolved (the screensaver
-// daemon's link in its folder of modules runs the installed program).
-std::string program_folder()
-{
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return {};
-    const std::string p(path, static_cast<std::size_t>(n));
-    const std::size_t slash = p.rfind('/');
-    return slash == std::string::npos ? std::string{} : p.substr(0, slash == 0 ? 1 : slash);
-}
-
-// folder/relative, each leading ../ of relative taken off folder's end.
-std::string joined(std::string folder, std::string relative)
-{
-    while (relative.rfind("../", 0) == 0) {
-        const std::size_t slash = folder.rfind('/');
-        folder = slash == 0 || slash == std::string::npos ? std::string("/") : folder.substr(0, slash);
-        relative.erase(0, 3);
-    }
-    if (relative.empty() || relative == ".")
-        return folder;
-    return folder + (folder.back() == '/' ? "" : "/") + relative;
-}
-
-bool exists(const std::string& path)
-{
-    struct stat st{};
-    return stat(path.c_str(), &st) == 0;
-}
-
 struct Loaded {
     const DisplayModule* module = nullptr;
     std::string why; // why there is none
@@ -89,31 +54,11 @@ struct Loaded {
 // in the installed folder of modules.
 Loaded load(const char* file)
 {
-    const std::string folder = program_folder();
-    if (folder.empty())
-        return {nullptr, std::string("cannot find the display module ") + file + ": the program's own path is unknown"};
-    const std::string installed = joined(folder, FRACSHOW_MODULE_DIR);
-    std::string path;
-    for (const std::string& dir : {folder, installed}) {
-        if (exists(dir + "/" + file)) {
-            path = dir + "/" + file;
-            break;
-        }
-    }
-    if (path.empty())
-        return {nullptr, std::string("the display module ") + file + " is not installed (not in " + installed + ")"};
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        // The loader's message, without the path it starts with.
-        const char* message = dlerror();
-        std::string error = message != nullptr ? message : "";
-        if (error.rfind(path + ": ", 0) == 0)
-            error.erase(0, path.size() + 2);
-        return {nullptr, "cannot load the display module " + path + ": " + (error.empty() ? "unknown error" : error)};
-    }
-    const auto* module = static_cast<const DisplayModule*>(dlsym(handle, "fracshow_display_module"));
+    std::string path, why;
+    const auto* module =
+        static_cast<const DisplayModule*>(load_module(file, FRACSHOW_MODULE_DIR, "fracshow_display_module", "display module", path, why));
     if (module == nullptr)
-        return {nullptr, "the display module " + path + " is not one of fracshow's"};
+        return {nullptr, why};
     if (module->version == nullptr || std::strcmp(module->version, FRACSHOW_VERSION) != 0)
         return {nullptr, "the display module " + path + " is of fracshow " + (module->version ? module->version : "?") +
                              ", not of this program (" FRACSHOW_VERSION ")"};

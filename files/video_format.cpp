@@ -7,14 +7,10 @@
 #include "files/gif_encode.h"
 #endif
 #if FRACSHOW_VIDEO_MODULE
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstring>
 
 #include "files/video_module.h"
+#include "system/modules.h"
 #endif
 
 namespace fracshow {
@@ -40,31 +36,6 @@ bool ends_with(const std::string& s, const char* end)
 
 constexpr const char* module_file = "fracshow-video-av.so";
 
-// The folder of the running program, its links resolved.
-std::string program_folder()
-{
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return {};
-    const std::string p(path, static_cast<std::size_t>(n));
-    const std::size_t slash = p.rfind('/');
-    return slash == std::string::npos ? std::string{} : p.substr(0, slash == 0 ? 1 : slash);
-}
-
-// folder/relative, each leading ../ of relative taken off folder's end.
-std::string joined(std::string folder, std::string relative)
-{
-    while (relative.rfind("../", 0) == 0) {
-        const std::size_t slash = folder.rfind('/');
-        folder = slash == 0 || slash == std::string::npos ? std::string("/") : folder.substr(0, slash);
-        relative.erase(0, 3);
-    }
-    if (relative.empty() || relative == ".")
-        return folder;
-    return folder + (folder.back() == '/' ? "" : "/") + relative;
-}
-
 // The module, loaded the first time from beside the program (the build
 // tree) or the installed folder of modules, and never closed.
 const VideoModule* video_module(std::string& why)
@@ -72,28 +43,12 @@ const VideoModule* video_module(std::string& why)
     static const VideoModule* module = nullptr;
     if (module != nullptr)
         return module;
-    const std::string folder = program_folder();
-    const std::string installed = joined(folder, FRACSHOW_MODULE_DIR);
     std::string path;
-    struct stat st{};
-    for (const std::string& dir : {folder, installed})
-        if (path.empty() && !folder.empty() && stat((dir + "/" + module_file).c_str(), &st) == 0)
-            path = dir + "/" + module_file;
-    if (path.empty()) {
-        why = std::string("the video module ") + module_file + " is not installed (not in " + installed + ")";
+    const auto* m =
+        static_cast<const VideoModule*>(load_module(module_file, FRACSHOW_MODULE_DIR, "fracshow_video_module", "video module", path, why));
+    if (m == nullptr)
         return nullptr;
-    }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* message = dlerror();
-        std::string error = message != nullptr ? message : "unknown error";
-        if (error.rfind(path + ": ", 0) == 0)
-            error.erase(0, path.size() + 2);
-        why = "cannot load the video module " + path + ": " + error;
-        return nullptr;
-    }
-    const auto* m = static_cast<const VideoModule*>(dlsym(handle, "fracshow_video_module"));
-    if (m == nullptr || m->version == nullptr || std::strcmp(m->version, FRACSHOW_VERSION) != 0) {
+    if (m->version == nullptr || std::strcmp(m->version, FRACSHOW_VERSION) != 0) {
         why = "the video module " + path + " is not this program's (" FRACSHOW_VERSION ")";
         return nullptr;
     }
