@@ -39,13 +39,6 @@ struct GalleryRequest {
     bool operator==(const GalleryRequest&) const = default;
 };
 
-inline bool operator==(const VirtualClock& a, const VirtualClock& b) { return a.start == b.start && a.rate == b.rate; }
-inline bool operator==(const DisplayConfig& a, const DisplayConfig& b)
-{
-    return a.kind == b.kind && a.scale == b.scale && a.fullscreen == b.fullscreen && a.show_fps == b.show_fps &&
-           a.window_id == b.window_id && a.layer == b.layer;
-}
-
 struct Request {
     // What to draw.
     std::vector<Picture> pictures;  // these one after another; empty: the random rotation

@@ -100,8 +100,7 @@ bool run_show(const Request& request, Platform& platform, const ShowShell& shell
                     std::int64_t next = video.at(calls, platform.screen());
                     if (bar) {
                         if (calls >= *bar_next) {
-                            progress->update(static_cast<std::size_t>(
-                                (std::min(calls - progress_start, progress_budget) + 999'999) / 1'000'000));
+                            progress->update(progress_done());
                             *bar_next = calls + bar_every;
                         }
                         next = std::min(next, *bar_next - calls);

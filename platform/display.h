@@ -38,6 +38,7 @@ struct DisplayConfig {
     // (hex 0x... or decimal), else the root window.
     std::optional<std::uint64_t> window_id;
     Layer layer = Layer::overlay; // layer: which
+    bool operator==(const DisplayConfig&) const = default;
 };
 
 class Display {

@@ -11,6 +11,7 @@ namespace fracshow {
 struct VirtualClock {
     std::int64_t start = 0;
     std::int64_t rate = 1;
+    bool operator==(const VirtualClock&) const = default;
 };
 
 class ShowClock {

@@ -89,10 +89,14 @@ own_window
 title_matches "^$L \(1 of 1\) - fracshow$"
 wait_until 20 lit_beyond "$win" 8000 || fail "the picture does not show"
 keys space
+# The viewer saw the key: its title says so.
+title_matches "^$L \(1 of 1, paused\) - fracshow$"
 # Then the window stays the same: drawing, it changes at every present
 # (at least 5 a second), so two grabs 0.6 s apart that are the same show
-# it held (a busy machine may take a moment to see the key: tried again
-# until the deadline); and it is not yet the picture drawn whole.
+# it held.  That nothing is drawn can only be seen over a while; the first
+# pair may take in the one present of what was drawn before the hold, so
+# pairs are tried until the deadline.  And it is not yet the picture drawn
+# whole.
 same_after() {
     grab "$win" "$tmp/held1.png" || fail "cannot grab the window"
     sleep 0.6

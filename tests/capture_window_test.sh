@@ -66,6 +66,10 @@ named() { [[ "$(xdotool getwindowname "$wid")" =~ ^fracshow:\ (ofrac|leafauto|za
 spy() { stdbuf -oL xprop -spy -id "$wid" WM_NAME > "$1" 2> /dev/null & spy_pid=$!; }
 sets() { grep -c '^WM_NAME' "$1"; }
 sets_beyond() { [ "$(sets "$1")" -gt "$2" ]; }
+# window_pixels FILE: the window's pixels, as raw RGB; drawn_on FILE: they
+# are no longer those.
+window_pixels() { xwd -silent -id "$wid" | convert xwd:- rgb:"$1"; }
+drawn_on() { window_pixels "$work/now.rgb" && ! cmp -s "$1" "$work/now.rgb"; }
 # typed N: the window (at scale 1, 640 x 480 pixels of the screen) shows a
 # capture's line input with N characters typed: the strip at the bottom
 # cleared, where the frame's inner (red) line runs, and after the prompt of
@@ -104,12 +108,14 @@ xdotool key --delay 30 alt+a shift+Tab
 xdotool type --delay 30 ot
 xdotool key Return
 wait_for 20 test -s shot.pcx || fail "no shot.pcx after s, a name with Alt+A and Shift+Tab in it, and Enter: $(ls)"
-# The rotation goes on: the next show sets the title.  A key still seen as
-# waiting after the save would end that show at once, which can only be
-# seen for a while: 0.2 s, 4000 iterations at the default pace (and the
-# show's iterations are counted below).
+# The rotation goes on: the next show sets the title, and then draws.  A
+# show shows nothing before its framing (iteration 100), and the window is
+# updated once a slice (800 iterations at the default pace): once the window
+# changes, the show has drawn past where a key still seen as waiting after
+# the save would have ended it (its iterations are counted below too).
 wait_for 20 sets_beyond "$work/titles" "$before" || fail "the rotation did not go on after the save: $(cat run.err)"
-sleep 0.2
+window_pixels "$work/entered.rgb" || fail "cannot grab the window"
+wait_for 20 drawn_on "$work/entered.rgb" || fail "the show after the save draws nothing: $(cat run.err)"
 alive || fail "the rotation ended after the save"
 grep -q '^turn 2 ' run.err && fail "the show after the save ended without a key: $(cat run.err)"
 kill "$spy_pid"
