@@ -289,6 +289,61 @@ TEST(X87Extended, EdgeOperandsGiveTheX87Result)
     }
 }
 
+// Every exponent field, each with operands that put the result everywhere
+// its own fast path might end: sums at every gap up to 66 places either way
+// (carries, cancellations, the smallest normal exponents), products whose
+// exponent lands at either end of the range, just inside, just outside or
+// deep in gradual underflow, and products and sums with floats of every
+// exponent.
+TEST(X87Extended, EveryExponentFieldGivesTheX87Result)
+{
+    set_as_the_shows_do();
+    Operands ops;
+    int failures = 0;
+    const auto check = [&](bool ok, const char* what, long double a, long double b) {
+        if (!ok && ++failures <= 10)
+            ADD_FAILURE() << std::hexfloat << what << " of " << a << " and " << b;
+    };
+    for (int field = 1; field < 0x7FFF && failures < 10; ++field) {
+        const int ea = field - 16383;
+        const std::uint64_t ma = field % 3 == 0 ? edge_mantissas[ops.gen() % std::size(edge_mantissas)] : ops.mantissa();
+        const long double a = from_parts(ops.sign(), ea, ma);
+        const volatile long double va = a;
+        const Extended xa(a);
+        for (int gap = -66; gap <= 66; ++gap) {
+            if (ea - gap < -16445 || ea - gap > 16383)
+                continue;
+            const long double b = from_parts(ops.sign(), ea - gap, gap % 4 == 0 ? ma ^ (ops.gen() & 0xFF) : ops.mantissa());
+            const volatile long double vb = b;
+            const Extended xb(b);
+            check(same(va + vb, xa + xb) && same(va - vb, xa - xb), "sum", a, b);
+        }
+        // Product exponents at the largest finite one, the smallest normal
+        // one and past it into the denormals, two places either way.
+        for (const int target : {16383, -16382, -16382 - 64, 0})
+            for (int off = -2; off <= 2; ++off) {
+                const int eb = target + off - ea;
+                if (eb < -16445 || eb > 16383)
+                    continue;
+                const long double b = from_parts(ops.sign(), eb, ops.mantissa());
+                const volatile long double vb = b;
+                check(same(va * vb, xa * Extended(b)), "product", a, b);
+            }
+        // Floats: one of any exponent, and those whose products land at the
+        // ends of the range.
+        const auto with_float = [&](int exponent) {
+            const float f = std::ldexp(static_cast<float>(ops.gen() % 0x800000 + 0x800000) / 0x800000, exponent);
+            const volatile float vf = ops.sign() ? -f : f;
+            check(same(va * vf, xa * static_cast<float>(vf)) && same(va + vf, xa + static_cast<float>(vf)), "with a float", a, vf);
+        };
+        with_float(static_cast<int>(ops.gen() % 254) - 126);
+        for (const int target : {16383, -16382, -16382 - 64})
+            for (int off = -2; off <= 2; ++off)
+                if (const int fe = target + off - ea; fe >= -126 && fe <= 127)
+                    with_float(fe);
+    }
+}
+
 TEST(X87Extended, ThePixelRuleOnTheBitsIsTheRuleAsWritten)
 {
     Operands ops;

@@ -214,51 +214,54 @@ private:
         return sa ? larger : smaller;
     }
 
-    // The fast paths take a branch only where the shows' values decide it
-    // the same way almost every time (a normal operand, a normal result,
-    // operands less than 64 places apart); which operand is larger, the
-    // signs, a carry and the rounding are worked out without one, since
+    // The fast paths take operands whose exponents are far enough from the
+    // ends of the range that the result's is a normal one, and a branch only
+    // where the shows' values decide it the same way almost every time (such
+    // operands, which one is larger, the signs); a carry, the normalising
+    // shift of a product and the rounding are worked out without one, since
     // there a mispredicted branch would cost more than the arithmetic.  An
     // operation is then one exact 128-bit sum or product, one normalising
     // shift and one rounding addition.
     using u128 = unsigned __int128;
 
     // Rounds hi:lo, hi's leading bit set, to hi, to nearest, ties to even,
-    // as the exponent field `field`.  False when the result is not normal
-    // or the rounding carries out of the mantissa: the general path takes
-    // those.
-    [[gnu::always_inline]] static bool round_to_extended(u32 sign, u32 field, u64 hi, u64 lo, Extended& out)
+    // with the sign and exponent field se.  The callers check their operands'
+    // exponents so that the result's field is a normal one.  False when the
+    // rounding carries out of the mantissa (all ones rounded up): the general
+    // path takes that.
+    [[gnu::always_inline]] static bool round_to_extended(u32 se, u64 hi, u64 lo, Extended& out)
     {
         // Adding just under half a unit of the last place, one more when
         // the last place is odd, carries into hi exactly when the rest
         // rounds up: above half, or half with an odd last place.
         u64 rest;
         hi += static_cast<u64>(__builtin_add_overflow(lo, ~top + (hi & 1), &rest));
-        if (hi == 0 || !normal(field)) [[unlikely]] // all ones rounded up: 2^64
+        if (hi == 0) [[unlikely]]
             return false;
-        out = Extended(hi, sign | field);
+        out = Extended(hi, se);
         return true;
     }
 
     // A product of two mantissas, its leading bit at 127 or 126, rounded:
-    // shifted left by one place first when it is at 126, without a branch.
-    // field is the exponent field of a leading bit at 127.
+    // shifted left by one place first when it is at 126, without a branch
+    // (either is about as likely).  field is the exponent field of a leading
+    // bit at 127.
     [[gnu::always_inline]] static bool round_product(u32 sign, u32 field, u64 hi, u64 lo, Extended& out)
     {
-        const bool shift = (hi & top) == 0;
-        const u64 h1 = (hi << 1) | (lo >> 63), l1 = lo << 1;
-        return round_to_extended(sign, field - shift, shift ? h1 : hi, shift ? l1 : lo, out);
+        const u64 shift = (hi >> 63) ^ 1;
+        return round_to_extended(sign | (field - static_cast<u32>(shift)), (hi << shift) | ((lo >> 63) & shift),
+                                 lo << shift, out);
     }
 
-    // A sum or difference, hi not 0, rounded: shifted left until hi's
-    // leading bit is set, field (the exponent field of a leading bit at
-    // 127) lowered as far.
-    [[gnu::always_inline]] static bool round_sum(u32 sign, u32 field, u64 hi, u64 lo, Extended& out)
+    // A difference, hi not 0, rounded: shifted left until hi's leading bit
+    // is set, field (the exponent field of a leading bit at 127) lowered as
+    // far.
+    [[gnu::always_inline]] static bool round_difference(u32 sign, u32 field, u64 hi, u64 lo, Extended& out)
     {
         const int b = 63 ^ __builtin_clzll(hi), z = 63 - b; // b: the leading bit's place
         hi = (hi << z) | ((lo >> 1) >> b); // z may be 0: lo >> 64 in two steps
         lo <<= z;
-        return round_to_extended(sign, field - static_cast<u32>(z), hi, lo, out);
+        return round_to_extended(sign | (field - static_cast<u32>(z)), hi, lo, out);
     }
 
     // The product of two mantissas, with the target's widest multiplication.
@@ -273,6 +276,13 @@ private:
 #endif
     }
 
+    // An exponent field is in [low, high].
+    template <u32 low, u32 high>
+    [[gnu::always_inline]] static bool within(u32 field)
+    {
+        return field - low <= high - low;
+    }
+
     [[gnu::always_inline]] static Extended add(Extended a, Extended b)
     {
         // x the operand of larger magnitude, y the other: the exponent
@@ -281,35 +291,46 @@ private:
         const bool swap = ((static_cast<u128>(fa) << 64) | a.m_) < ((static_cast<u128>(fb) << 64) | b.m_);
         const u64 mx = swap ? b.m_ : a.m_, my = swap ? a.m_ : b.m_;
         const u32 sex = swap ? b.se_ : a.se_, sey = swap ? a.se_ : b.se_;
-        const u32 fx = sex & max_field, fy = sey & max_field, d = fx - fy;
-        // fy is the smaller field: 0 for a zero or denormal operand.
-        if (__builtin_expect(fy == 0, 0) || __builtin_expect(fx == max_field, 0) || __builtin_expect(d >= 64, 0)) [[unlikely]] {
-            add_slow(a.m_, a.se_, b.m_, b.se_);
-            return Extended(slow_result.m, slow_result.se);
-        }
-        {
-            // x at bits 63..126 and y at 63 - d.., exact in 128 bits.  For a
-            // difference y's bits are complemented and the 1 of its two's
-            // complement is x's lowest bit, which is 0.
-            const u64 s = 0 - static_cast<u64>(((sex ^ sey) >> 15) & 1); // all ones when the signs differ
-            const u64 xh = mx >> 1, xl = (mx << 63) | (s & 1);
-            const u64 yh = ((my >> d) >> 1) ^ s, yl = (my << (63 - d)) ^ s;
-            // |x| >= |y|: a difference is not negative.  One that cancels
-            // 64 bits or more (x and y at most one place apart: exact, or
-            // zero) goes to the general path.
-            u64 lo;
-            const u64 hi = xh + yh + static_cast<u64>(__builtin_add_overflow(xl, yl, &lo));
-            if (Extended out; hi != 0 && round_sum(sex & sign_bit, fx + 1, hi, lo, out))
-                return out;
+        const u32 fx = sex & max_field, d = fx - (sey & max_field);
+        // With x's field 64 or more and y's less than 64 below it, both are
+        // normal, and so is the result: a sum carries one place up at most,
+        // and a difference that does not cancel the whole of hi loses 63
+        // places at most.
+        if (within<64, max_field - 2>(fx) && d < 64) [[likely]] {
+            // x at bits 64..127 and y at 64 - d.., exact in 128 bits: y's
+            // bits below x's last place are yl.
+            const u64 yh = my >> d, yl = (my << 1) << (63 - d); // d may be 0: my << 64 in two steps
+            const u32 sign = sex & sign_bit;
+            if (((sex ^ sey) & sign_bit) == 0) {
+                // A sum carries at most one place out of the mantissa: then
+                // shifted right one place, without a branch, since a carry
+                // is about as likely as not.
+                u64 hi;
+                const u64 c = __builtin_add_overflow(mx, yh, &hi);
+                const u64 cm = 0 - c;
+                if (Extended out; round_to_extended(sign | (fx + static_cast<u32>(c)), (hi >> c) | (cm & top),
+                                                    (yl >> c) | (yl & 1) | ((hi << 63) & cm), out))
+                    return out;
+            } else {
+                // |x| >= |y|: the difference is not negative.  One that
+                // cancels the whole of hi (x and y at most one place apart)
+                // goes to the general path.
+                const u64 lo = 0 - yl, hi = mx - yh - static_cast<u64>(yl != 0);
+                if (Extended out; hi != 0 && round_difference(sign, fx, hi, lo, out))
+                    return out;
+            }
         }
         add_slow(a.m_, a.se_, b.m_, b.se_);
         return Extended(slow_result.m, slow_result.se);
     }
 
+    // Exponent fields whose products are all normal.
+    static constexpr u32 product_low = bias - 8000, product_high = bias + 8000;
+
     [[gnu::always_inline]] static Extended mul(Extended a, Extended b)
     {
         const u32 fa = a.se_ & max_field, fb = b.se_ & max_field;
-        if (normal(fa) && normal(fb)) [[likely]] {
+        if (within<product_low, product_high>(fa) && within<product_low, product_high>(fb)) [[likely]] {
             u64 hi, lo;
             product(a.m_, b.m_, hi, lo);
             // The product's leading bit at 127 (or 126) stands for 2^(ea + eb + 1).
@@ -324,7 +345,8 @@ private:
     {
         const auto bits = __builtin_bit_cast(u32, a);
         const u32 fa = (bits >> 23) & 0xFF, fb = b.se_ & max_field;
-        if (fa - 1 < 0xFE && normal(fb)) [[likely]] {
+        // A normal float's exponent is within 127 of 0.
+        if (fa - 1 < 0xFE && within<200, max_field - 200>(fb)) [[likely]] {
             const u32 sign = ((bits >> 16) ^ b.se_) & sign_bit;
             const u32 field = fa + fb - 127 + 1;
 #if defined(__x86_64__) || defined(__aarch64__)
