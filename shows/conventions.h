@@ -74,6 +74,23 @@ inline void extend_bounds(Lo& sx, Hi& lx, Lo& sy, Hi& ly, extended x, extended y
         ly = y;
 }
 
+// The divergence test of the affine shows: x * x + y * y > bound, the
+// squares and their sum in extended precision.  In the software extended
+// type a point well inside is known to be so from its exponents alone: with
+// |x| and |y| below 2^k, where 2^(2k + 1) <= bound, the sum is at most
+// 2^(2k + 1) however it rounds.
+[[gnu::always_inline]] inline bool sum_of_squares_exceeds(extended x, extended y, float bound)
+{
+#if LDBL_MANT_DIG != 64
+    // floor(log2(bound)) from its exponent field, for a bound of 1 or more.
+    const int e = static_cast<int>((__builtin_bit_cast(std::uint32_t, bound) >> 23) & 0xFF) - 127;
+    const int k = (e - 1) >> 1;
+    if (bound >= 1 && x.below_power_of_two(k) && y.below_power_of_two(k))
+        return false;
+#endif
+    return x * x + y * y > bound;
+}
+
 // The border the framing draws: a rectangle along the screen's edges in the
 // outer colour, and one inset pixels inside it in the inner colour.
 inline constexpr int border_outer_colour = 1; // blue
@@ -101,7 +118,7 @@ inline void framing(std::int16_t maxcol, std::int16_t maxrow, double fill, doubl
 
 // The points of one iteration, plotted together once all are computed.
 //
-// add converts a pixel position (px, py) and keeps the point when it lies
+// add converts a pixel position (px, py), framed coordinates, and keeps the point when it lies
 // on the screen; draw writes the kept points in the order they were added.
 // The shows call draw before their next poll of the keyboard (where a window
 // may show the screen) and before a run ends, so every pixel is written in
@@ -116,7 +133,7 @@ class PointBatch {
 public:
     static constexpr int capacity = 16; // a main point and up to 13 chain images
 
-    void add(extended px, extended py, std::int16_t ko, std::int16_t maxcol, std::int16_t maxrow)
+    FRACSHOW_EXTENDED_INLINE void add(Framed px, Framed py, std::int16_t ko, std::int16_t maxcol, std::int16_t maxrow)
     {
         int col = 0, row = 0;
         const bool on_screen = pixel_coordinate(px, maxcol, col);

@@ -98,7 +98,7 @@ char leafauto_within(Budget run_budget)
         q = 1;
 
         const auto diverged = [&](extended px, extended py) {
-            if (px * px + py * py > bound)
+            if (sum_of_squares_exceeds(px, py, bound))
                 bd = stop_diverged;
             return bd != stop_budget;
         };
@@ -147,7 +147,7 @@ char leafauto_within(Budget run_budget)
                 newy = y;
                 if (diverged(newx, newy) || key_waiting())
                     break;
-                batch.add(zx * newx + dx, zy * newy + dy, k == 1 ? m.r : m.rr, maxcol, maxrow);
+                batch.add(framed(zx, newx, dx), framed(zy, newy, dy), k == 1 ? m.r : m.rr, maxcol, maxrow);
                 const bool last = q + 1 == numits;
                 next.take(m, x, y, last);
                 // The chain has at least one map (j is 3..12), so it is
@@ -161,7 +161,7 @@ char leafauto_within(Budget run_budget)
                     apply_map(m, k, newx, newy, nextx, nexty);
                     newx = nextx;
                     newy = nexty;
-                    batch.add(zx * newx + dx, zy * newy + dy, leafauto_chain_colour[k], maxcol, maxrow);
+                    batch.add(framed(zx, newx, dx), framed(zy, newy, dy), leafauto_chain_colour[k], maxcol, maxrow);
                 } while (++k <= m.j);
                 batch.draw();
                 if (diverged(newx, newy) || slice_over()) {

@@ -101,7 +101,7 @@ char ofrac_within(Budget run_budget)
         const auto stopped = [&](extended lastx, extended lasty) {
             if (time_slice_over(bk, t))
                 bd = stop_slice;
-            else if (lastx * lastx + lasty * lasty > bound)
+            else if (sum_of_squares_exceeds(lastx, lasty, bound))
                 bd = stop_diverged;
             else if (kbhit())
                 bd = stop_key;
@@ -137,14 +137,14 @@ char ofrac_within(Budget run_budget)
             for (;; ++q) {
                 newx = x;
                 newy = y;
-                batch.add(zx * newx + dx, zy * newy + dy, k == 1 ? m.r : m.rr, maxcol, maxrow);
+                batch.add(framed(zx, newx, dx), framed(zy, newy, dy), k == 1 ? m.r : m.rr, maxcol, maxrow);
                 const bool last = q + 1 == numits;
                 next.take(m, x, y, last);
                 for (k = 3; k <= m.j; ++k) {
                     apply_map(m, k, newx, newy, nextx, nexty);
                     newx = nextx;
                     newy = nexty;
-                    batch.add(zx * newx + dx, zy * newy + dy, ofrac_chain_colour[k], maxcol, maxrow);
+                    batch.add(framed(zx, newx, dx), framed(zy, newy, dy), ofrac_chain_colour[k], maxcol, maxrow);
                 }
                 batch.draw();
                 if (stopped(newx, newy)) {

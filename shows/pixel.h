@@ -54,4 +54,32 @@ inline bool pixel_coordinate(extended v, int max, int& out) { return v.truncates
 inline bool pixel_coordinate(long double v, int max, int& out) { return pixel_coordinate_as_written(v, max, out); }
 #endif
 
+// A framed coordinate: scale * v + offset, the product and then the sum in
+// extended precision, as the shows frame every point they plot.  Only its
+// pixel is ever wanted: in the software extended type it is kept as its
+// three operands, and its pixel worked out by the bound of
+// x87::framed_truncates_within, which gives the same pixel for every value
+// at a fraction of the cost; with the x87 it is the value itself.
+#if LDBL_MANT_DIG != 64
+struct Framed {
+    extended scale, v, offset;
+};
+template <class Scale, class V, class Offset>
+inline Framed framed(Scale scale, V v, Offset offset)
+{
+    return {scale, v, offset};
+}
+[[gnu::always_inline]] inline bool pixel_coordinate(const Framed& f, int max, int& out)
+{
+    return x87::framed_truncates_within(f.scale, f.v, f.offset, max, out);
+}
+#else
+using Framed = extended;
+template <class Scale, class V, class Offset>
+[[gnu::always_inline]] inline extended framed(Scale scale, V v, Offset offset)
+{
+    return static_cast<extended>(scale) * v + offset;
+}
+#endif
+
 } // namespace fracshow

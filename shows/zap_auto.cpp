@@ -106,7 +106,7 @@ char zap_auto_within(Budget numits)
             y = z.imag();
             ko = zap_auto_colour(m, k);
             if (q > 100)
-                pending.add(static_cast<extended>(zx) * x + dx, static_cast<extended>(zy) * y + dy, ko, maxcol, maxrow);
+                pending.add(framed(zx, x, dx), framed(zy, y, dy), ko, maxcol, maxrow);
             if (q == 10)
                 seed_bounds(sx, lx, sy, ly, x, y);
             if (q > 10 && q < 100)

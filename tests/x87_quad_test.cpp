@@ -368,5 +368,71 @@ TEST(X87Extended, ThePixelRuleOnTheBitsIsTheRuleAsWritten)
     }
 }
 
+// A framed coordinate's pixel, decided in double precision where that is
+// safe, against the pixel of the x87's value: random frames and points, and
+// above all points whose framed value lies within a few places of its last
+// digit from a pixel's edge (-1, every whole number, max + 1), where the
+// two roundings decide; then values beyond a double's range, zeros, huge
+// products and the pixel edges themselves.
+TEST(X87Extended, AFramedPixelIsThePixelOfTheX87sValue)
+{
+    set_as_the_shows_do();
+    Operands ops;
+    int failures = 0, near_edges = 0;
+    const auto check = [&](long double scale, long double v, long double offset, int max) {
+        const volatile long double vs = scale, vv = v, vo = offset;
+        const long double value = vs * vv + vo; // the product rounded, then the sum, on the x87
+        int want = -1, got = -1;
+        const bool drawn = pixel_coordinate_as_written(value, max, want);
+        const bool framed = x87::framed_truncates_within(Extended(scale), Extended(v), Extended(offset), max, got);
+        if (failures < 10 && (framed != drawn || (drawn && got != want))) {
+            ++failures;
+            ADD_FAILURE() << std::hexfloat << scale << " * " << v << " + " << offset << " = " << value << " with max "
+                          << max << ": " << (framed ? "drawn at " + std::to_string(got) : "not drawn");
+        }
+        if (std::fabs(value - std::nearbyint(value)) < std::ldexp(std::fabs(value) + 1, -55))
+            ++near_edges;
+    };
+    const int maxes[] = {0, 479, 639, 8191};
+    for (int i = 0; i < 300'000; ++i) {
+        const int max = maxes[ops.gen() % std::size(maxes)];
+        // A frame as the shows make one: a scale from below 1 to thousands,
+        // either sign, an offset near the screen's middle or far off.
+        // Mantissas whose last 11 bits are ones lose the most when cut to a
+        // double's 53.
+        const auto mantissa = [&] { return ops.mantissa() | (i % 4 == 0 ? 0x7FF : 0); };
+        const long double scale = from_parts(ops.sign(), static_cast<int>(ops.gen() % 24) - 6, mantissa());
+        const long double offset = from_parts(ops.sign(), static_cast<int>(ops.gen() % 16), mantissa());
+        long double v = from_parts(ops.sign(), static_cast<int>(ops.gen() % 20) - 10, mantissa());
+        if (i % 2 == 0) {
+            // A point whose framed value is an edge, or a few places off it.
+            const int edge = static_cast<int>(ops.gen() % (max + 3)) - 1;
+            v = (edge - offset) / scale;
+            if (i % 4 == 0) {
+                const Extended x(v);
+                v = from_parts(std::signbit(v), static_cast<int>(x.sign_exponent() & 0x7FFF) - 16383, x.mantissa() | 0x7FF);
+            }
+            for (int nudge = static_cast<int>(ops.gen() % 9) - 4; nudge != 0; nudge += nudge > 0 ? -1 : 1)
+                v = std::nextafter(v, nudge > 0 ? std::numeric_limits<long double>::infinity() : -std::numeric_limits<long double>::infinity());
+        }
+        check(scale, v, offset, max);
+    }
+    EXPECT_GT(near_edges, 10'000) << "too few points within reach of the roundings";
+    // Outside a double's range, zeros, and products past it.
+    const long double odd[] = {0.0L, -0.0L, 0x1p-1030L, 0x1p1030L, 0x1p-1022L, 0x1p1023L, 0x1p600L, -0x1p600L, 0x1p-600L, 1.0L, 0.5L};
+    for (const long double a : odd)
+        for (const long double b : odd)
+            for (const long double c : {0.0L, 0.5L, -0.75L, 300.25L, 0x1p-1030L, 0x1p1030L}) {
+                check(a, b, c, 639);
+                check(b, a, c, 639);
+            }
+    for (const int max : maxes)
+        for (const long double v : rules::pixel_edges(max)) {
+            check(1.0L, v, 0.0L, max);
+            check(0.5L, v, 0.25L, max);
+            check(3.0L, v, -2.0L, max);
+        }
+}
+
 } // namespace
 } // namespace fracshow

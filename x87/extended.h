@@ -112,6 +112,23 @@ public:
         return t <= static_cast<u64>(max);
     }
 
+    // The value with its mantissa cut to a double's 53 bits, in d, and
+    // whether that is a normal double (zeros are not).  Without a branch, so
+    // that the compiler can take a loop's constants out of the loop.
+    [[gnu::always_inline]] bool cut_to_double(double& d) const
+    {
+        const u32 field = se_ & max_field;
+        d = __builtin_bit_cast(double, (static_cast<u64>(se_ & sign_bit) << 48) |
+                                           (static_cast<u64>(field - (bias - 1023)) << 52) | ((m_ << 1) >> 12));
+        return field - (bias - 1022) <= 1023 + 1022;
+    }
+
+    // |v| < 2^k (NaN not).
+    [[gnu::always_inline]] bool below_power_of_two(int k) const
+    {
+        return (se_ & max_field) < static_cast<u32>(static_cast<int>(bias) + k);
+    }
+
     [[gnu::always_inline]] friend Extended operator+(Extended a, Extended b) { return add(a, b); }
     [[gnu::always_inline]] friend Extended operator-(Extended a, Extended b) { return add(a, -b); }
     [[gnu::always_inline]] friend Extended operator*(Extended a, Extended b) { return mul(a, b); }
@@ -456,6 +473,46 @@ inline Extended::Extended(long double v) { *this = of_quad(detail::pack(detail::
 inline Extended::operator long double() const { return __builtin_bit_cast(long double, quad()); }
 #endif
 
+// The pixel rule (Extended::truncates_within) for scale * v + offset as the
+// x87 computes it: the product rounded to its precision, then the sum.  Only
+// the truncated value is wanted, and nearly always the two roundings are
+// far too small to change it, so it is first worked out in double
+// precision with a bound on its error: when every value within the bound
+// truncates to the same pixel, or lies off the screen, that decides.  Only
+// within about 2^-50 of a pixel's edge (relative to the values), or outside
+// a double's range, does the x87's arithmetic decide.
+//
+// The bound: the three operands cut to 53 bits are each within 2^-52 of
+// their value, relatively; the double product and sum round within 2^-53
+// each, the x87's within 2^-64.  So a, the double sum, is within
+// 2^-50 * (0.63 |p| + 0.25 |o| + 0.13 |a|) of the x87's value, which is
+// under 2^-50 * (0.88 |p| + 0.38 |a|) since |o| <= |p| + |a| (to a part in
+// 2^53); and results below a double's normal range add absolute errors
+// under 2^-1074 each.  e is over twice that, and a - e and a + e round by a
+// sixteenth of e at most.
+[[gnu::always_inline]] inline bool framed_truncates_within(Extended scale, Extended v, Extended offset, int max, int& out)
+{
+    double s, x, o;
+    const bool doubles = scale.cut_to_double(s) && v.cut_to_double(x) && offset.cut_to_double(o);
+    if (doubles) [[likely]] {
+        const double p = s * x, a = p + o;
+        const double e = 0x1p-49 * (__builtin_fabs(p) + __builtin_fabs(a)) + 0x1p-1000;
+        const double low = a - e, high = a + e, limit = max + 1.0;
+        if (low > -1.0 && high < limit) { // inf - inf: NaN, and neither holds
+            // Every value from low to high truncates to t: high is below
+            // t + 1 (for low below 0 too, where t is 0).
+            const int t = static_cast<int>(low);
+            if (high < t + 1.0) {
+                out = t;
+                return true;
+            }
+        } else if (high <= -1.0 || low >= limit) {
+            return false;
+        }
+    }
+    return (scale * v + offset).truncates_within(max, out);
+}
+
 } // namespace fracshow::x87
 
 namespace fracshow {
@@ -465,3 +522,14 @@ using extended = long double;
 using extended = x87::Extended;
 #endif
 } // namespace fracshow
+
+// For the shows' helpers that take and give extended values (a map step,
+// a point's plotting): inlined where extended is the software type.  A
+// compiler that calls them passes every operand through memory, and their
+// inlined operations are too long for its own estimate to inline them.  With
+// the x87, the compiler's choice stands.
+#if LDBL_MANT_DIG == 64
+#define FRACSHOW_EXTENDED_INLINE
+#else
+#define FRACSHOW_EXTENDED_INLINE [[gnu::always_inline]]
+#endif
