@@ -17,6 +17,9 @@
 //                   time (bench/plain/) against a platform reduced to
 //                   nothing: the clock and the keyboard are plain counters,
 //                   the screen a bare array written directly.
+//   software_type   the same plain copy with the shows computing in the
+//                   software extended type (the web build's and arm64's),
+//                   where the compiler can build it for this machine.
 //
 // items_per_second counts show iterations (as the platform counts them,
 // divergence restarts included); time_per_iteration is its inverse.  The
@@ -66,6 +69,7 @@ struct Show {
     const char* name;
     char (*real)(char);
     char (*plain)(char);
+    char (*software)(char); // null where there is no such copy
 };
 
 // The first configuration of a show to finish sets what the others must match:
@@ -127,20 +131,39 @@ void real_clock(benchmark::State& state, const Show& show)
     report(state, show.name, pass, p->screen().data());
 }
 
-void plain_counters(benchmark::State& state, const Show& show)
+// A copy of the shows on the plain platform: one pass over the seeds.
+template <void (*set_clock)(std::int32_t), std::int64_t (*take_iterations)(), const std::uint8_t* (*screen)()>
+void copy_run(benchmark::State& state, const char* name, char (*show)(char))
 {
     fracshow::_control87(0x3F, 0x3F);
     std::int64_t pass = 0;
     for (auto _ : state) {
         pass = 0;
         for (int i = 0; i < seed_count; ++i) {
-            fracshow_plain::plain::set_clock(seed(i));
-            show.plain(0);
-            pass += fracshow_plain::plain::take_iterations();
+            set_clock(seed(i));
+            show(0);
+            pass += take_iterations();
         }
     }
-    report(state, show.name, pass, fracshow_plain::plain::screen());
+    report(state, name, pass, screen());
 }
+
+void plain_counters(benchmark::State& state, const Show& show)
+{
+    using namespace fracshow_plain::plain;
+    copy_run<set_clock, take_iterations, screen>(state, show.name, show.plain);
+}
+
+#if FRACSHOW_SOFTWARE_SHOWS
+// The plain copy computing in the software extended type: the arithmetic of
+// the web build and arm64, on this machine.  Its time_per_iteration against
+// plain_counters' is the software type's cost in the whole show.
+void software_type(benchmark::State& state, const Show& show)
+{
+    using namespace fracshow_software::plain;
+    copy_run<set_clock, take_iterations, screen>(state, show.name, show.software);
+}
+#endif
 
 std::int64_t plain_counter = 0;
 
@@ -166,11 +189,19 @@ void poll_time(benchmark::State& state, bool virtual_clock)
 
 const bool registered = [] {
     for (std::size_t i = 0; i < fracshow::show_table.size(); ++i) {
-        const Show s{fracshow::show_table[i].name, fracshow::show_table[i].run, fracshow_plain::plain::show(i)};
+#if FRACSHOW_SOFTWARE_SHOWS
+        const Show s{fracshow::show_table[i].name, fracshow::show_table[i].run, fracshow_plain::plain::show(i),
+                     fracshow_software::plain::show(i)};
+#else
+        const Show s{fracshow::show_table[i].name, fracshow::show_table[i].run, fracshow_plain::plain::show(i), nullptr};
+#endif
         const std::string name = s.name;
         benchmark::RegisterBenchmark((name + "/virtual_clock").c_str(), virtual_clock, s)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((name + "/real_clock").c_str(), real_clock, s)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((name + "/plain_counters").c_str(), plain_counters, s)->Unit(benchmark::kMillisecond);
+#if FRACSHOW_SOFTWARE_SHOWS
+        benchmark::RegisterBenchmark((name + "/software_type").c_str(), software_type, s)->Unit(benchmark::kMillisecond);
+#endif
     }
     benchmark::RegisterBenchmark("poll/plain_counter", poll_plain_counter);
     benchmark::RegisterBenchmark("poll/kbhit", poll_kbhit);

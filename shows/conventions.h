@@ -75,20 +75,15 @@ inline void extend_bounds(Lo& sx, Hi& lx, Lo& sy, Hi& ly, extended x, extended y
 }
 
 // The divergence test of the affine shows: x * x + y * y > bound, the
-// squares and their sum in extended precision.  In the software extended
-// type a point well inside is known to be so from its exponents alone: with
-// |x| and |y| below 2^k, where 2^(2k + 1) <= bound, the sum is at most
-// 2^(2k + 1) however it rounds.
+// squares and their sum in extended precision (in the software type, a
+// point well inside is known to be so from its exponents).
 [[gnu::always_inline]] inline bool sum_of_squares_exceeds(extended x, extended y, float bound)
 {
 #if LDBL_MANT_DIG != 64
-    // floor(log2(bound)) from its exponent field, for a bound of 1 or more.
-    const int e = static_cast<int>((__builtin_bit_cast(std::uint32_t, bound) >> 23) & 0xFF) - 127;
-    const int k = (e - 1) >> 1;
-    if (bound >= 1 && x.below_power_of_two(k) && y.below_power_of_two(k))
-        return false;
-#endif
+    return x87::sum_of_squares_above(x, y, bound);
+#else
     return x * x + y * y > bound;
+#endif
 }
 
 // The border the framing draws: a rectangle along the screen's edges in the

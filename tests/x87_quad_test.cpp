@@ -368,6 +368,28 @@ TEST(X87Extended, ThePixelRuleOnTheBitsIsTheRuleAsWritten)
     }
 }
 
+// The divergence test, its shortcut by exponents included, against the
+// x87: coordinates on both sides of every bound's square root, at and next
+// to powers of two.
+TEST(X87Extended, TheSumOfSquaresTestIsTheX87s)
+{
+    set_as_the_shows_do();
+    Operands ops;
+    int failures = 0;
+    for (const float bound : {1.0f, 2.0f, 3.0f, 1e10f, 0x1p33f, 0x1p34f, 1e30f})
+        for (int i = 0; i < 40'000; ++i) {
+            const int root = std::ilogb(bound) / 2;
+            const auto coordinate = [&] {
+                const int e = root + static_cast<int>(ops.gen() % 7) - 3;
+                return i % 5 == 0 ? (ops.sign() ? -1 : 1) * std::ldexp(1.0L, e) : from_parts(ops.sign(), e, ops.mantissa());
+            };
+            const long double x = coordinate(), y = i % 3 == 0 ? 0.0L : coordinate();
+            const volatile long double vx = x, vy = y;
+            if (x87::sum_of_squares_above(Extended(x), Extended(y), bound) != (vx * vx + vy * vy > bound) && ++failures <= 10)
+                ADD_FAILURE() << std::hexfloat << x << ", " << y << " against " << bound;
+        }
+}
+
 // A framed coordinate's pixel, decided in double precision where that is
 // safe, against the pixel of the x87's value: random frames and points, and
 // above all points whose framed value lies within a few places of its last

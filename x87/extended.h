@@ -473,6 +473,20 @@ inline Extended::Extended(long double v) { *this = of_quad(detail::pack(detail::
 inline Extended::operator long double() const { return __builtin_bit_cast(long double, quad()); }
 #endif
 
+// x * x + y * y > bound as the x87 computes it, for a bound of 1 or more.
+// A point well inside is known to be so from its exponents alone: with |x|
+// and |y| below 2^k, where 2^(2k + 1) <= bound, the sum is at most
+// 2^(2k + 1) however it rounds.
+[[gnu::always_inline]] inline bool sum_of_squares_above(Extended x, Extended y, float bound)
+{
+    // floor(log2(bound)) from its exponent field.
+    const int e = static_cast<int>((__builtin_bit_cast(std::uint32_t, bound) >> 23) & 0xFF) - 127;
+    const int k = (e - 1) >> 1;
+    if (x.below_power_of_two(k) && y.below_power_of_two(k))
+        return false;
+    return x * x + y * y > bound;
+}
+
 // The pixel rule (Extended::truncates_within) for scale * v + offset as the
 // x87 computes it: the product rounded to its precision, then the sum.  Only
 // the truncated value is wanted, and nearly always the two roundings are

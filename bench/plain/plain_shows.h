@@ -1,22 +1,28 @@
-// The show sources compiled a second time against the baseline platform of
+// The show sources compiled again against the baseline platform of
 // bench/plain/platform/: plain counters for the clock and the keyboard, a
-// bare array for the screen.  Everything lives in the namespace
-// fracshow_plain, so the copy links beside the real shows.
+// bare array for the screen (cmake/show_copies.cmake).  Each copy lives in a
+// namespace of its own, so it links beside the real shows: fracshow_plain
+// as the shows are built here, fracshow_software with the shows computing
+// in the software extended type (where FRACSHOW_SOFTWARE_SHOWS is set).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace fracshow_plain {
+// What a copy offers, in namespace copy::plain.
+#define FRACSHOW_PLAIN_COPY(copy)                                                                                      \
+    namespace copy::plain {                                                                                            \
+    /* The copy of the show in row index of the show table. */                                                        \
+    char (*show(std::size_t index))(char);                                                                             \
+    /* From now on the clock answers `now`. */                                                                         \
+    void set_clock(std::int32_t now);                                                                                  \
+    /* Iterations begun since the last call, counted as the platform counts them. */                                  \
+    std::int64_t take_iterations();                                                                                    \
+    /* 640 x 480, row by row */                                                                                        \
+    const std::uint8_t* screen();                                                                                      \
+    }
 
-namespace plain {
-// The copy of the show in row index of the show table.
-char (*show(std::size_t index))(char);
-// From now on the clock answers `now`.
-void set_clock(std::int32_t now);
-// Iterations begun since the last call, counted as the platform counts them.
-std::int64_t take_iterations();
-const std::uint8_t* screen(); // 640 x 480, row by row
-} // namespace plain
+FRACSHOW_PLAIN_COPY(fracshow_plain)
+FRACSHOW_PLAIN_COPY(fracshow_software)
 
-} // namespace fracshow_plain
+#undef FRACSHOW_PLAIN_COPY
