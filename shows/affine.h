@@ -93,7 +93,7 @@ inline std::int16_t main_map(std::int16_t ii, float g1) { return ii <= g1 ? 1 : 
 // The main step of an iteration: the weighted draw chooses main map 1 or 2,
 // which moves the orbit point (x, y).  Returns the map chosen.
 template <std::size_t N>
-inline std::int16_t main_step(const AffineMaps<N>& m, extended& x, extended& y)
+FRACSHOW_EXTENDED_INLINE inline std::int16_t main_step(const AffineMaps<N>& m, extended& x, extended& y)
 {
     const std::int16_t k = main_map(random(static_cast<std::int16_t>(m.g[2])), m.g[1]);
     extended nx, ny;

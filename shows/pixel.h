@@ -28,7 +28,7 @@ inline bool pixel_coordinate_as_written(long double v, int max, int& out)
     return true;
 }
 
-#if defined(__x86_64__) && defined(__SSE3__)
+#if defined(__x86_64__) && defined(__SSE3__) && LDBL_MANT_DIG == 64
 // fisttp truncates toward zero to a 64-bit integer whatever the rounding
 // mode.  Every v with -1 < v < max + 1 truncates to 0..max; every other
 // finite v below 2^63 in magnitude truncates below 0 or above max, and NaN,
