@@ -324,9 +324,8 @@ private:
                 // is about as likely as not.
                 u64 hi;
                 const u64 c = __builtin_add_overflow(mx, yh, &hi);
-                const u64 cm = 0 - c;
-                if (Extended out; round_to_extended(sign | (fx + static_cast<u32>(c)), (hi >> c) | (cm & top),
-                                                    (yl >> c) | (yl & 1) | ((hi << 63) & cm), out))
+                if (Extended out; round_to_extended(sign | (fx + static_cast<u32>(c)), (hi >> c) | (c << 63),
+                                                    (yl >> c) | (yl & 1) | ((hi & c) << 63), out))
                     return out;
             } else {
                 // |x| >= |y|: the difference is not negative.  One that
