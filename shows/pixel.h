@@ -56,10 +56,13 @@ inline bool pixel_coordinate(long double v, int max, int& out) { return pixel_co
 
 // A framed coordinate: scale * v + offset, the product and then the sum in
 // extended precision, as the shows frame every point they plot.  Only its
-// pixel is ever wanted: in the software extended type it is kept as its
-// three operands, and its pixel worked out by the bound of
-// x87::framed_truncates_within, which gives the same pixel for every value
-// at a fraction of the cost; with the x87 it is the value itself.
+// pixel is ever wanted.  With the x87 it is the value itself.  In the
+// software extended type it is kept as its three operands, and its pixel
+// is decided in double precision within a proven bound where that is safe
+// (x87::framed_truncates_within: the same pixel for every value, about a
+// tenth off the show's time in WebAssembly and natively); on arm64, timed
+// only under qemu, whose double arithmetic is slow, by the exact product
+// and sum, which cost less there.
 #if LDBL_MANT_DIG != 64
 struct Framed {
     extended scale, v, offset;
@@ -71,7 +74,11 @@ inline Framed framed(Scale scale, V v, Offset offset)
 }
 [[gnu::always_inline]] inline bool pixel_coordinate(const Framed& f, int max, int& out)
 {
+#if defined(__aarch64__)
+    return (f.scale * f.v + f.offset).truncates_within(max, out);
+#else
     return x87::framed_truncates_within(f.scale, f.v, f.offset, max, out);
+#endif
 }
 #else
 using Framed = extended;
