@@ -376,9 +376,9 @@ TEST(X87Extended, TheSumOfSquaresTestIsTheX87s)
     set_as_the_shows_do();
     Operands ops;
     int failures = 0;
-    for (const float bound : {1.0f, 2.0f, 3.0f, 1e10f, 0x1p33f, 0x1p34f, 1e30f})
+    for (const float bound : {0.0f, 0x1p-140f, 0.75f, 1.0f, 2.0f, 3.0f, 1e10f, 0x1p33f, 0x1p34f, 1e30f})
         for (int i = 0; i < 40'000; ++i) {
-            const int root = std::ilogb(bound) / 2;
+            const int root = bound == 0 ? -70 : std::ilogb(bound) / 2;
             const auto coordinate = [&] {
                 const int e = root + static_cast<int>(ops.gen() % 7) - 3;
                 return i % 5 == 0 ? (ops.sign() ? -1 : 1) * std::ldexp(1.0L, e) : from_parts(ops.sign(), e, ops.mantissa());

@@ -212,9 +212,6 @@ private:
         }
     }
 
-    // A normal value: not zero, denormal, infinite or NaN.
-    static constexpr bool normal(u32 field) { return field - 1 < max_field - 1; }
-
     [[gnu::always_inline]] static bool ordered(Extended a, Extended b) { return !a.is_nan() && !b.is_nan(); }
     [[gnu::always_inline]] bool is_nan() const { return (se_ & max_field) == max_field && (m_ << 1) != 0; }
 
@@ -472,16 +469,15 @@ inline Extended::Extended(long double v) { *this = of_quad(detail::pack(detail::
 inline Extended::operator long double() const { return __builtin_bit_cast(long double, quad()); }
 #endif
 
-// x * x + y * y > bound as the x87 computes it, for a bound of 1 or more.
-// A point well inside is known to be so from its exponents alone: with |x|
-// and |y| below 2^k, where 2^(2k + 1) <= bound, the sum is at most
-// 2^(2k + 1) however it rounds.
+// x * x + y * y > bound as the x87 computes it.  A point well inside is
+// known to be so from its exponents alone: with |x| and |y| below 2^k, where
+// 2^(2k + 1) <= bound, the sum is at most 2^(2k + 1) however it rounds.
 [[gnu::always_inline]] inline bool sum_of_squares_above(Extended x, Extended y, float bound)
 {
-    // floor(log2(bound)) from its exponent field.
-    const int e = static_cast<int>((__builtin_bit_cast(std::uint32_t, bound) >> 23) & 0xFF) - 127;
-    const int k = (e - 1) >> 1;
-    if (x.below_power_of_two(k) && y.below_power_of_two(k))
+    // A normal bound is at least 2^(field - 127): k is half of one less.
+    const int field = static_cast<int>((__builtin_bit_cast(std::uint32_t, bound) >> 23) & 0xFF);
+    const int k = (field - 128) >> 1;
+    if (field != 0 && x.below_power_of_two(k) && y.below_power_of_two(k))
         return false;
     return x * x + y * y > bound;
 }
@@ -492,7 +488,7 @@ inline Extended::operator long double() const { return __builtin_bit_cast(long d
 // far too small to change it, so it is first worked out in double
 // precision with a bound on its error: when every value within the bound
 // truncates to the same pixel, or lies off the screen, that decides.  Only
-// within about 2^-50 of a pixel's edge (relative to the values), or outside
+// within about 2^-49 of a pixel's edge (relative to the values), or outside
 // a double's range, does the x87's arithmetic decide.
 //
 // The bound: the three operands cut to 53 bits are each within 2^-52 of
