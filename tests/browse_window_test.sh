@@ -92,14 +92,15 @@ keys space
 # The viewer saw the key: its title says so.
 title_matches "^$L \(1 of 1, paused\) - fracshow$"
 # Then the window stays the same: drawing, it changes at every present
-# (at least 5 a second), so two grabs 0.6 s apart that are the same show
-# it held.  That nothing is drawn can only be seen over a while; the first
-# pair may take in the one present of what was drawn before the hold, so
-# pairs are tried until the deadline.  And it is not yet the picture drawn
-# whole.
+# (at least 5 a second), so two grabs the same with the program twice
+# round its loop between them (holding, it waits half a second at a time)
+# show it held.  The first pair may take in the one present of what was
+# drawn before the hold, so pairs are tried until the deadline.  And it is
+# not yet the picture drawn whole.
 same_after() {
     grab "$win" "$tmp/held1.png" || fail "cannot grab the window"
-    sleep 0.6
+    went_round_from "$pid"
+    wait_until 10 went_round "$pid" 2 || fail "the program does not go round its loop"
     grab "$win" "$tmp/held2.png" || fail "cannot grab the window"
     cmp -s <(convert "$tmp/held1.png" rgb:-) <(convert "$tmp/held2.png" rgb:-)
 }

@@ -9,6 +9,7 @@
 set -euo pipefail
 prog=$(realpath "$1")
 py=/usr/bin/python3
+source "$(dirname "$0")/wait_lib.sh"
 fail() {
     echo "FAIL: $*" >&2
     [ -s "${work:-/nonexistent}/run.err" ] && { echo "--- fracshow stderr:" >&2; cat "$work/run.err" >&2; }
@@ -46,16 +47,6 @@ export SDL_AUDIODRIVER=dummy
 # Sanitizer builds: what SDL's libraries keep until exit is excused (lsan.supp).
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-# Waits up to $1 seconds (20 will do on a busy machine) for the command in
-# the other arguments, tried every 25 ms.
-wait_for() {
-    local end=$((${EPOCHREALTIME/[.,]/} + $1 * 1000000))
-    shift
-    until "$@"; do
-        [ "${EPOCHREALTIME/[.,]/}" -lt "$end" ] || return 1
-        sleep 0.025
-    done
-}
 alive() { kill -0 "$prog_pid" 2> /dev/null; }
 ended() { ! alive; }
 # named: the window's title names a picture, as it does once its show has begun.
@@ -93,10 +84,10 @@ wid=$(timeout 20 xdotool search --sync --name '^fracshow' | head -n 1) || fail "
 # No window manager here: give the window the input focus ourselves.
 xdotool windowfocus --sync "$wid" || xdotool windowfocus "$wid" || true
 # The title names the running picture once its show has begun.
-wait_for 20 named || fail "the title names no picture: $(xdotool getwindowname "$wid")"
+wait_until 20 named || fail "the title names no picture: $(xdotool getwindowname "$wid")"
 alive || fail "fracshow ended before any key"
 spy "$work/titles"
-wait_for 20 sets_beyond "$work/titles" 0 || fail "xprop -spy does not spy"
+wait_until 20 sets_beyond "$work/titles" 0 || fail "xprop -spy does not spy"
 before=$(sets "$work/titles")
 
 # The keys wait in the program's queue: the name may follow s at once.
@@ -107,21 +98,21 @@ xdotool type --delay 30 sh
 xdotool key --delay 30 alt+a shift+Tab
 xdotool type --delay 30 ot
 xdotool key Return
-wait_for 20 test -s shot.pcx || fail "no shot.pcx after s, a name with Alt+A and Shift+Tab in it, and Enter: $(ls)"
+wait_until 20 test -s shot.pcx || fail "no shot.pcx after s, a name with Alt+A and Shift+Tab in it, and Enter: $(ls)"
 # The rotation goes on: the next show sets the title, and then draws.  A
 # show shows nothing before its framing (iteration 100), and the window is
 # updated once a slice (800 iterations at the default pace): once the window
 # changes, the show has drawn past where a key still seen as waiting after
 # the save would have ended it (its iterations are counted below too).
-wait_for 20 sets_beyond "$work/titles" "$before" || fail "the rotation did not go on after the save: $(cat run.err)"
+wait_until 20 sets_beyond "$work/titles" "$before" || fail "the rotation did not go on after the save: $(cat run.err)"
 window_pixels "$work/entered.rgb" || fail "cannot grab the window"
-wait_for 20 drawn_on "$work/entered.rgb" || fail "the show after the save draws nothing: $(cat run.err)"
+wait_until 20 drawn_on "$work/entered.rgb" || fail "the show after the save draws nothing: $(cat run.err)"
 alive || fail "the rotation ended after the save"
 grep -q '^turn 2 ' run.err && fail "the show after the save ended without a key: $(cat run.err)"
 kill "$spy_pid"
 
 xdotool key q
-wait_for 20 ended || fail "fracshow did not end on the key q"
+wait_until 20 ended || fail "fracshow did not end on the key q"
 status=0
 wait "$prog_pid" || status=$?
 prog_pid=
@@ -148,12 +139,12 @@ mkdir cancel && cd cancel
 prog_pid=$!
 wid=$(timeout 20 xdotool search --sync --name '^fracshow' | head -n 1) || fail "no second window"
 xdotool windowfocus --sync "$wid" || xdotool windowfocus "$wid" || true
-wait_for 20 named || fail "the second title names no picture: $(xdotool getwindowname "$wid")"
+wait_until 20 named || fail "the second title names no picture: $(xdotool getwindowname "$wid")"
 xdotool key s
 xdotool type --delay 30 half
-wait_for 20 typed 4 || fail "the window does not show the name half typed"
+wait_until 20 typed 4 || fail "the window does not show the name half typed"
 kill -TERM "$prog_pid"
-wait_for 20 ended || fail "fracshow did not end on SIGTERM while a name was typed"
+wait_until 20 ended || fail "fracshow did not end on SIGTERM while a name was typed"
 status=0
 wait "$prog_pid" || status=$?
 prog_pid=

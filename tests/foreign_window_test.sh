@@ -37,6 +37,10 @@ quiet() { [ -s "$tmp/err" ] && fail "$1: $(head -n 3 "$tmp/err")"; true; }
 none_left() { ! ipcs -m -p | awk -v p="$pid" '$3 == p { found = 1 } END { exit !found }'; }
 freed() { none_left || fail "$1: shared memory left behind"; }
 
+# unread_by_server: bytes the program sent wait unread in the X server's
+# socket (which a stopped server leaves there).
+unread_by_server() { ss -xHp 2>/dev/null | awk -v p="pid=$xvfb_pid," 'index($0, p) && $3 > 0 { f = 1 } END { exit !f }'; }
+
 # drawing: waits for the program to name its picture in the window's title
 # property: its show has begun.
 named() { xprop -id "$wid" WM_NAME 2>/dev/null | grep -qE '^WM_NAME\(STRING\) = "fracshow: [a-z_]+-[0-9]{5}"$'; }
@@ -63,11 +67,11 @@ maps=$(grep -oE '[^/ ]+\.so[.0-9]*$' "/proc/$pid/maps" | sort -u | tr '\n' ' ')
 [[ $maps == *libSDL2* || $maps == *fracshow-display-sdl* ]] && fail "preview: SDL is loaded for someone else's window: $maps"
 
 # --- stopping: keys never end it; SIGHUP while it holds the picture.  That
-# nothing ends it can only be seen for a while: the program holding the
-# picture wakes for an event at once, and 0.3 s is many times that.
+# the keys end nothing is seen once it has taken them in: the program wakes
+# for them at once, and has been round its loop three times since.
 xdotool windowfocus --sync "$wid" && xdotool key --delay 20 space Escape q Return
-sleep 0.3
-kill -0 "$pid" 2>/dev/null || fail "stopping: a key ended it"
+went_round_from "$pid"
+wait_until 10 went_round "$pid" 3 || fail "stopping: a key ended it"
 kill -HUP "$pid"
 ends_with 0 20 "stopping: SIGHUP while holding"
 quiet "stopping: SIGHUP"
@@ -165,9 +169,9 @@ for sig in TERM:143 INT:130; do
     start --root --clock 1000:100 --record "$tmp/rec"
     wait_until 20 compgen -G "$tmp/rec/000002-*.png" >/dev/null
     kill -STOP "$xvfb_pid"
-    # The program presents at least 5 times a second: within 0.3 s it waits
-    # on the stopped server (a wait no event shows from outside).
-    sleep 0.3
+    # The program presents at least 5 times a second: soon a request of
+    # its waits unread in the stopped server's socket.
+    wait_until 5 unread_by_server || fail "frozen: the program sent the stopped server nothing"
     kill -"${sig%:*}" "$pid"
     ends_with "${sig#*:}" 2 "frozen: SIG${sig%:*} with the X server stopped"
     kill -CONT "$xvfb_pid"

@@ -17,15 +17,13 @@
 source "$(dirname "$0")/headless_lib.sh"
 
 # started DIR: waits until the gallery in DIR has written 3 pictures.
-started() {
-    for _ in $(seq 600); do
-        [ "$(ls "$1" 2> /dev/null | grep -c '\.png$')" -ge 3 ] && return 0
-        sleep 0.1
-    done
-    fail "the gallery in $1 did not start"
-}
+three_pictures() { [ "$(ls "$1" 2> /dev/null | grep -c '\.png$')" -ge 3 ]; }
+started() { wait_until 60 three_pictures "$1" || fail "the gallery in $1 did not start"; }
 # workers PID: the worker processes of the gallery PID.
 workers() { cat "/proc/$1/task/$1/children"; }
+has_workers() { [ -n "$(workers "$1" 2> /dev/null)" ]; }
+# has_run PID TICKS: the process has run for TICKS clock ticks.
+has_run() { [ "$(awk '{ print $14 + $15 }' "/proc/$1/stat" 2> /dev/null || echo 0)" -ge "$2" ]; }
 # ended PID: the process has ended (gone, or a zombie nobody has reaped yet).
 ended() { [ ! -e "/proc/$1/stat" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1)" = Z ]; }
 
@@ -55,13 +53,14 @@ track $ws
 [ "$(echo $ws | wc -w)" = 4 ] || fail "expected 4 workers: $ws"
 kill -KILL "$pid"
 { wait "$pid"; } 2> /dev/null || true
-for _ in $(seq 10); do
+# all_ended PID...: every one of the processes has ended; the others in $alive.
+all_ended() {
     alive=""
-    for w in $ws; do ended "$w" || alive="$alive $w"; done
-    [ -z "$alive" ] && break
-    sleep 0.1
-done
-[ -z "$alive" ] || fail "workers$alive outlived the gallery by a second"
+    for w in "$@"; do ended "$w" || alive="$alive $w"; done
+    [ -z "$alive" ]
+}
+# shellcheck disable=SC2086
+wait_until 1 all_ended $ws || fail "workers$alive outlived the gallery by a second"
 whole orphans orphans/*.png
 
 echo "a worker that ends before its work is reported"
@@ -102,19 +101,15 @@ for c in INT:group:130 TERM:gallery:143; do
         --jobs 1 2> "$dir.err" &
     pid=$!
     track "$pid"
-    for _ in $(seq 100); do [ -n "$(workers "$pid" 2> /dev/null)" ] && break; sleep 0.05; done
+    wait_until 5 has_workers "$pid" || fail "$c: the gallery started no worker"
     ws=$(workers "$pid")
     # shellcheck disable=SC2086
     track $ws
     # The worker is drawing: it has run for a tenth of a second (10 ticks).
     w=$(echo $ws)
-    for _ in $(seq 400); do
-        [ "$(awk '{ print $14 + $15 }' "/proc/$w/stat" 2> /dev/null || echo 0)" -ge 10 ] && break
-        sleep 0.025
-    done
+    wait_until 10 has_run "$w" 10 || fail "$c: the worker does not draw"
     if [ "$to" = group ]; then kill -"$sig" -- "-$pid"; else kill -"$sig" "$pid"; fi
-    for _ in $(seq 100); do ended "$pid" && break; sleep 0.05; done
-    ended "$pid" || fail "$c: the gallery still draws 5 s after the stop"
+    wait_until 5 ended "$pid" || fail "$c: the gallery still draws 5 s after the stop"
     got=0
     wait "$pid" || got=$?
     [ "$got" = "$status" ] || fail "$c: status $got: $(cat "$dir.err")"

@@ -7,6 +7,7 @@ set -euo pipefail
 prog=$(realpath "$1")
 py=/usr/bin/python3 # Debian's, with python3-pil (scripts/install-deps test)
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/wait_lib.sh"
 "$py" -c 'from PIL import Image' || fail "Pillow is missing: run scripts/install-deps test"
 
 work=$(mktemp -d)

@@ -32,29 +32,7 @@ fail() {
 # excused (lsan.supp).
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-# now_us: the time in microseconds (bash's clock, no process started).
-now_us() { local t=${EPOCHREALTIME/[.,]/}; echo $((10#$t)); }
-
-# wait_until SECONDS COMMAND...: true as soon as COMMAND succeeds, tried
-# every 25 ms; false once SECONDS (a decimal number) have passed without it.
-# The tests wait so for what they check, with a deadline that a machine
-# busy with other tests still meets; an answer usually comes in a moment.
-wait_until() {
-    local s=$1 us
-    shift
-    if [[ $s == *.* ]]; then
-        local f=${s#*.}000000
-        us=$((10#${s%.*} * 1000000 + 10#${f:0:6}))
-    else
-        us=$((10#$s * 1000000))
-    fi
-    local end=$(($(now_us) + us))
-    while :; do
-        "$@" && return 0
-        (($(now_us) < end)) || return 1
-        sleep 0.025
-    done
-}
+source "$here/wait_lib.sh"
 
 # gone PID...: none of the processes runs any more.
 gone() {

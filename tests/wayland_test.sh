@@ -36,11 +36,11 @@ held
 shows 1280 960 1 "picture"
 kill -0 "$pid" 2>/dev/null || fail "picture: --hold did not hold"
 key -k Shift_L
-# That a key does not end it can only be seen for a while: the program
-# holding its picture wakes for an event at once, and 0.3 s is many times
-# that.
-sleep 0.3
-kill -0 "$pid" 2>/dev/null || fail "picture: a Shift alone ended the program"
+# That a Shift does not end it is seen once it has taken the key in: the
+# program wakes for it at once, and has been round its loop three times
+# since.
+went_round_from "$pid"
+wait_until 10 went_round "$pid" 3 || fail "picture: a Shift alone ended the program"
 key q
 ends_with 0 20 "picture: a key after --hold"
 [ -s "$tmp/work/err" ] && fail "picture: the program complained: $(head -n 3 "$tmp/work/err")"
