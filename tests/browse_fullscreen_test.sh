@@ -17,27 +17,11 @@ set -u
 name=browse_fullscreen_test
 bin=$(realpath "$1")
 source "$(dirname "$0")/x11_lib.sh"
-command -v xprop >/dev/null || fail "xprop is missing (scripts/install-deps test)"
-if ! command -v openbox >/dev/null; then
-    [ "${CI:-}" = true ] && fail "openbox is missing (scripts/install-deps test)"
-    echo "$name: SKIP: openbox is not installed (scripts/install-deps test)" >&2
-    exit 77
-fi
-logs+=("$tmp/wm.log")
+need_openbox
 
 xvfb 1400x1100
 screen=1400x1100+0+0
-# Debian's own configuration of openbox, none of a user's.
-mkdir "$tmp/home"
-HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" openbox >"$tmp/wm.log" 2>&1 &
-track $!
-# A window manager that runs names itself on a window of its own, which the
-# root's _NET_SUPPORTING_WM_CHECK points to.
-wm_named() {
-    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
-    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"Openbox"'
-}
-wait_until 20 wm_named || fail "openbox did not start"
+window_manager
 
 L=leafauto-00017
 A=ofrac-56529

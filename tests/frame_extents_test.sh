@@ -16,27 +16,17 @@ set -u
 name=frame_extents_test
 bin=$(realpath "$1")
 source "$(dirname "$0")/x11_lib.sh"
-command -v xprop >/dev/null || fail "xprop is missing (scripts/install-deps test)"
-if ! command -v openbox >/dev/null; then
-    [ "${CI:-}" = true ] && fail "openbox is missing (scripts/install-deps test)"
-    echo "$name: SKIP: openbox is not installed (scripts/install-deps test)" >&2
-    exit 77
-fi
-logs+=("$tmp/wm.log")
-mkdir "$tmp/home"
+need_openbox
 
-# window_manager: openbox on $DISPLAY, once it names itself on the root's
-# _NET_SUPPORTING_WM_CHECK window.
-window_manager() {
-    HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" openbox >"$tmp/wm.log" 2>&1 &
-    wm=$!
-    track $wm
-    for _ in $(seq 100); do
-        check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
-        [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"Openbox"' && return 0
-        sleep 0.1
-    done
-    fail "openbox did not start"
+# framed: the window manager has put its frame around the window, $frame.
+framed() {
+    frame=$(xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ',')
+    [ -n "$frame" ]
+}
+# placed_at SIZE: the window, its geometry in $g, has that size.
+placed_at() {
+    g=$(geometry "$win")
+    [[ $g == "$1"+* ]]
 }
 
 while IFS='|' read -r screen args want; do
@@ -47,20 +37,11 @@ while IFS='|' read -r screen args want; do
     start $args
     own_window
     # The frame, once the window manager has put it around the window.
-    for _ in $(seq 100); do
-        frame=$(xprop -id "$win" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ',')
-        [ -n "$frame" ] && break
-        sleep 0.1
-    done
-    [ -n "$frame" ] || fail "$what: no frame around the window"
+    wait_until 10 framed || fail "$what: no frame around the window"
     read -r l r t b <<<"$frame"
     [ "$t" -gt 0 ] || fail "$what: the frame has no title bar: $frame"
     # Its place, once the window manager has placed it.
-    for _ in $(seq 50); do
-        g=$(geometry "$win")
-        [[ $g == "$want"+* ]] && break
-        sleep 0.1
-    done
+    wait_until 5 placed_at "$want"
     [[ $g =~ ^([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)$ ]] || fail "$what: geometry $g"
     w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}
     [ "${w}x$h" = "$want" ] || fail "$what: the window is ${w}x$h, expected $want (frame $frame)"

@@ -17,21 +17,10 @@ source "$(dirname "$0")/script_lib.sh"
 command -v kwin_wayland >/dev/null || { echo "$name: kwin_wayland is missing (scripts/install-deps test)" >&2; exit 1; }
 chmod 755 "$tmp"
 logs=("$tmp/work/err" "$tmp/kwin.log")
-mkdir -p "$tmp/bin" "$tmp/run" "$tmp/home" "$tmp/work"
-cp "$bin" "$tmp/bin/fracshow"
-cp "$(dirname "$bin")"/fracshow-display-*.so "$tmp/bin/"
 # The installed kwin_wayland carries a file capability (to raise its own
 # priority) that a container's bounding set may refuse to grant at exec: a
 # copy of it has none.
-cp "$(command -v kwin_wayland)" "$tmp/bin/kwin_wayland"
-chmod 755 "$tmp/bin" "$tmp/bin/fracshow" "$tmp/bin/kwin_wayland"
-chmod 644 "$tmp/bin"/fracshow-display-*.so
-chmod 700 "$tmp/run"
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    chown nobody "$tmp/run" "$tmp/home" "$tmp/work"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
+session_user kwin_wayland
 
 (cd "$tmp/home" && exec env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=offscreen env -u WAYLAND_DISPLAY \
     HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/run" "${as_user[@]}" "$tmp/bin/kwin_wayland" --virtual --output-count 2 \

@@ -34,6 +34,31 @@ export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPT
 
 source "$here/wait_lib.sh"
 
+# session_user [TOOL...]: what a session of another user needs (nobody,
+# when the tests run as root: compositors refuse root): the program and its
+# display modules, found beside it, and copies of the TOOLs in $tmp/bin, a
+# runtime folder, a home, and $tmp/work, the folder the program runs in (its
+# files and its output), all theirs to reach; in $as_user the words that run
+# a command as that user.
+session_user() {
+    mkdir -p "$tmp/bin" "$tmp/run" "$tmp/home" "$tmp/work"
+    cp "$bin" "$tmp/bin/fracshow"
+    cp "$(dirname "$bin")"/fracshow-display-*.so "$tmp/bin/"
+    chmod 755 "$tmp/bin" "$tmp/bin/fracshow"
+    chmod 644 "$tmp/bin"/fracshow-display-*.so
+    local tool
+    for tool in "$@"; do
+        cp "$(command -v "$tool")" "$tmp/bin/$tool"
+        chmod 755 "$tmp/bin/$tool"
+    done
+    chmod 700 "$tmp/run"
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+        chown nobody "$tmp/run" "$tmp/home" "$tmp/work"
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+}
+
 # gone PID...: none of the processes runs any more.
 gone() {
     local p

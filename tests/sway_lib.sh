@@ -22,19 +22,7 @@ logs=("$tmp"/work/err "$tmp"/sway.log "$tmp"/idle.log)
 # is the same as under X11, whose tests check it.
 export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
-# The session's user must reach the program, its runtime folder, a home and
-# the folder the program runs in ($tmp/work: its files and its output).
-mkdir -p "$tmp/bin" "$tmp/run" "$tmp/home" "$tmp/work"
-cp "$bin" "$tmp/bin/fracshow"
-cp "$(dirname "$bin")"/fracshow-display-*.so "$tmp/bin/" # its display modules, found beside it
-chmod 755 "$tmp/bin" "$tmp/bin/fracshow"
-chmod 644 "$tmp/bin"/fracshow-display-*.so
-chmod 700 "$tmp/run"
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-    chown nobody "$tmp/run" "$tmp/home" "$tmp/work"
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
+session_user
 wayland="" swaysock=""
 
 # session CMD...: runs CMD as the session's user, in the session.  The

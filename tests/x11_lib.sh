@@ -195,3 +195,32 @@ make_window() {
 }
 children() { "$py" "$tmp/xwin.py" children; }
 close_request() { "$py" "$tmp/xwin.py" close "$win" || fail "cannot send WM_DELETE_WINDOW"; }
+
+# need_openbox: openbox and xprop are here, or the test is skipped (status
+# 77), except under CI, where it fails.
+need_openbox() {
+    command -v xprop >/dev/null || fail "xprop is missing (scripts/install-deps test)"
+    if ! command -v openbox >/dev/null; then
+        [ "${CI:-}" = true ] && fail "openbox is missing (scripts/install-deps test)"
+        echo "$name: SKIP: openbox is not installed (scripts/install-deps test)" >&2
+        exit 77
+    fi
+    logs+=("$tmp/wm.log")
+}
+
+# window_manager: openbox on $DISPLAY with Debian's own configuration, none
+# of a user's, its pid in $wm, once it runs: a window manager that runs
+# names itself on a window of its own, which the root's
+# _NET_SUPPORTING_WM_CHECK points to.
+wm_named() {
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q '"Openbox"'
+}
+window_manager() {
+    mkdir -p "$tmp/home"
+    HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" openbox >"$tmp/wm.log" 2>&1 &
+    wm=$!
+    track $wm
+    wait_until 20 wm_named || fail "openbox did not start"
+}

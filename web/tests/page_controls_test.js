@@ -17,24 +17,12 @@
 //
 //   node page_controls_test.js NATIVE_BINARY WEB_BUILD_DIR
 'use strict';
-const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
-const path = require('path');
-const { scratch, check, sleep, until, open, downloaded, canvasShows, runTests } = require('./page_tools.js');
+const { scratch, check, showNames, sleep, until, open, downloaded, canvasShows, runTests, nativeRun } = require('./page_tools.js');
 
 const [native, webDir] = process.argv.slice(2);
-// The show table's names, from the native build's fracshow_docs beside the program.
-const shows = execFileSync(path.join(path.dirname(native), 'fracshow_docs'), ['shows'], { encoding: 'utf8' }).trim().split('\n');
+const shows = showNames(native);
 const [first, second, third] = shows;
-
-// The native headless run with args: its -v lines, and its last screen in
-// a PNG file named name.
-function nativeRun(args, name) {
-  const png = path.join(scratch, name);
-  const run = spawnSync(native, ['--headless', ...args, '-v', '--screenshot', png], { encoding: 'utf8' });
-  if (run.status !== 0) throw new Error(`native ${args.join(' ')}: ${run.stderr}`);
-  return { lines: run.stderr, png };
-}
 
 const pageLines = (page) => page.evaluate(() => window.fracshowPage.lines.join('\n') + '\n');
 const state = (page) => page.evaluate(() => window.fracshowPage.state);
@@ -105,7 +93,7 @@ async function drawnAsNative(browser, base) {
     { query: 'density=3&clock=1000:100000000&turns=2&rate=max', args: ['--density', '3', '--clock', '1000:100000000', '--turns', '2'] },
   ];
   for (const [i, c] of cases.entries()) {
-    const want = nativeRun(c.args, `native-${i}.png`);
+    const want = nativeRun(native, c.args, `native-${i}.png`);
     const page = await open(browser, base, '?' + c.query);
     await until(page, () => window.fracshowPage.state === 'ended', 'the end of ' + c.query, 60000);
     const lines = await pageLines(page);
@@ -125,7 +113,7 @@ async function drawnAsNative(browser, base) {
 // same picture (100000 iterations) by then.
 async function rate(browser, base) {
   const name = `${first}-01005`;
-  const want = nativeRun(['--picture', name], 'rate.png');
+  const want = nativeRun(native, ['--picture', name], 'rate.png');
   const slow = await open(browser, base, `?picture=${name}&rate=2000`);
   const fast = await open(browser, base, `?picture=${name}&rate=max`);
   await until(fast, () => window.fracshowPage.lines.length === 2, 'the unpaced picture', 30000);
@@ -156,7 +144,7 @@ async function windowSize(browser, base) {
              css: [c.getBoundingClientRect().width, c.getBoundingClientRect().height] };
   });
   const [w, h] = got.canvas;
-  const want = nativeRun(['--size', `${w}x${h}`, '--clock', '1000:2000', '--turns', '1'], 'window.png');
+  const want = nativeRun(native, ['--size', `${w}x${h}`, '--clock', '1000:2000', '--turns', '1'], 'window.png');
   // The link names the picture's size and its density, the size's own
   // (the screen's area over 640x480, rounded), and draws it again anywhere:
   // in a page of another size, the canvas of the native command it stands for.
@@ -167,7 +155,7 @@ async function windowSize(browser, base) {
   if (linked) {
     const again = await open(browser, base, link + '&rate=max');
     await until(again, () => window.fracshowPage.lines.length === 2, 'the linked picture', 60000);
-    const named = nativeRun(['--picture', linked[1], '--size', `${w}x${h}`, '--density', String(k)], 'linked.png');
+    const named = nativeRun(native, ['--picture', linked[1], '--size', `${w}x${h}`, '--density', String(k)], 'linked.png');
     check(await canvasShows(again, named.png), `the link, opened in another window, draws the native ${linked[1]} at ${w}x${h}, density ${k}`);
     await again.close();
   }
@@ -198,8 +186,8 @@ async function windowSize(browser, base) {
 // memory while the first picture stays, and the second is drawn after that.
 async function grownMemory(browser, base) {
   const size = '2400x1800', one = `${second}-01015`, two = `${first}-01000`;
-  const wantFirst = nativeRun(['--size', size, '--picture', one], 'big-first.png');
-  const wantBoth = nativeRun(['--size', size, '--picture', `${one},${two}`], 'big-both.png');
+  const wantFirst = nativeRun(native, ['--size', size, '--picture', one], 'big-first.png');
+  const wantBoth = nativeRun(native, ['--size', size, '--picture', `${one},${two}`], 'big-both.png');
   const page = await open(browser, base, `?size=${size}&picture=${one},${two}&rate=max`);
   await until(page, () => window.fracshowPage.lines.length === 2, 'the first large picture', 60000);
   const bytes = await page.evaluate(() => window.Module.HEAPU8.length);
@@ -220,7 +208,7 @@ async function grownMemory(browser, base) {
 // NAME.png, f switches full screen, q ends it.
 async function browse(browser, base) {
   const list = [`${first}-01005`, `${second}-01015`, `${third}-00042`];
-  const want = nativeRun(['--picture', list[0]], 'browse-first.png');
+  const want = nativeRun(native, ['--picture', list[0]], 'browse-first.png');
   const page = await open(browser, base, `?browse&picture=${list.join(',')}&rate=max&stay=60`);
   const title = (text) => until(page, (t) => document.title === t, `the title "${text}"`, 30000, text);
   const turns = (n) => until(page, (k) => window.fracshowPage.lines.filter((l) => l.startsWith('turn ')).length === k,
@@ -257,7 +245,7 @@ async function browse(browser, base) {
 // iterations at 40000 a second: 2.5 s to draw.
 async function browsePause(browser, base) {
   const list = [`${first}-01005`, `${second}-01015`];
-  const want = nativeRun(['--picture', list[0]], 'pause-first.png');
+  const want = nativeRun(native, ['--picture', list[0]], 'pause-first.png');
   const page = await open(browser, base, `?browse&picture=${list.join(',')}&rate=40000&stay=60`);
   await until(page, () => window.fracshowPage.framedAt !== null, 'the first picture framed', 30000);
   // The canvas's lit pixels, one character each.

@@ -25,24 +25,18 @@
 //
 //   node page_screens_test.js NATIVE_BINARY WEB_BUILD_DIR
 'use strict';
-const { execFileSync, spawn, spawnSync } = require('child_process');
+const { spawn } = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
 const zlib = require('zlib');
 const { serve } = require('./browser.js');
-const { scratch, check, until, newPage, open, python_, canvasShows, accessibilityFindings, runTests } = require('./page_tools.js');
+const { scratch, check, showNames, until, newPage, open, python_, canvasShows, accessibilityFindings, runTests, nativeRun } = require('./page_tools.js');
 
 const [native, webDir] = process.argv.slice(2);
-const shows = execFileSync(path.join(path.dirname(native), 'fracshow_docs'), ['shows'], { encoding: 'utf8' }).trim().split('\n');
+const shows = showNames(native);
 const [first, second, third] = shows;
 
-function nativeRun(args, name) {
-  const png = path.join(scratch, name);
-  const run = spawnSync(native, ['--headless', ...args, '-v', '--screenshot', png], { encoding: 'utf8' });
-  if (run.status !== 0) throw new Error(`native ${args.join(' ')}: ${run.stderr}`);
-  return { lines: run.stderr, png };
-}
 
 const phone = { width: 375, height: 667, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const smallPhone = { width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
@@ -163,7 +157,7 @@ print(sum(1 for a, b in zip(got.getdata(), want.getdata()) if a != b))`, shot, p
 
 async function scaling(browser, base) {
   const query = '?clock=1000:2000&turns=1&rate=max';
-  const want = nativeRun(['--clock', '1000:2000', '--turns', '1'], 'scaling.png');
+  const want = nativeRun(native, ['--clock', '1000:2000', '--turns', '1'], 'scaling.png');
   // Whole factors at fractional ratios: every device pixel is the native one's.
   for (const viewport of [{ width: 1366, height: 768, deviceScaleFactor: 1.5 }, { width: 700, height: 560, deviceScaleFactor: 3 },
                           { width: 853, height: 700, deviceScaleFactor: 1.5 }]) {
@@ -277,7 +271,7 @@ async function links(browser, base) {
     await page.close();
   }
   // Tracking parameters are ignored: the link runs as without them.
-  const want = nativeRun(['--clock', '1000:2000', '--turns', '1'], 'tracked.png');
+  const want = nativeRun(native, ['--clock', '1000:2000', '--turns', '1'], 'tracked.png');
   const tracked = await open(browser, base, '?utm_source=news&clock=1000:2000&fbclid=IwAR0x&turns=1&gclid=Cj0&rate=max&utm_campaign=a%00b&msclkid=7');
   await ended(tracked, 'the end of the tracked link', 60000);
   check(await pageLines(tracked) === want.lines && await canvasShows(tracked, want.png),
@@ -293,7 +287,7 @@ async function links(browser, base) {
   if (picture) {
     const again = await open(browser, base, href + '&rate=max');
     await until(again, () => window.fracshowPage.lines.length === 2, 'the linked picture', 60000);
-    const drawn = nativeRun(['--picture', picture[1], '--size', '320x200', '--density', '2'], 'shown-link.png');
+    const drawn = nativeRun(native, ['--picture', picture[1], '--size', '320x200', '--density', '2'], 'shown-link.png');
     check(await canvasShows(again, drawn.png),
           `opened, the link draws the native --picture ${picture[1]} --size 320x200 --density 2`);
     await again.close();
@@ -318,7 +312,7 @@ async function links(browser, base) {
 
 async function hidden(browser, base) {
   const clock = '1000:2000', keyAfter = '35000';
-  const want = nativeRun(['--clock', clock, '--key-after', keyAfter], 'hidden.png');
+  const want = nativeRun(native, ['--clock', clock, '--key-after', keyAfter], 'hidden.png');
   const page = await open(browser, base, `?clock=${clock}&key-after=${keyAfter}`);
   await until(page, () => window.fracshowPage.framedAt, 'a framed picture');
   const lock = await until(page, () => window.fracshowPage.wakeLock !== 'none' && window.fracshowPage.wakeLock, 'the wake lock');
@@ -383,7 +377,7 @@ async function offline(browser) {
   server.closeAllConnections();
   await new Promise((resolve) => server.close(resolve));
   const name = `${first}-01005`;
-  const want = nativeRun(['--picture', name], 'offline.png');
+  const want = nativeRun(native, ['--picture', name], 'offline.png');
   const again = await newPage(browser);
   await again.goto(`${base}/?picture=${name}&rate=max`);
   await until(again, () => window.fracshowPage.lines.length === 2, 'the picture offline', 30000);

@@ -15,11 +15,10 @@
 const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { scratch, check, sleep, until, newPage, open, downloaded, python_, canvasShows, runTests } = require('./page_tools.js');
+const { scratch, check, showNames, sleep, until, newPage, open, downloaded, python_, canvasShows, runTests } = require('./page_tools.js');
 
 const [native, webDir] = process.argv.slice(2);
-// The show table's names, from the native build's fracshow_docs beside the program.
-const shows = execFileSync(path.join(path.dirname(native), 'fracshow_docs'), ['shows'], { encoding: 'utf8' }).trim().split('\n');
+const shows = showNames(native);
 
 // Colours of a screenshot: how many, and whether the border's blue and red are among them.
 function colours(file) {

@@ -2,7 +2,7 @@
 // fail on any error of their page, downloads into a scratch folder, and the
 // canvas compared with a native picture.
 'use strict';
-const { execFileSync } = require('child_process');
+const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -23,6 +23,20 @@ function check(ok, what) {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The show table's names, from the native build's fracshow_docs beside the
+// program native.
+const showNames = (native) =>
+  execFileSync(path.join(path.dirname(native), 'fracshow_docs'), ['shows'], { encoding: 'utf8' }).trim().split('\n');
+
+// The native program's headless run with args: its -v lines, and its last
+// screen in a PNG file named name in the scratch folder.
+function nativeRun(native, args, name) {
+  const png = path.join(scratch, name);
+  const run = spawnSync(native, ['--headless', ...args, '-v', '--screenshot', png], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`native ${args.join(' ')}: ${run.stderr}`);
+  return { lines: run.stderr, png };
+}
 
 // Waits until test, evaluated in the page with arg, gives a true value.  A
 // page whose script never returns to the browser fails it at the timeout too.
@@ -123,4 +137,4 @@ async function runTests(webDir, tests) {
   process.exit(failed ? 1 : 0);
 }
 
-module.exports = { scratch, check, sleep, until, newPage, open, downloaded, python_, canvasShows, accessibilityFindings, runTests };
+module.exports = { scratch, check, sleep, showNames, nativeRun, until, newPage, open, downloaded, python_, canvasShows, accessibilityFindings, runTests };

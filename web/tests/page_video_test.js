@@ -9,10 +9,10 @@
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { scratch, check, until, open, downloaded, runTests } = require('./page_tools.js');
+const { scratch, check, showNames, until, open, downloaded, runTests } = require('./page_tools.js');
 
 const [native, webDir] = process.argv.slice(2);
-const shows = execFileSync(path.join(path.dirname(native), 'fracshow_docs'), ['shows'], { encoding: 'utf8' }).trim().split('\n');
+const shows = showNames(native);
 const picture = `${shows[0]}-00071`;
 
 // What ffprobe reads of the file: its container, codec, size and frames.
