@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "bench/limit_chain.h"
 #include "platform/random.h"
 #include "shows/affine.h"
 #include "shows/table.h"
@@ -56,48 +57,12 @@ struct Hash {
     void operator()(long double v) { (*this)(Extended(v)); }
 };
 
-// The framing as a show computes it, hidden from the compiler.
-template <class T>
-struct Frame {
-    T zx = 97.25L, dx = 318.5L, zy = -41.75L, dy = 240.125L;
-    Frame()
-    {
-        benchmark::DoNotOptimize(zx);
-        benchmark::DoNotOptimize(dx);
-        benchmark::DoNotOptimize(zy);
-        benchmark::DoNotOptimize(dy);
-    }
-};
-
-// The show's map step (shows/affine.h's apply_map) in the type T.
-template <class T, std::size_t N>
-inline void step(const fracshow::AffineMaps<N>& m, std::int16_t k, T x, T y, T& nx, T& ny)
-{
-    nx = m.a[k] * x + m.b[k] * y + m.e[k];
-    ny = m.c[k] * x + m.d[k] * y + m.f[k];
-}
-
 template <class T, std::size_t N, class Sink>
 void chain(const fracshow::AffineMaps<N>& m, std::int32_t numits, std::uint32_t seed, Sink& sink)
 {
     fracshow::srand(static_cast<std::uint16_t>(seed));
-    const Frame<T> f;
-    T x = 0, y = 0, nx, ny, cx, cy;
-    for (std::int32_t q = 1; q < numits; ++q) {
-        const std::int16_t k = fracshow::main_map(fracshow::random(static_cast<std::int16_t>(m.g[2])), m.g[1]);
-        step(m, k, x, y, nx, ny);
-        x = nx;
-        y = ny;
-        sink(f.zx * nx + f.dx);
-        sink(f.zy * ny + f.dy);
-        for (std::int16_t c = 3; c <= m.j; ++c) {
-            step(m, c, nx, ny, cx, cy);
-            nx = cx;
-            ny = cy;
-            sink(f.zx * nx + f.dx);
-            sink(f.zy * ny + f.dy);
-        }
-    }
+    T x, y;
+    fracshow_bench::affine_chain(m, numits, sink, x, y);
     sink(x);
     sink(y);
 }
@@ -148,18 +113,13 @@ void software_against_x87(benchmark::State& state, std::int16_t j)
     state.counters["times_x87"] = software_s / x87_s;
 }
 
-template <class Maps>
-constexpr bool is_affine = false;
-template <std::size_t N>
-constexpr bool is_affine<fracshow::AffineMaps<N>> = true;
-
 template <std::size_t I>
 void register_row()
 {
     constexpr const auto& row = std::get<I>(fracshow::show_rows);
     using Row = std::remove_cvref_t<decltype(row)>;
     using Maps = typename Row::MapSet;
-    if constexpr (is_affine<Maps>) {
+    if constexpr (fracshow_bench::is_affine<Maps>) {
         for (const std::int16_t j : {3, 9, 15})
             if (j < static_cast<std::int16_t>(std::extent_v<decltype(Maps::a)>))
                 benchmark::RegisterBenchmark(("extended/" + std::string(row.info.name) + "/j:" + std::to_string(j)).c_str(),
@@ -170,9 +130,7 @@ void register_row()
 }
 
 const bool registered = [] {
-    [] <std::size_t... I>(std::index_sequence<I...>) {
-        (register_row<I>(), ...);
-    }(std::make_index_sequence<std::tuple_size_v<decltype(fracshow::show_rows)>>());
+    fracshow_bench::for_each_show_row([](auto i) { register_row<i()>(); });
     return true;
 }();
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/headless.h"
+#include "bench/limit_chain.h"
 #include "platform/random.h"
 #include "shows/affine.h"
 #include "shows/report.h"
@@ -45,44 +46,18 @@ inline void keep(long double v)
 #endif
 }
 
-// A framing, as the show computes it from its first points; the values do
-// not change the cost of the arithmetic, but the compiler must not see them.
-struct Frame {
-    long double zx = 97.25L, dx = 318.5L, zy = -41.75L, dy = 240.125L;
-    Frame()
-    {
-        benchmark::DoNotOptimize(zx);
-        benchmark::DoNotOptimize(dx);
-        benchmark::DoNotOptimize(zy);
-        benchmark::DoNotOptimize(dy);
-    }
-};
+using fracshow_bench::Frame;
 
 template <std::size_t N>
 void affine_limit(const fracshow::AffineMaps<N>& m, std::int32_t numits)
 {
-    const Frame f;
-    long double x = 0, y = 0, nx, ny, cx, cy;
-    for (std::int32_t q = 1; q < numits; ++q) {
-        const std::int16_t k = fracshow::main_map(random(static_cast<std::int16_t>(m.g[2])), m.g[1]);
-        fracshow::apply_map(m, k, x, y, nx, ny);
-        x = nx;
-        y = ny;
-        keep(f.zx * nx + f.dx);
-        keep(f.zy * ny + f.dy);
-        for (std::int16_t c = 3; c <= m.j; ++c) {
-            fracshow::apply_map(m, c, nx, ny, cx, cy);
-            nx = cx;
-            ny = cy;
-            keep(f.zx * nx + f.dx);
-            keep(f.zy * ny + f.dy);
-        }
-    }
+    long double x, y;
+    fracshow_bench::affine_chain(m, numits, [](long double v) { keep(v); }, x, y);
 }
 
 void complex_limit(const fracshow::ComplexMaps& m, std::int32_t numits)
 {
-    const Frame f;
+    const Frame<long double> f;
     fracshow::complex shift[4];
     for (int i = 0; i < 4; ++i)
         shift[i] = std::exp(m.b[i]);
@@ -185,11 +160,6 @@ void register_affine(const char* name, char (*show)(char))
     }
 }
 
-template <class Maps>
-constexpr bool is_affine = false;
-template <std::size_t N>
-constexpr bool is_affine<fracshow::AffineMaps<N>> = true;
-
 // The benchmarks of row I of the show table, for the kinds of map set that
 // have a limit above; a show of another kind has none until it is written.
 template <std::size_t I>
@@ -199,7 +169,7 @@ void register_row()
     using Row = std::remove_cvref_t<decltype(row)>;
     using Maps = typename Row::MapSet;
     constexpr std::int32_t numits = row.info.numits;
-    if constexpr (is_affine<Maps>) {
+    if constexpr (fracshow_bench::is_affine<Maps>) {
         register_affine<Maps, Row::draw, numits>(row.info.name, row.info.run);
     } else if constexpr (std::is_same_v<Maps, fracshow::ComplexMaps>) {
         std::vector<Case> cases;
@@ -212,9 +182,7 @@ void register_row()
 }
 
 const bool registered = [] {
-    [] <std::size_t... I>(std::index_sequence<I...>) {
-        (register_row<I>(), ...);
-    }(std::make_index_sequence<std::tuple_size_v<decltype(fracshow::show_rows)>>());
+    fracshow_bench::for_each_show_row([](auto i) { register_row<i()>(); });
     return true;
 }();
 

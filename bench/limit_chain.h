@@ -1,0 +1,84 @@
+// What the limit benchmarks share: the bare arithmetic of an affine show
+// (limit_bench.cpp, against the show; extended_bench.cpp, the software
+// extended type against the x87) and the walk over the show table.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <tuple>
+#include <utility>
+
+#include "platform/random.h"
+#include "shows/affine.h"
+#include "shows/table.h"
+
+namespace fracshow_bench {
+
+// A framing, as the show computes it from its first points; the values do
+// not change the cost of the arithmetic, but the compiler must not see them.
+template <class T>
+struct Frame {
+    T zx = 97.25L, dx = 318.5L, zy = -41.75L, dy = 240.125L;
+    Frame()
+    {
+        benchmark::DoNotOptimize(zx);
+        benchmark::DoNotOptimize(dx);
+        benchmark::DoNotOptimize(zy);
+        benchmark::DoNotOptimize(dy);
+    }
+};
+
+// The shows' map step (shows/affine.h's apply_map) in the type T.
+template <class T, std::size_t N>
+inline void step(const fracshow::AffineMaps<N>& m, std::int16_t k, T x, T y, T& nx, T& ny)
+{
+    nx = m.a[k] * x + m.b[k] * y + m.e[k];
+    ny = m.c[k] * x + m.d[k] * y + m.f[k];
+}
+
+// The limit of an affine show in the type T: the main step chosen by weight,
+// then every chain map of the set, each point framed, every value handed to
+// sink; the orbit point, where it ends, in x and y.  The draws come from the
+// generator as it stands.
+template <class T, std::size_t N, class Sink>
+void affine_chain(const fracshow::AffineMaps<N>& m, std::int32_t numits, Sink&& sink, T& x, T& y)
+{
+    const Frame<T> f;
+    T nx, ny, cx, cy;
+    x = 0;
+    y = 0;
+    for (std::int32_t q = 1; q < numits; ++q) {
+        const std::int16_t k = fracshow::main_map(fracshow::random(static_cast<std::int16_t>(m.g[2])), m.g[1]);
+        step(m, k, x, y, nx, ny);
+        x = nx;
+        y = ny;
+        sink(f.zx * nx + f.dx);
+        sink(f.zy * ny + f.dy);
+        for (std::int16_t c = 3; c <= m.j; ++c) {
+            step(m, c, nx, ny, cx, cy);
+            nx = cx;
+            ny = cy;
+            sink(f.zx * nx + f.dx);
+            sink(f.zy * ny + f.dy);
+        }
+    }
+}
+
+template <class Maps>
+constexpr bool is_affine = false;
+template <std::size_t N>
+constexpr bool is_affine<fracshow::AffineMaps<N>> = true;
+
+// register_row(std::integral_constant<std::size_t, I>) for every row I of
+// the show table.
+template <class F>
+void for_each_show_row(F register_row)
+{
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (register_row(std::integral_constant<std::size_t, I>{}), ...);
+    }(std::make_index_sequence<std::tuple_size_v<decltype(fracshow::show_rows)>>());
+}
+
+} // namespace fracshow_bench
