@@ -132,27 +132,22 @@ void real_clock(benchmark::State& state, const Show& show)
 }
 
 // A copy of the shows on the plain platform: one pass over the seeds.
-template <void (*set_clock)(std::int32_t), std::int64_t (*take_iterations)(), const std::uint8_t* (*screen)()>
-void copy_run(benchmark::State& state, const char* name, char (*show)(char))
+void copy_run(benchmark::State& state, const char* name, const fracshow_bench::PlainCopy& copy, char (*show)(char))
 {
     fracshow::_control87(0x3F, 0x3F);
     std::int64_t pass = 0;
     for (auto _ : state) {
         pass = 0;
         for (int i = 0; i < seed_count; ++i) {
-            set_clock(seed(i));
+            copy.set_clock(seed(i));
             show(0);
-            pass += take_iterations();
+            pass += copy.take_iterations();
         }
     }
-    report(state, name, pass, screen());
+    report(state, name, pass, copy.screen());
 }
 
-void plain_counters(benchmark::State& state, const Show& show)
-{
-    using namespace fracshow_plain::plain;
-    copy_run<set_clock, take_iterations, screen>(state, show.name, show.plain);
-}
+void plain_counters(benchmark::State& state, const Show& show) { copy_run(state, show.name, fracshow_bench::x87_copy, show.plain); }
 
 #if FRACSHOW_SOFTWARE_SHOWS
 // The plain copy computing in the software extended type: the arithmetic of
@@ -160,8 +155,7 @@ void plain_counters(benchmark::State& state, const Show& show)
 // plain_counters' is the software type's cost in the whole show.
 void software_type(benchmark::State& state, const Show& show)
 {
-    using namespace fracshow_software::plain;
-    copy_run<set_clock, take_iterations, screen>(state, show.name, show.software);
+    copy_run(state, show.name, fracshow_bench::software_copy, show.software);
 }
 #endif
 

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "bench/plain/plain_shows.h"
 #include "platform/fpu.h"
@@ -22,37 +21,23 @@ struct Drawn {
     std::uint64_t screen_hash = 0;
 };
 
-template <class Copy>
-Drawn run(std::size_t show, std::int32_t seed)
+Drawn run(const fracshow_bench::PlainCopy& copy, std::size_t show, std::int32_t seed)
 {
-    Copy::set_clock(seed);
-    Copy::show(show)(0);
-    Drawn r{Copy::take_iterations(), 14695981039346656037u};
-    const std::uint8_t* s = Copy::screen();
+    copy.set_clock(seed);
+    copy.show(show)(0);
+    Drawn r{copy.take_iterations(), 14695981039346656037u};
+    const std::uint8_t* s = copy.screen();
     for (int i = 0; i < 640 * 480; ++i)
         r.screen_hash = (r.screen_hash ^ s[i]) * 1099511628211u;
     return r;
 }
-
-struct X87 {
-    static void set_clock(std::int32_t t) { fracshow_plain::plain::set_clock(t); }
-    static auto show(std::size_t i) { return fracshow_plain::plain::show(i); }
-    static std::int64_t take_iterations() { return fracshow_plain::plain::take_iterations(); }
-    static const std::uint8_t* screen() { return fracshow_plain::plain::screen(); }
-};
-struct Software {
-    static void set_clock(std::int32_t t) { fracshow_software::plain::set_clock(t); }
-    static auto show(std::size_t i) { return fracshow_software::plain::show(i); }
-    static std::int64_t take_iterations() { return fracshow_software::plain::take_iterations(); }
-    static const std::uint8_t* screen() { return fracshow_software::plain::screen(); }
-};
 
 TEST(SoftwareType, EveryShowDrawsTheX87sScreens)
 {
     fracshow::_control87(0x3F, 0x3F);
     for (std::size_t show = 0; show < fracshow::show_table.size(); ++show)
         for (std::int32_t seed = 1; seed < 40 * 5; seed += 5) { // none leaves remainder 2: no time slice ends a call
-            const Drawn x87 = run<X87>(show, seed), software = run<Software>(show, seed);
+            const Drawn x87 = run(fracshow_bench::x87_copy, show, seed), software = run(fracshow_bench::software_copy, show, seed);
             EXPECT_EQ(software.iterations, x87.iterations) << fracshow::show_table[show].name << " seed " << seed;
             EXPECT_EQ(software.screen_hash, x87.screen_hash) << fracshow::show_table[show].name << " seed " << seed;
         }

@@ -26,3 +26,22 @@ FRACSHOW_PLAIN_COPY(fracshow_plain)
 FRACSHOW_PLAIN_COPY(fracshow_software)
 
 #undef FRACSHOW_PLAIN_COPY
+
+namespace fracshow_bench {
+
+// A copy, for the code that runs either.
+struct PlainCopy {
+    char (*(*show)(std::size_t index))(char);
+    void (*set_clock)(std::int32_t now);
+    std::int64_t (*take_iterations)();
+    const std::uint8_t* (*screen)();
+};
+
+inline constexpr PlainCopy x87_copy{fracshow_plain::plain::show, fracshow_plain::plain::set_clock,
+                                    fracshow_plain::plain::take_iterations, fracshow_plain::plain::screen};
+#if FRACSHOW_SOFTWARE_SHOWS
+inline constexpr PlainCopy software_copy{fracshow_software::plain::show, fracshow_software::plain::set_clock,
+                                         fracshow_software::plain::take_iterations, fracshow_software::plain::screen};
+#endif
+
+} // namespace fracshow_bench
