@@ -37,8 +37,8 @@ inline void draw_main_colours(AffineMaps<N>& m)
 // Map k applied to (x, y): extended precision from the stored coefficients,
 // both coordinates from the same point.
 template <std::size_t N>
-FRACSHOW_EXTENDED_INLINE inline void apply_map(const AffineMaps<N>& m, std::int16_t k, extended x, extended y, extended& nx,
-                      extended& ny)
+FRACSHOW_EXTENDED_INLINE inline void apply_map(const AffineMaps<N>& m, std::int16_t k, extended x, extended y,
+                                               extended& nx, extended& ny)
 {
     nx = m.a[k] * x + m.b[k] * y + m.e[k];
     ny = m.c[k] * x + m.d[k] * y + m.f[k];
