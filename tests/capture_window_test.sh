@@ -36,12 +36,12 @@ trap 'fail "line $LINENO: $BASH_COMMAND: status $?"' ERR
 # The server picks a free display and writes its number once it accepts clients.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
+display_given() {
+    [ -s "$work/display" ] && return 0
     kill -0 "$xvfb_pid" 2> /dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display number"
+    return 1
+}
+wait_until 10 display_given || fail "Xvfb gave no display number"
 export DISPLAY=":$(head -n 1 "$work/display")"
 export SDL_AUDIODRIVER=dummy
 # Sanitizer builds: what SDL's libraries keep until exit is excused (lsan.supp).

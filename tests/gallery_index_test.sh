@@ -116,7 +116,7 @@ echo "after Ctrl-C the pages list the pictures done"
 "$prog" --gallery stopped --pictures 3000 --jobs 3 2> stopped.err &
 pid=$!
 track "$pid"
-for _ in $(seq 600); do [ "$(ls stopped 2> /dev/null | grep -c '\.png$')" -ge 30 ] && break; sleep 0.1; done
+wait_until 60 files_in stopped 30 '\.png$' || fail "the gallery in stopped made no 30 pictures"
 kill -INT "$pid"
 status=0
 wait "$pid" || status=$?

@@ -63,7 +63,7 @@ echo "the next run removes what a gallery killed outright left"
 setsid "$prog" --gallery killed --pictures 3000 --jobs 4 2> killed.err &
 pid=$!
 track "$pid"
-for _ in $(seq 600); do [ "$(ls killed 2> /dev/null | grep -c '\.png$')" -ge 20 ] && break; sleep 0.1; done
+wait_until 60 files_in killed 20 '\.png$' || fail "the gallery in killed made no 20 pictures"
 kill -KILL -- -"$pid"
 { wait "$pid"; } 2> /dev/null || true
 # And one left for certain: of a process that has ended.

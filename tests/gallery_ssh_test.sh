@@ -59,11 +59,8 @@ mkdir -p /run/sshd # privilege separation's empty folder
 /usr/sbin/sshd -D -e -f ssh/sshd_config 2> sshd.log &
 sshd=$!
 track "$sshd"
-for _ in $(seq 50); do
-    ssh -F ssh/config host1 true 2> /dev/null && ssh -F ssh/config host2 true 2> /dev/null && break
-    sleep 0.1
-done
-ssh -F ssh/config host2 true || fail "sshd does not answer: $(tail -n 5 sshd.log)"
+sshd_answers() { ssh -F ssh/config host1 true 2> /dev/null && ssh -F ssh/config host2 true 2> /dev/null; }
+wait_until 5 sshd_answers || fail "sshd does not answer: $(tail -n 5 sshd.log)"
 
 "$prog" --gallery gallery --pictures 30 --jobs 2
 mkdir remote here

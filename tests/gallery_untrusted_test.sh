@@ -121,12 +121,13 @@ cmp -s g/gallery.tsv clean/gallery.tsv && cmp -s g/index.html clean/index.html |
 # stop: 2000 pictures without their thumbnails, one job.
 "$prog" --gallery many --size 64x48 --pictures 2000 >/dev/null 2>&1
 cp many/gallery.tsv many.tsv
+thumbnails_begun() { [[ -n $(ls many/thumbs 2> /dev/null) ]]; }
 for sig in INT TERM HUP; do
     rm -rf many/thumbs
     "$prog" --gallery many --index-only --jobs 1 2> err.txt &
     pid=$!
     track $pid
-    for ((i = 0; i < 2000; i++)); do [[ -n $(ls many/thumbs 2> /dev/null) ]] && break; sleep 0.01; done
+    wait_until 20 thumbnails_begun || fail "$sig: --index-only makes no thumbnail"
     kill -$sig $pid
     start=$(date +%s%N)
     status=0

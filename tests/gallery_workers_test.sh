@@ -17,8 +17,7 @@
 source "$(dirname "$0")/headless_lib.sh"
 
 # started DIR: waits until the gallery in DIR has written 3 pictures.
-three_pictures() { [ "$(ls "$1" 2> /dev/null | grep -c '\.png$')" -ge 3 ]; }
-started() { wait_until 60 three_pictures "$1" || fail "the gallery in $1 did not start"; }
+started() { wait_until 60 files_in "$1" 3 '\.png$' || fail "the gallery in $1 did not start"; }
 # workers PID: the worker processes of the gallery PID.
 workers() { cat "/proc/$1/task/$1/children"; }
 has_workers() { [ -n "$(workers "$1" 2> /dev/null)" ]; }

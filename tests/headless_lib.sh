@@ -20,6 +20,10 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 
+# files_in DIR N [PATTERN]: DIR holds N files or more (whose names match
+# the extended regular expression PATTERN).
+files_in() { [ "$(ls "$1" 2> /dev/null | grep -cE "${3:-.}")" -ge "$2" ]; }
+
 # track PID...: killed at exit if still running.
 track() { pids+=("$@"); }
 

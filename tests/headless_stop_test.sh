@@ -11,7 +11,7 @@ for c in TERM:143 INT:130 HUP:130; do
     "$prog" --headless --turns 100000000 --record "rec-$sig" --screenshot "last-$sig.png" 2> "$sig.err" &
     pid=$!
     track "$pid"
-    for _ in $(seq 600); do [ "$(ls "rec-$sig" 2> /dev/null | wc -l)" -ge 5 ] && break; sleep 0.1; done
+    wait_until 60 files_in "rec-$sig" 5 || fail "$sig: no 5 pictures recorded"
     kill -"$sig" "$pid"
     status=0
     wait "$pid" || status=$?

@@ -28,11 +28,8 @@ session_user kwin_wayland
     >"$tmp/kwin.log" 2>&1 &
 kwin=$!
 track $kwin
-for _ in $(seq 150); do
-    [ -S "$tmp/run/kwin-test" ] && break
-    kill -0 $kwin 2>/dev/null || break
-    sleep 0.1
-done
+kwin_up() { [ -S "$tmp/run/kwin-test" ] || ! kill -0 $kwin 2>/dev/null; }
+wait_until 15 kwin_up
 if [ ! -S "$tmp/run/kwin-test" ]; then
     [ "${CI:-}" = true ] && fail "KWin did not start"
     echo "$name: SKIP: KWin cannot start here: $(tail -n 3 "$tmp/kwin.log" | tr '\n' ' ')" >&2
@@ -68,12 +65,12 @@ recorded overlay
 
 # --- overlay: running on both outputs until SIGTERM
 start --layer overlay
-for _ in $(seq 100); do
-    [ "$(pgrep -c -P "$pid" fracshow)" -eq 2 ] && break
+two_copies() {
+    [ "$(pgrep -c -P "$pid" fracshow)" -eq 2 ] && return 0
     kill -0 "$pid" 2>/dev/null || fail "overlay: the program ended: $(head -n 3 "$tmp/work/err")"
-    sleep 0.1
-done
-[ "$(pgrep -c -P "$pid" fracshow)" -eq 2 ] || fail "overlay: no copy on each output"
+    return 1
+}
+wait_until 10 two_copies || fail "overlay: no copy on each output"
 kill -TERM "$pid"
 ends_with 143 100 "overlay: SIGTERM"
 [ -z "$(pgrep -f "$tmp/bin/fracshow")" ] || fail "overlay: copies still run after SIGTERM"

@@ -52,24 +52,22 @@ session swaymsg output HEADLESS-2 resolution 800x600 scale 2 >/dev/null || fail 
 # copies: the program's copies (its children), one per output.
 copies() { pgrep -c -P "$pid" fracshow; }
 # copies_become N WHAT: within 10 seconds the program keeps N copies.
-copies_become() {
-    for _ in $(seq 100); do
-        [ "$(copies)" -eq "$1" ] && return 0
-        kill -0 "$pid" 2>/dev/null || fail "$2: the program ended"
-        sleep 0.1
-    done
-    fail "$2: $(copies) copies, expected $1"
+copies_are() {
+    [ "$(copies)" -eq "$1" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "$2: the program ended"
+    return 1
 }
+copies_become() { wait_until 10 copies_are "$@" || fail "$2: $(copies) copies, expected $1"; }
 # output_shows OUTPUT PNG W H WHAT: within 10 seconds the output, grabbed
 # whole, is PNG scaled into W x H (window_compare.py).
+output_shows_now() {
+    session grim -o "$1" "$tmp/work/grab.png" 2>/dev/null || return 1
+    verdict=$("$py" "$here/window_compare.py" "$2" "$tmp/work/grab.png" "$3" "$4") || fail "$5: $verdict"
+    [ "$verdict" = ok ]
+}
 output_shows() {
-    local verdict="not grabbed"
-    for _ in $(seq 50); do
-        sleep 0.2
-        session grim -o "$1" "$tmp/work/grab.png" 2>/dev/null || continue
-        verdict=$("$py" "$here/window_compare.py" "$2" "$tmp/work/grab.png" "$3" "$4") || fail "$5: $verdict"
-        [ "$verdict" = ok ] && return 0
-    done
+    verdict="not grabbed"
+    wait_until 10 output_shows_now "$@" && return 0
     cp "$tmp/work/grab.png" "$tmp/last-grab.png"
     fail "$5: $verdict"
 }
@@ -130,15 +128,17 @@ inner=$!
 track $inner
 logs+=("$tmp/inner.log")
 outer=("$wayland" "$swaysock")
-for _ in $(seq 150); do
+# inner_answers: the nested sway has its sockets, $wayland and $swaysock, and
+# answers on them.
+inner_answers() {
     wayland=$(cd "$tmp/run" && find . -maxdepth 1 -type s -name 'wayland-*' ! -name "${outer[0]}" -printf '%f\n' | head -n 1)
     swaysock=$tmp/run/sway-ipc.$(id -u nobody 2>/dev/null || id -u).$inner.sock
-    [ -n "$wayland" ] && [ -S "$swaysock" ] && session swaymsg -t get_version >/dev/null 2>&1 && break
+    [ -n "$wayland" ] && [ -S "$swaysock" ] && session swaymsg -t get_version >/dev/null 2>&1 && return 0
     kill -0 $inner 2>/dev/null || fail "outputs removed: the nested sway did not start"
     wayland="" swaysock=""
-    sleep 0.1
-done
-[ -n "$wayland" ] || fail "outputs removed: the nested sway has no socket"
+    return 1
+}
+wait_until 15 inner_answers || fail "outputs removed: the nested sway has no socket"
 inner_session=("$wayland" "$swaysock")
 start --layer background
 copies_become 1 "outputs removed: the nested sway's WL-1"
@@ -168,8 +168,8 @@ mapfile -t names < <(grep -v '^turn ' "$tmp/work/err")
 rm -f "$tmp/go" && mkfifo "$tmp/go" && chmod 666 "$tmp/go"
 for how in key pointer button; do
     case $how in
-    pointer) session "$tmp/bin/virtual_pointer" line 2,2 line 30,0 <"$tmp/go" & ;;
-    button) session "$tmp/bin/virtual_pointer" line 1,1 click <"$tmp/go" & ;;
+    pointer) session "$tmp/bin/virtual_pointer" line 2,2 line 30,0 <"$tmp/go" >"$tmp/moved" & ;;
+    button) session "$tmp/bin/virtual_pointer" line 1,1 click <"$tmp/go" >"$tmp/moved" & ;;
     esac
     [ $how = key ] || track $!
     [ $how = key ] || exec 3>"$tmp/go"
@@ -182,7 +182,14 @@ for how in key pointer button; do
     key) key -k Shift_L ;;
     pointer)
         echo go >&3
-        sleep 0.5
+        # A move it ignores is seen once the compositor has handled it (the
+        # pointer says so) and the copies have taken it in: each has been
+        # round its loop three times since.
+        wait_until 10 in_log '^2,2$' "$tmp/moved" || fail "overlay: the pointer did not move"
+        for copy in $(pgrep -P "$pid" fracshow); do
+            went_round_from "$copy"
+            wait_until 10 went_round "$copy" 3 || fail "overlay: a move of 2 pixels ended it"
+        done
         kill -0 "$pid" 2>/dev/null || fail "overlay: a move of 2 pixels ended it"
         echo go >&3 ;;
     button) echo go >&3 ;;

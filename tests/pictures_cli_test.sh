@@ -133,7 +133,7 @@ grep -v -e index.html -e "$first" inodes.before | cmp -s - inodes.after || fail 
 echo "SIGTERM stops a gallery within a second"
 "$prog" --gallery big --pictures all --jobs 2 2> big.err &
 pid=$!
-for _ in $(seq 600); do [ "$(ls big 2> /dev/null | grep -c '\.png$')" -ge 3 ] && break; sleep 0.1; done
+wait_until 60 files_in big 3 '\.png$' || fail "the gallery in big made no 3 pictures"
 sent=$(date +%s%N)
 kill -TERM "$pid"
 status=0

@@ -145,12 +145,9 @@ key() { session wtype -s 1000 "$@" || fail "wtype $*"; }
 # covered OUTPUT WHAT: within 10 seconds every pixel of the output but a
 # cursor's is one of the 16 colours, and at least 3 of them show (sway's grey
 # desktop is none).
-covered() {
-    local verdict="not grabbed"
-    for _ in $(seq 50); do
-        sleep 0.2
-        session grim -o "$1" "$tmp/work/grab.png" 2>/dev/null || continue
-        verdict=$("$py" - "$tmp/work/grab.png" <<'PY'
+covered_now() {
+    session grim -o "$1" "$tmp/work/grab.png" 2>/dev/null || return 1
+    verdict=$("$py" - "$tmp/work/grab.png" <<'PY'
 import sys
 from PIL import Image
 ega = {(0,0,0),(0,0,170),(0,170,0),(0,170,170),(170,0,0),(170,0,170),(170,85,0),(170,170,170),
@@ -162,7 +159,9 @@ print("ok" if other <= 64 * 64 and len(set(counts) & ega) >= 3 else
       f"{other} pixels not of the picture's colours, {len(set(counts) & ega)} of them")
 PY
 )
-        [ "$verdict" = ok ] && return 0
-    done
-    fail "$2: $verdict"
+    [ "$verdict" = ok ]
+}
+covered() {
+    verdict="not grabbed"
+    wait_until 10 covered_now "$1" || fail "$2: $verdict"
 }

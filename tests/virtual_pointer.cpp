@@ -3,7 +3,8 @@
 // Each word is a move "DX,DY" (relative, in pixels), "click" (the left
 // button pressed and released), or "line", which waits for a line on
 // standard input (the test's go-ahead); between words it waits for the
-// compositor to have handled the last.  The one pointer lasts the whole run:
+// compositor to have handled the last, and says so on standard output, a
+// line with the word.  The one pointer lasts the whole run:
 // a client takes the seat's new pointer only once it is told of it.
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
@@ -72,6 +73,9 @@ int main(int argc, char** argv)
         }
         zwlr_virtual_pointer_v1_frame(pointer);
         wl_display_roundtrip(display);
+        // The compositor has handled it: a line for the test that waits on it.
+        std::printf("%s\n", word.c_str());
+        std::fflush(stdout);
     }
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);
