@@ -2,9 +2,12 @@
 // choice of the main maps, their weights, and the weighted choice between
 // them.  Map k sends (x, y) to (a[k] x + b[k] y + e[k], c[k] x + d[k] y + f[k]);
 // maps 1 and 2 are the main maps, 3..j the chain maps.  Coefficients are
-// single precision; every step is evaluated in extended precision.
+// single precision; every step is evaluated in extended precision.  Where
+// extended is the software type, a coefficient is held as its extended
+// value (x87::Coefficient), which converts and rounds as a float does.
 #pragma once
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,9 +16,15 @@
 
 namespace fracshow {
 
+#if LDBL_MANT_DIG == 64
+using coefficient = float;
+#else
+using coefficient = x87::Coefficient;
+#endif
+
 template <std::size_t N>
 struct AffineMaps {
-    float a[N], b[N], c[N], d[N], e[N], f[N];
+    coefficient a[N], b[N], c[N], d[N], e[N], f[N];
     float g[5]; // g[1]: weight of map 1; g[2]: weight of map 2 plus g[1]
     std::int16_t j;  // the last map
     std::int16_t r;  // colour of main map 1

@@ -188,6 +188,8 @@ public:
     constexpr u32 sign_exponent() const { return se_; }
 
 private:
+    friend class Coefficient;
+
     static constexpr u64 top = u64{1} << 63;
     static constexpr u32 sign_bit = 0x8000;
     static constexpr u32 max_field = 0x7FFF;
@@ -354,30 +356,51 @@ private:
         return Extended(slow_result.m, slow_result.se);
     }
 
+    // The product of a float's mantissa, at the top of a with zeros below
+    // it, and b's.
+    [[gnu::always_inline]] static void single_product(u64 a, u64 b, u64& hi, u64& lo)
+    {
+#if defined(__x86_64__) || defined(__aarch64__)
+        product(a, b, hi, lo);
+#else
+        // (24-bit mantissa) * (64-bit mantissa), from two 64-bit products,
+        // shifted to the top of hi:lo as the wide product.
+        const u64 ma = a >> 40;
+        const u64 p1 = (b >> 32) * ma, p0 = (b & 0xFFFFFFFF) * ma;
+        hi = (p1 << 8) + (p0 >> 24);
+        lo = p0 << 40;
+#endif
+    }
+
     [[gnu::always_inline]] static Extended mul_float(float a, Extended b)
     {
         const auto bits = __builtin_bit_cast(u32, a);
         const u32 fa = (bits >> 23) & 0xFF, fb = b.se_ & max_field;
         // A normal float's exponent is within 127 of 0.
         if (fa - 1 < 0xFE && within<200, max_field - 200>(fb)) [[likely]] {
-            const u32 sign = ((bits >> 16) ^ b.se_) & sign_bit;
-            const u32 field = fa + fb - 127 + 1;
-#if defined(__x86_64__) || defined(__aarch64__)
-            // The float's mantissa at the top of a word: one multiplication.
             u64 hi, lo;
-            product((static_cast<u64>(bits) << 40) | top, b.m_, hi, lo);
-#else
-            // (24-bit mantissa) * (64-bit mantissa), from two 64-bit
-            // products, shifted to the top of hi:lo as the wide product.
-            const u64 ma = (bits & 0x7FFFFF) | 0x800000;
-            const u64 p1 = (b.m_ >> 32) * ma, p0 = (b.m_ & 0xFFFFFFFF) * ma;
-            const u64 hi = (p1 << 8) + (p0 >> 24), lo = p0 << 40;
-#endif
-            if (Extended out; round_product(sign, field, hi, lo, out))
+            single_product((static_cast<u64>(bits) << 40) | top, b.m_, hi, lo);
+            if (Extended out; round_product(((bits >> 16) ^ b.se_) & sign_bit, fa + fb - 127 + 1, hi, lo, out))
                 return out;
         }
         const Extended x(a);
         mul_slow(x.m_, x.se_, b.m_, b.se_);
+        return Extended(slow_result.m, slow_result.se);
+    }
+
+    // a * b where a holds a float's value (a Coefficient's): the same as
+    // mul_float, from a's fields.  A normal float's exponent field is within
+    // 127 of the bias; a denormal float's, and zero's, lie below.
+    [[gnu::always_inline]] static Extended mul_single(Extended a, Extended b)
+    {
+        const u32 fa = a.se_ & max_field, fb = b.se_ & max_field;
+        if (within<bias - 126, bias + 127>(fa) && within<200, max_field - 200>(fb)) [[likely]] {
+            u64 hi, lo;
+            single_product(a.m_, b.m_, hi, lo);
+            if (Extended out; round_product((a.se_ ^ b.se_) & sign_bit, fa + fb - bias + 1, hi, lo, out))
+                return out;
+        }
+        mul_slow(a.m_, a.se_, b.m_, b.se_);
         return Extended(slow_result.m, slow_result.se);
     }
 
@@ -468,6 +491,36 @@ inline Extended::Extended(long double v) { *this = of_quad(detail::pack(detail::
 
 inline Extended::operator long double() const { return __builtin_bit_cast(long double, quad()); }
 #endif
+
+// A single-precision value held as the extended value it stands for: a
+// product or sum with it then starts from the two words, not from a float
+// taken apart at every use.  It converts to and from float as a float does
+// (a value assigned is rounded to single precision), so a table of them
+// stands where the x87 build keeps floats.
+class Coefficient {
+public:
+    constexpr Coefficient() = default;
+    template <class T>
+        requires std::integral<T> || std::floating_point<T> || std::same_as<T, Extended>
+    [[gnu::always_inline]] Coefficient(T v) : v_(static_cast<float>(v))
+    {
+    }
+
+    [[gnu::always_inline]] operator float() const { return static_cast<float>(v_); }
+    [[gnu::always_inline]] Coefficient operator-() const { return Coefficient(-v_, exact); }
+
+    [[gnu::always_inline]] friend Extended operator*(Coefficient a, Extended b) { return times(a, b); }
+    [[gnu::always_inline]] friend Extended operator*(Extended a, Coefficient b) { return times(b, a); }
+    [[gnu::always_inline]] friend Extended operator+(Extended a, Coefficient b) { return a + b.v_; }
+    [[gnu::always_inline]] friend Extended operator+(Coefficient a, Extended b) { return a.v_ + b; }
+
+private:
+    enum Exact { exact };
+    constexpr Coefficient(Extended v, Exact) : v_(v) {}
+    [[gnu::always_inline]] static Extended times(Coefficient a, Extended b) { return Extended::mul_single(a.v_, b); }
+
+    Extended v_;
+};
 
 // x * x + y * y > bound as the x87 computes it.  A point well inside is
 // known to be so from its exponents alone: with |x| and |y| below 2^k, where
