@@ -141,13 +141,14 @@ char leafauto_within(Budget run_budget)
         // are plotted; each iteration takes the next one's main step early,
         // after its key test.
         if (q < numits && bd == stop_budget) {
+            const PixelFrame frame_x(zx, dx), frame_y(zy, dy);
             k = main_step(m, x, y);
             for (;; ++q) {
                 newx = x;
                 newy = y;
                 if (diverged(newx, newy) || key_waiting())
                     break;
-                batch.add(framed(zx, newx, dx), framed(zy, newy, dy), k == 1 ? m.r : m.rr, maxcol, maxrow);
+                batch.add(frame_x(newx), frame_y(newy), k == 1 ? m.r : m.rr, maxcol, maxrow);
                 const bool last = q + 1 == numits;
                 next.take(m, x, y, last);
                 // The chain has at least one map (j is 3..12), so it is
@@ -161,7 +162,7 @@ char leafauto_within(Budget run_budget)
                     apply_map(m, k, newx, newy, nextx, nexty);
                     newx = nextx;
                     newy = nexty;
-                    batch.add(framed(zx, newx, dx), framed(zy, newy, dy), leafauto_chain_colour[k], maxcol, maxrow);
+                    batch.add(frame_x(newx), frame_y(newy), leafauto_chain_colour[k], maxcol, maxrow);
                 } while (++k <= m.j);
                 batch.draw();
                 if (diverged(newx, newy) || slice_over()) {

@@ -133,18 +133,19 @@ char ofrac_within(Budget run_budget)
         // From iteration 101 on, the main map's point and every chain image
         // are plotted; each iteration takes the next one's main step early.
         if (q < numits && bd == stop_budget) {
+            const PixelFrame frame_x(zx, dx), frame_y(zy, dy);
             k = main_step(m, x, y);
             for (;; ++q) {
                 newx = x;
                 newy = y;
-                batch.add(framed(zx, newx, dx), framed(zy, newy, dy), k == 1 ? m.r : m.rr, maxcol, maxrow);
+                batch.add(frame_x(newx), frame_y(newy), k == 1 ? m.r : m.rr, maxcol, maxrow);
                 const bool last = q + 1 == numits;
                 next.take(m, x, y, last);
                 for (k = 3; k <= m.j; ++k) {
                     apply_map(m, k, newx, newy, nextx, nexty);
                     newx = nextx;
                     newy = nexty;
-                    batch.add(framed(zx, newx, dx), framed(zy, newy, dy), ofrac_chain_colour[k], maxcol, maxrow);
+                    batch.add(frame_x(newx), frame_y(newy), ofrac_chain_colour[k], maxcol, maxrow);
                 }
                 batch.draw();
                 if (stopped(newx, newy)) {

@@ -89,4 +89,33 @@ template <class Scale, class V, class Offset>
 }
 #endif
 
+// One coordinate's framing, scale and offset, for a run of points framed
+// alike: frame(v) is framed(scale, v, offset).  With the x87 it refers to
+// the show's own values.  In the software type it holds copies of them:
+// the show's own have been handed to its framing by reference, so the
+// compiler must read them again at every point, while copies it knows to
+// stay the same, and it cuts them to double precision once for all the
+// points (in WebAssembly, where V8 takes nothing out of a loop, about a
+// tenth of the shows' time).
+#if LDBL_MANT_DIG != 64
+class PixelFrame {
+public:
+    PixelFrame(extended scale, extended offset) : scale_(scale), offset_(offset) {}
+    [[gnu::always_inline]] Framed operator()(extended v) const { return framed(scale_, v, offset_); }
+
+private:
+    extended scale_, offset_;
+};
+#else
+class PixelFrame {
+public:
+    PixelFrame(const extended& scale, const extended& offset) : scale_(scale), offset_(offset) {}
+    [[gnu::always_inline]] Framed operator()(extended v) const { return framed(scale_, v, offset_); }
+
+private:
+    const extended& scale_;
+    const extended& offset_;
+};
+#endif
+
 } // namespace fracshow
