@@ -162,6 +162,19 @@ bool same_bits(T a, T b)
     return std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// A float held as the shows hold their coefficients (x87::Coefficient) gives
+// the x87's products and sums with a, both ways round, and converts back to
+// the same float.
+bool same_with_coefficient(long double a, float f)
+{
+    const volatile long double va = a;
+    const volatile float vf = f;
+    const Extended ea(a);
+    const x87::Coefficient c(f);
+    return same(vf * va, c * ea) && same(va * vf, ea * c) && same(va + vf, ea + c) && same(vf + va, c + ea) &&
+           same_bits(static_cast<float>(c), f);
+}
+
 
 // Every operation, comparison and conversion of the shows' type, on the same
 // operands as the quad routines and then some: values just past the float
@@ -206,6 +219,7 @@ TEST(X87Extended, EveryOperationComparisonAndConversionGivesTheX87Result)
         // The shows' operands come from float coefficients and whole numbers too.
         const float fb = static_cast<float>(b);
         check(same(va * fb, ea * fb) && same(fb * va, fb * ea) && same(va + fb, ea + fb), "with a float", a, b);
+        check(same_with_coefficient(a, fb), "with a coefficient", a, b);
         const auto n = static_cast<std::int32_t>(ops.gen());
         check(same(static_cast<long double>(n), Extended(n)) && same(va * n, ea * n), "with an integer", a, b);
     }
@@ -254,7 +268,9 @@ TEST(X87Extended, EdgeOperandsGiveTheX87Result)
                               << " on the x87; got " << static_cast<long double>(c.got);
         if (const float f = static_cast<float>(b); static_cast<long double>(f) == b) {
             const volatile float vf = f;
-            if ((!same(va * vf, ea * f) || !same(va + vf, ea + f) || !same(vf * va, f * ea)) && ++failures <= 10)
+            if ((!same(va * vf, ea * f) || !same(va + vf, ea + f) || !same(vf * va, f * ea) ||
+                 !same_with_coefficient(a, f)) &&
+                ++failures <= 10)
                 ADD_FAILURE() << std::hexfloat << a << " with the float " << f;
         }
     };
@@ -335,6 +351,7 @@ TEST(X87Extended, EveryExponentFieldGivesTheX87Result)
             const float f = std::ldexp(static_cast<float>(ops.gen() % 0x800000 + 0x800000) / 0x800000, exponent);
             const volatile float vf = ops.sign() ? -f : f;
             check(same(va * vf, xa * static_cast<float>(vf)) && same(va + vf, xa + static_cast<float>(vf)), "with a float", a, vf);
+            check(same_with_coefficient(a, vf), "with a coefficient", a, vf);
         };
         with_float(static_cast<int>(ops.gen() % 254) - 126);
         for (const int target : {16383, -16382, -16382 - 64})
@@ -342,6 +359,42 @@ TEST(X87Extended, EveryExponentFieldGivesTheX87Result)
                 if (const int fe = target + off - ea; fe >= -126 && fe <= 127)
                     with_float(fe);
     }
+}
+
+// A coefficient is a float held otherwise: what is assigned to it is
+// rounded to single precision (to infinity, to a denormal, to zero), its
+// negation is the float's, and products with coefficients no float takes
+// the fast path with (zeros, denormals, infinities, NaN) are the x87's,
+// times values at both ends of the exponent range.
+TEST(X87Extended, ACoefficientIsAFloat)
+{
+    set_as_the_shows_do();
+    Operands ops;
+    int failures = 0;
+    for (int i = 0; i < 200'000 && failures < 10; ++i) {
+        long double v = i % 2 == 0 ? ops.any() : from_parts(ops.sign(), static_cast<int>(ops.gen() % 320) - 160, ops.mantissa());
+        if (i % 37 == 0)
+            v = specials[ops.gen() % std::size(specials)];
+        const x87::Coefficient c = Extended(v), d = static_cast<double>(v);
+        const float f = static_cast<float>(v);
+        const bool ok = same_bits(static_cast<float>(c), f) && same_bits(static_cast<float>(d), static_cast<float>(static_cast<double>(v))) &&
+                        same_bits(static_cast<float>(-c), -f);
+        if (!ok && ++failures <= 10)
+            ADD_FAILURE() << std::hexfloat << v << " as a coefficient";
+    }
+    const float unusual[] = {0.0f, -0.0f, 0x1p-149f, -0x1.fffffcp-127f, 0x1p-126f, 0x1.fffffep127f,
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    const int ends[] = {16383, 16382, 16255, 16256, 0, -16382, -16381, -16255, -16256, -16383, -16445};
+    for (const float f : unusual)
+        for (const int e : ends)
+            for (const std::uint64_t m : edge_mantissas)
+                if (!same_with_coefficient(from_parts(ops.sign(), e, m), f) && ++failures <= 10)
+                    ADD_FAILURE() << std::hexfloat << from_parts(false, e, m) << " with the coefficient " << f;
+    for (const long double v : specials)
+        for (const float f : unusual)
+            if (!same_with_coefficient(v, f) && ++failures <= 10)
+                ADD_FAILURE() << std::hexfloat << v << " with the coefficient " << f;
 }
 
 TEST(X87Extended, ThePixelRuleOnTheBitsIsTheRuleAsWritten)

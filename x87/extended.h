@@ -388,16 +388,19 @@ private:
         return Extended(slow_result.m, slow_result.se);
     }
 
-    // a * b where a holds a float's value (a Coefficient's): the same as
-    // mul_float, from a's fields.  A normal float's exponent field is within
-    // 127 of the bias; a denormal float's, and zero's, lie below.
-    [[gnu::always_inline]] static Extended mul_single(Extended a, Extended b)
+    // a * b where a holds a float's value: the same as mul_float, from a's
+    // fields and its scale, a's exponent (unbiased) for a normal float and
+    // far out of range for any other (zero, a denormal float).  With b's
+    // exponent field added, a sum from 128 to max_field - 127 has both
+    // normal (b's field is then neither 0 nor max_field, for any scale of a
+    // normal float, within 127 of 0) and their product's field normal too.
+    [[gnu::always_inline]] static Extended mul_single(Extended a, u32 scale, Extended b)
     {
-        const u32 fa = a.se_ & max_field, fb = b.se_ & max_field;
-        if (within<bias - 126, bias + 127>(fa) && within<200, max_field - 200>(fb)) [[likely]] {
+        const u32 sum = scale + (b.se_ & max_field);
+        if (within<128, max_field - 127>(sum)) [[likely]] {
             u64 hi, lo;
             single_product(a.m_, b.m_, hi, lo);
-            if (Extended out; round_product((a.se_ ^ b.se_) & sign_bit, fa + fb - bias + 1, hi, lo, out))
+            if (Extended out; round_product((a.se_ ^ b.se_) & sign_bit, sum + 1, hi, lo, out))
                 return out;
         }
         mul_slow(a.m_, a.se_, b.m_, b.se_);
@@ -494,32 +497,44 @@ inline Extended::operator long double() const { return __builtin_bit_cast(long d
 
 // A single-precision value held as the extended value it stands for: a
 // product or sum with it then starts from the two words, not from a float
-// taken apart at every use.  It converts to and from float as a float does
-// (a value assigned is rounded to single precision), so a table of them
-// stands where the x87 build keeps floats.
+// taken apart at every use, and a product's exponent checks take one
+// comparison.  It converts to and from float as a float does (a value
+// assigned is rounded to single precision), so a table of them stands where
+// the x87 build keeps floats.
 class Coefficient {
 public:
     constexpr Coefficient() = default;
     template <class T>
         requires std::integral<T> || std::floating_point<T> || std::same_as<T, Extended>
-    [[gnu::always_inline]] Coefficient(T v) : v_(static_cast<float>(v))
+    [[gnu::always_inline]] Coefficient(T v) : Coefficient(Extended(static_cast<float>(v)))
     {
     }
 
-    [[gnu::always_inline]] operator float() const { return static_cast<float>(v_); }
-    [[gnu::always_inline]] Coefficient operator-() const { return Coefficient(-v_, exact); }
+    [[gnu::always_inline]] operator float() const { return static_cast<float>(value()); }
+    [[gnu::always_inline]] Coefficient operator-() const { return Coefficient(-value()); }
 
-    [[gnu::always_inline]] friend Extended operator*(Coefficient a, Extended b) { return times(a, b); }
-    [[gnu::always_inline]] friend Extended operator*(Extended a, Coefficient b) { return times(b, a); }
-    [[gnu::always_inline]] friend Extended operator+(Extended a, Coefficient b) { return a + b.v_; }
-    [[gnu::always_inline]] friend Extended operator+(Coefficient a, Extended b) { return a.v_ + b; }
+    [[gnu::always_inline]] friend Extended operator*(Coefficient a, Extended b) { return a.times(b); }
+    [[gnu::always_inline]] friend Extended operator*(Extended a, Coefficient b) { return b.times(a); }
+    [[gnu::always_inline]] friend Extended operator+(Extended a, Coefficient b) { return a + b.value(); }
+    [[gnu::always_inline]] friend Extended operator+(Coefficient a, Extended b) { return a.value() + b; }
 
 private:
-    enum Exact { exact };
-    constexpr Coefficient(Extended v, Exact) : v_(v) {}
-    [[gnu::always_inline]] static Extended times(Coefficient a, Extended b) { return Extended::mul_single(a.v_, b); }
+    using u32 = Extended::u32;
+    static constexpr u32 unscaled = 0x40000000; // no exponent field added to it is in range
 
-    Extended v_;
+    // v holds a float's value: its scale is its exponent when it is a
+    // normal float's.
+    [[gnu::always_inline]] explicit Coefficient(Extended v) : m_(v.m_), se_(v.se_)
+    {
+        const u32 field = v.se_ & Extended::max_field;
+        scale_ = Extended::within<Extended::bias - 126, Extended::bias + 127>(field) ? field - Extended::bias : unscaled;
+    }
+    [[gnu::always_inline]] Extended value() const { return Extended(m_, se_); }
+    [[gnu::always_inline]] Extended times(Extended b) const { return Extended::mul_single(value(), scale_, b); }
+
+    Extended::u64 m_ = 0;
+    u32 se_ = 0;
+    u32 scale_ = unscaled;
 };
 
 // x * x + y * y > bound as the x87 computes it.  A point well inside is
