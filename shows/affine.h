@@ -128,7 +128,7 @@ public:
     // old point as well, and it keeps it in memory, an 80-bit store and load
     // for each coordinate in every iteration.
     template <std::size_t N>
-    void take(const AffineMaps<N>& m, extended& x, extended& y, bool last)
+    FRACSHOW_EXTENDED_INLINE void take(const AffineMaps<N>& m, extended& x, extended& y, bool last)
     {
         before_ = save_generator();
         k_ = main_step(m, x, y);

@@ -301,10 +301,9 @@ private:
 
     [[gnu::always_inline]] static Extended add(Extended a, Extended b)
     {
-        // x the operand of larger magnitude, y the other: the exponent
-        // field and then the mantissa order magnitudes.
+        // x the operand of larger exponent field, y the other.
         const u32 fa = a.se_ & max_field, fb = b.se_ & max_field;
-        const bool swap = ((static_cast<u128>(fa) << 64) | a.m_) < ((static_cast<u128>(fb) << 64) | b.m_);
+        const bool swap = fa < fb;
         const u64 mx = swap ? b.m_ : a.m_, my = swap ? a.m_ : b.m_;
         const u32 sex = swap ? b.se_ : a.se_, sey = swap ? a.se_ : b.se_;
         const u32 fx = sex & max_field, d = fx - (sey & max_field);
@@ -327,11 +326,15 @@ private:
                                                     (yl >> c) | (yl & 1) | ((hi & c) << 63), out))
                     return out;
             } else {
-                // |x| >= |y|: the difference is not negative.  One that
-                // cancels the whole of hi (x and y at most one place apart)
-                // goes to the general path.
-                const u64 lo = 0 - yl, hi = mx - yh - static_cast<u64>(yl != 0);
-                if (Extended out; hi != 0 && round_difference(sign, fx, hi, lo, out))
+                // x - y, which is negative only when the fields are equal
+                // (then yl is 0) and y's mantissa is the larger: then the
+                // difference wraps past mx, and is negated, with the other
+                // sign.  One that cancels the whole of hi (x and y at most
+                // one place apart) goes to the general path.
+                const u64 lo = 0 - yl, wrapped = mx - yh - static_cast<u64>(yl != 0);
+                const bool negative = wrapped > mx;
+                const u64 hi = negative ? yh - mx : wrapped;
+                if (Extended out; hi != 0 && round_difference(sign ^ (negative ? sign_bit : 0), fx, hi, lo, out))
                     return out;
             }
         }
