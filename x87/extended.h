@@ -270,14 +270,14 @@ private:
     }
 
     // A difference, hi not 0, rounded: shifted left until hi's leading bit
-    // is set, field (the exponent field of a leading bit at 127) lowered as
-    // far.
-    [[gnu::always_inline]] static bool round_difference(u32 sign, u32 field, u64 hi, u64 lo, Extended& out)
+    // is set, the exponent field in se (that of a leading bit at 127, 64 or
+    // more) lowered as far.
+    [[gnu::always_inline]] static bool round_difference(u32 se, u64 hi, u64 lo, Extended& out)
     {
         const int b = 63 ^ __builtin_clzll(hi), z = 63 - b; // b: the leading bit's place
         hi = (hi << z) | ((lo >> 1) >> b); // z may be 0: lo >> 64 in two steps
         lo <<= z;
-        return round_to_extended(sign | (field - static_cast<u32>(z)), hi, lo, out);
+        return round_to_extended(se - static_cast<u32>(z), hi, lo, out);
     }
 
     // The product of two mantissas, with the target's widest multiplication.
@@ -305,8 +305,7 @@ private:
         const u32 fa = a.se_ & max_field, fb = b.se_ & max_field;
         const bool swap = fa < fb;
         const u64 mx = swap ? b.m_ : a.m_, my = swap ? a.m_ : b.m_;
-        const u32 sex = swap ? b.se_ : a.se_, sey = swap ? a.se_ : b.se_;
-        const u32 fx = sex & max_field, d = fx - (sey & max_field);
+        const u32 sex = swap ? b.se_ : a.se_, fx = swap ? fb : fa, d = swap ? fb - fa : fa - fb;
         // With x's field 64 or more and y's less than 64 below it, both are
         // normal, and so is the result: a sum carries one place up at most,
         // and a difference that does not cancel the whole of hi loses 63
@@ -315,14 +314,14 @@ private:
             // x at bits 64..127 and y at 64 - d.., exact in 128 bits: y's
             // bits below x's last place are yl.
             const u64 yh = my >> d, yl = (my << 1) << (63 - d); // d may be 0: my << 64 in two steps
-            const u32 sign = sex & sign_bit;
-            if (((sex ^ sey) & sign_bit) == 0) {
+            if ((a.se_ ^ b.se_) < sign_bit) { // the same sign (fields differ below it)
                 // A sum carries at most one place out of the mantissa: then
                 // shifted right one place, without a branch, since a carry
-                // is about as likely as not.
+                // is about as likely as not, and x's field one higher
+                // (below max_field: the sign bit above it stays).
                 u64 hi;
                 const u64 c = __builtin_add_overflow(mx, yh, &hi);
-                if (Extended out; round_to_extended(sign | (fx + static_cast<u32>(c)), (hi >> c) | (c << 63),
+                if (Extended out; round_to_extended(sex + static_cast<u32>(c), (hi >> c) | (c << 63),
                                                     (yl >> c) | (yl & 1) | ((hi & c) << 63), out))
                     return out;
             } else {
@@ -334,7 +333,7 @@ private:
                 const u64 lo = 0 - yl, wrapped = mx - yh - static_cast<u64>(yl != 0);
                 const bool negative = wrapped > mx;
                 const u64 hi = negative ? yh - mx : wrapped;
-                if (Extended out; hi != 0 && round_difference(sign ^ (negative ? sign_bit : 0), fx, hi, lo, out))
+                if (Extended out; hi != 0 && round_difference(sex ^ (negative ? sign_bit : 0), hi, lo, out))
                     return out;
             }
         }
