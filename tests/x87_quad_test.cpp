@@ -372,12 +372,14 @@ TEST(X87Extended, ACoefficientIsAFloat)
     Operands ops;
     int failures = 0;
     for (int i = 0; i < 200'000 && failures < 10; ++i) {
-        long double v = i % 2 == 0 ? ops.any() : from_parts(ops.sign(), static_cast<int>(ops.gen() % 320) - 160, ops.mantissa());
+        long double v =
+            i % 2 == 0 ? ops.any() : from_parts(ops.sign(), static_cast<int>(ops.gen() % 320) - 160, ops.mantissa());
         if (i % 37 == 0)
             v = specials[ops.gen() % std::size(specials)];
         const x87::Coefficient c = Extended(v), d = static_cast<double>(v);
         const float f = static_cast<float>(v);
-        const bool ok = same_bits(static_cast<float>(c), f) && same_bits(static_cast<float>(d), static_cast<float>(static_cast<double>(v))) &&
+        const bool ok = same_bits(static_cast<float>(c), f) &&
+                        same_bits(static_cast<float>(d), static_cast<float>(static_cast<double>(v))) &&
                         same_bits(static_cast<float>(-c), -f);
         if (!ok && ++failures <= 10)
             ADD_FAILURE() << std::hexfloat << v << " as a coefficient";
