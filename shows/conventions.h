@@ -113,8 +113,8 @@ inline void framing(std::int16_t maxcol, std::int16_t maxrow, double fill, doubl
 
 // The points of one iteration, plotted together once all are computed.
 //
-// add converts a pixel position (px, py), framed coordinates, and keeps the
-// point when it lies on the screen; draw writes the kept points in the order
+// add converts a pixel position (px, py), framed coordinates (pixel.h), and
+// keeps the point when it lies on the screen; draw writes the kept points in the order
 // they were added.
 // The shows call draw before their next poll of the keyboard (where a window
 // may show the screen) and before a run ends, so every pixel is written in
@@ -129,7 +129,8 @@ class PointBatch {
 public:
     static constexpr int capacity = 16; // a main point and up to 13 chain images
 
-    FRACSHOW_EXTENDED_INLINE void add(Framed px, Framed py, std::int16_t ko, std::int16_t maxcol, std::int16_t maxrow)
+    template <class X, class Y>
+    FRACSHOW_EXTENDED_INLINE void add(X px, Y py, std::int16_t ko, std::int16_t maxcol, std::int16_t maxrow)
     {
         int col = 0, row = 0;
         const bool on_screen = pixel_coordinate(px, maxcol, col);

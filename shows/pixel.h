@@ -64,18 +64,25 @@ inline bool pixel_coordinate(long double v, int max, int& out) { return pixel_co
 // only under qemu, whose double arithmetic is slow, by the exact product
 // and sum, which cost less there.
 #if LDBL_MANT_DIG != 64
-struct Framed {
-    extended scale, v, offset;
+template <class T>
+struct FramedOf {
+    T scale, v, offset;
 };
+using Framed = FramedOf<extended>;
 template <class Scale, class V, class Offset>
 inline Framed framed(Scale scale, V v, Offset offset)
 {
     return {scale, v, offset};
 }
-[[gnu::always_inline]] inline bool pixel_coordinate(const Framed& f, int max, int& out)
+// A point in double precision framed by doubles keeps them: its pixel is
+// decided from them as they are, with no conversion to extended and back.
+inline FramedOf<double> framed(double scale, double v, double offset) { return {scale, v, offset}; }
+template <class T>
+[[gnu::always_inline]] inline bool pixel_coordinate(const FramedOf<T>& f, int max, int& out)
 {
 #if defined(__aarch64__)
-    return (f.scale * f.v + f.offset).truncates_within(max, out);
+    return (static_cast<extended>(f.scale) * static_cast<extended>(f.v) + static_cast<extended>(f.offset))
+        .truncates_within(max, out);
 #else
     return x87::framed_truncates_within(f.scale, f.v, f.offset, max, out);
 #endif

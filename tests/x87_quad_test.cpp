@@ -461,7 +461,13 @@ TEST(X87Extended, AFramedPixelIsThePixelOfTheX87sValue)
         const long double value = vs * vv + vo; // the product rounded, then the sum, on the x87
         int want = -1, got = -1;
         const bool drawn = pixel_coordinate_as_written(value, max, want);
-        const bool framed = x87::framed_truncates_within(Extended(scale), Extended(v), Extended(offset), max, got);
+        bool framed = x87::framed_truncates_within(Extended(scale), Extended(v), Extended(offset), max, got);
+        // Operands that are doubles (a show's double-precision points), as doubles too.
+        const auto d_scale = static_cast<double>(scale), d_v = static_cast<double>(v), d_offset = static_cast<double>(offset);
+        if (d_scale == scale && d_v == v && d_offset == offset && framed == drawn && (!drawn || got == want)) {
+            got = -1;
+            framed = x87::framed_truncates_within(d_scale, d_v, d_offset, max, got);
+        }
         if (failures < 10 && (framed != drawn || (drawn && got != want))) {
             ++failures;
             ADD_FAILURE() << std::hexfloat << scale << " * " << v << " + " << offset << " = " << value << " with max "
@@ -478,19 +484,31 @@ TEST(X87Extended, AFramedPixelIsThePixelOfTheX87sValue)
         // Mantissas whose last 11 bits are ones lose the most when cut to a
         // double's 53.
         const auto mantissa = [&] { return ops.mantissa() | (i % 4 == 0 ? 0x7FF : 0); };
-        const long double scale = from_parts(ops.sign(), static_cast<int>(ops.gen() % 24) - 6, mantissa());
-        const long double offset = from_parts(ops.sign(), static_cast<int>(ops.gen() % 16), mantissa());
-        long double v = from_parts(ops.sign(), static_cast<int>(ops.gen() % 20) - 10, mantissa());
+        // Every third frame and point are doubles.
+        const bool doubles = i % 3 == 0;
+        const auto cut = [&](long double x) { return doubles ? static_cast<long double>(static_cast<double>(x)) : x; };
+        const long double scale = cut(from_parts(ops.sign(), static_cast<int>(ops.gen() % 24) - 6, mantissa()));
+        const long double offset = cut(from_parts(ops.sign(), static_cast<int>(ops.gen() % 16), mantissa()));
+        long double v = cut(from_parts(ops.sign(), static_cast<int>(ops.gen() % 20) - 10, mantissa()));
         if (i % 2 == 0) {
             // A point whose framed value is an edge, or a few places off it.
             const int edge = static_cast<int>(ops.gen() % (max + 3)) - 1;
             v = (edge - offset) / scale;
-            if (i % 4 == 0) {
-                const Extended x(v);
-                v = from_parts(std::signbit(v), static_cast<int>(x.sign_exponent() & 0x7FFF) - 16383, x.mantissa() | 0x7FF);
+            if (doubles) {
+                double d = static_cast<double>(v);
+                for (int nudge = static_cast<int>(ops.gen() % 9) - 4; nudge != 0; nudge += nudge > 0 ? -1 : 1)
+                    d = std::nextafter(d, nudge > 0 ? HUGE_VAL : -HUGE_VAL);
+                v = d;
+            } else {
+                if (i % 4 == 0) {
+                    const Extended x(v);
+                    v = from_parts(std::signbit(v), static_cast<int>(x.sign_exponent() & 0x7FFF) - 16383,
+                                   x.mantissa() | 0x7FF);
+                }
+                for (int nudge = static_cast<int>(ops.gen() % 9) - 4; nudge != 0; nudge += nudge > 0 ? -1 : 1)
+                    v = std::nextafter(v, nudge > 0 ? std::numeric_limits<long double>::infinity()
+                                                    : -std::numeric_limits<long double>::infinity());
             }
-            for (int nudge = static_cast<int>(ops.gen() % 9) - 4; nudge != 0; nudge += nudge > 0 ? -1 : 1)
-                v = std::nextafter(v, nudge > 0 ? std::numeric_limits<long double>::infinity() : -std::numeric_limits<long double>::infinity());
         }
         check(scale, v, offset, max);
     }

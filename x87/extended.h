@@ -569,27 +569,45 @@ private:
 // 2^53); and results below a double's normal range add absolute errors
 // under 2^-1074 each.  e is over twice that, and a - e and a + e round by a
 // sixteenth of e at most.
+// The decision in double precision, from the operands as doubles: 1 with
+// the pixel in out, 0 for a point off the screen, -1 when the bound leaves
+// it open (near a pixel's edge, or a value past a double's range).
+[[gnu::always_inline]] inline int framed_pixel_in_doubles(double s, double x, double o, int max, int& out)
+{
+    const double p = s * x, a = p + o;
+    const double e = 0x1p-49 * (__builtin_fabs(p) + __builtin_fabs(a)) + 0x1p-1000;
+    const double low = a - e, high = a + e, limit = max + 1.0;
+    if (low > -1.0 && high < limit) { // inf - inf: NaN, and neither holds
+        // Every value from low to high truncates to t: high is below
+        // t + 1 (for low below 0 too, where t is 0).
+        const int t = static_cast<int>(low);
+        if (high < t + 1.0) {
+            out = t;
+            return 1;
+        }
+    } else if (high <= -1.0 || low >= limit) {
+        return 0;
+    }
+    return -1;
+}
+
 [[gnu::always_inline]] inline bool framed_truncates_within(Extended scale, Extended v, Extended offset, int max, int& out)
 {
     double s, x, o;
-    const bool doubles = scale.cut_to_double(s) && v.cut_to_double(x) && offset.cut_to_double(o);
-    if (doubles) [[likely]] {
-        const double p = s * x, a = p + o;
-        const double e = 0x1p-49 * (__builtin_fabs(p) + __builtin_fabs(a)) + 0x1p-1000;
-        const double low = a - e, high = a + e, limit = max + 1.0;
-        if (low > -1.0 && high < limit) { // inf - inf: NaN, and neither holds
-            // Every value from low to high truncates to t: high is below
-            // t + 1 (for low below 0 too, where t is 0).
-            const int t = static_cast<int>(low);
-            if (high < t + 1.0) {
-                out = t;
-                return true;
-            }
-        } else if (high <= -1.0 || low >= limit) {
-            return false;
-        }
-    }
+    if (scale.cut_to_double(s) && v.cut_to_double(x) && offset.cut_to_double(o)) [[likely]]
+        if (const int decided = framed_pixel_in_doubles(s, x, o, max, out); decided >= 0)
+            return decided != 0;
     return (scale * v + offset).truncates_within(max, out);
+}
+
+// The same for operands that are doubles (a show framing double-precision
+// points): nothing to cut, so the bound holds with room to spare, zeros and
+// denormals included, and infinities and NaN leave it open.
+[[gnu::always_inline]] inline bool framed_truncates_within(double scale, double v, double offset, int max, int& out)
+{
+    if (const int decided = framed_pixel_in_doubles(scale, v, offset, max, out); decided >= 0) [[likely]]
+        return decided != 0;
+    return (Extended(scale) * Extended(v) + Extended(offset)).truncates_within(max, out);
 }
 
 } // namespace fracshow::x87
