@@ -301,11 +301,16 @@ private:
 
     [[gnu::always_inline]] static Extended add(Extended a, Extended b)
     {
-        // x the operand of larger exponent field, y the other.
         const u32 fa = a.se_ & max_field, fb = b.se_ & max_field;
-        const bool swap = fa < fb;
-        const u64 mx = swap ? b.m_ : a.m_, my = swap ? a.m_ : b.m_;
-        const u32 sex = swap ? b.se_ : a.se_, fx = swap ? fb : fa, d = swap ? fb - fa : fa - fb;
+        if (fa >= fb)
+            return add_ordered(a, b, a.m_, b.m_, a.se_, fa, fa - fb);
+        return add_ordered(a, b, b.m_, a.m_, b.se_, fb, fb - fa);
+    }
+
+    // a + b, with x the operand of larger exponent field (mx, sex, fx) and
+    // y the other (my), d fields below it.
+    [[gnu::always_inline]] static Extended add_ordered(Extended a, Extended b, u64 mx, u64 my, u32 sex, u32 fx, u32 d)
+    {
         // With x's field 64 or more and y's less than 64 below it, both are
         // normal, and so is the result: a sum carries one place up at most,
         // and a difference that does not cancel the whole of hi loses 63
