@@ -299,6 +299,9 @@ private:
         return field - low <= high - low;
     }
 
+    // One branch on which operand has the larger exponent field, and a copy
+    // of the rest for each case: nothing is selected or moved between the
+    // operands (which the compiler did with a branch of its own besides).
     [[gnu::always_inline]] static Extended add(Extended a, Extended b)
     {
         const u32 fa = a.se_ & max_field, fb = b.se_ & max_field;
