@@ -114,8 +114,8 @@ inline void framing(std::int16_t maxcol, std::int16_t maxrow, double fill, doubl
 // The points of one iteration, plotted together once all are computed.
 //
 // add converts a pixel position (px, py), framed coordinates (pixel.h), and
-// keeps the point when it lies on the screen; draw writes the kept points in the order
-// they were added.
+// keeps the point when it lies on the screen; draw writes the kept points in
+// the order they were added.
 // The shows call draw before their next poll of the keyboard (where a window
 // may show the screen) and before a run ends, so every pixel is written in
 // the same order, and shown at the same moments, as when each point is
