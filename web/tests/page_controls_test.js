@@ -18,7 +18,7 @@
 //   node page_controls_test.js NATIVE_BINARY WEB_BUILD_DIR
 'use strict';
 const fs = require('fs');
-const { scratch, check, showNames, sleep, until, open, downloaded, canvasShows, runTests, nativeRun } = require('./page_tools.js');
+const { scratch, check, showNames, sleep, until, wentRound, open, downloaded, canvasShows, runTests, nativeRun } = require('./page_tools.js');
 
 const [native, webDir] = process.argv.slice(2);
 const shows = showNames(native);
@@ -62,7 +62,7 @@ async function browserKeys(browser, base) {
                       ['Control', 'ArrowRight']]) {
     for (const k of keys) await page.keyboard.down(k);
     for (const k of [...keys].reverse()) await page.keyboard.up(k);
-    await sleep(200);
+    await wentRound(page, `the show going on after ${keys.join('+')}`);
     const after = await page.evaluate(() => ({ state: window.fracshowPage.state, queued: window.Module.fracshowCanvas.keys.length,
                                                same: window.notReloaded === true }));
     check(after.state === 'running' && after.queued === 0 && after.same,
@@ -319,11 +319,10 @@ async function refused(browser, base) {
   ];
   for (const [query, message] of cases) {
     const page = await open(browser, base, query);
-    await until(page, () => window.fracshowPage.state !== 'loading', 'the page for ' + query);
-    // That nothing runs after the refusal can only be seen for a while: a
-    // run started would say so (its state) at once, and frame its first
-    // picture within a tenth of a second.
-    await sleep(100);
+    // Refused by the page, nothing starts; by the program, its run has
+    // returned: either way the state is final once it is neither loading
+    // nor running (a run that went on would not get there: a time-out).
+    await until(page, () => !['loading', 'running'].includes(window.fracshowPage.state), 'the page for ' + query);
     const seen = await page.evaluate(() => ({
       state: window.fracshowPage.state, framed: window.fracshowPage.framedAt, lines: window.fracshowPage.lines.length,
       notice: document.getElementById('notice').textContent, rows: document.getElementById('notice').getClientRects().length,

@@ -15,7 +15,7 @@
 const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { scratch, check, showNames, sleep, until, newPage, open, downloaded, python_, canvasShows, runTests } = require('./page_tools.js');
+const { scratch, check, showNames, sleep, until, wentRound, newPage, open, downloaded, python_, canvasShows, runTests } = require('./page_tools.js');
 
 const [native, webDir] = process.argv.slice(2);
 const shows = showNames(native);
@@ -52,7 +52,7 @@ async function framedPicture(browser, base) {
 
   // A modifier alone is no key; an extended key is one.
   await page.keyboard.press('Shift');
-  await sleep(300);
+  await wentRound(page, 'the show going on after Shift');
   check(await page.evaluate(() => window.fracshowPage.state) === 'running', 'Shift alone does not end the show');
   await page.keyboard.press('ArrowLeft');
   await until(page, () => window.fracshowPage.state === 'ended', 'the end of the show', 2000);

@@ -55,6 +55,16 @@ async function until(page, test, what, timeoutMs = 20000, arg = undefined) {
   }
 }
 
+// Waits until the running program has copied three more boxes into the
+// canvas from now: it has been round its loop, and polled its keys, since.
+// Or until it runs no more, or the page is another one (reloaded): what the
+// caller then checks sees that.
+async function wentRound(page, what) {
+  const before = await page.evaluate(() => window.fracshowPage.puts);
+  await until(page, (n) => window.fracshowPage.state !== 'running' || window.fracshowPage.puts >= n, what, 20000,
+              before + 3);
+}
+
 // A new tab.  An error on its page (a trap in the core among them) fails the
 // test, whatever the page shows after it.
 async function newPage(browser) {
@@ -137,4 +147,4 @@ async function runTests(webDir, tests) {
   process.exit(failed ? 1 : 0);
 }
 
-module.exports = { scratch, check, sleep, showNames, nativeRun, until, newPage, open, downloaded, python_, canvasShows, accessibilityFindings, runTests };
+module.exports = { scratch, check, sleep, showNames, nativeRun, until, wentRound, newPage, open, downloaded, python_, canvasShows, accessibilityFindings, runTests };
