@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,11 +12,13 @@
 #include "files/image_format.h"
 #include "gallery/index.h"
 #include "gallery/quality.h"
+#include "tests/program_runner.h"
 
 namespace fracshow {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ScratchDir;
 
 constexpr int width = 160, height = 120;
 
@@ -79,17 +80,6 @@ Canvas dust()
     return c;
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string t = (fs::temp_directory_path() / "fracshow-quality-XXXXXX").string();
-        if (::mkdtemp(t.data()) == nullptr)
-            throw std::runtime_error("mkdtemp");
-        path = t;
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 // Writes c as the file of p in dir, as a gallery of supersample writes it:
 // colour indices, or RGB when supersampled.
@@ -121,23 +111,23 @@ TEST(GalleryQuality, BestKeepsTheAiryDetailedPictureOverTheBlobWithMoreInk)
     const Picture airy{0, 2}, saturated{0, 1}, dusty{0, 3};
     for (const int supersample : {1, 2}) {
         SCOPED_TRACE("supersample " + std::to_string(supersample));
-        TempDir dir;
-        write_picture(dir.path, saturated, blob(), supersample);
-        write_picture(dir.path, airy, rays(), supersample);
-        write_picture(dir.path, dusty, dust(), supersample);
+        ScratchDir dir;
+        write_picture(dir.path(), saturated, blob(), supersample);
+        write_picture(dir.path(), airy, rays(), supersample);
+        write_picture(dir.path(), dusty, dust(), supersample);
         IndexRequest r;
-        r.dir = dir.path.string();
+        r.dir = dir.path().string();
         r.pictures = pictures_in_folder(r.dir);
         r.best = 1;
         std::string why;
         ASSERT_TRUE(write_gallery_index(r, why)) << why;
-        EXPECT_TRUE(fs::exists(dir.path / "ofrac-00002.png"));
-        EXPECT_FALSE(fs::exists(dir.path / "ofrac-00001.png"));
-        EXPECT_FALSE(fs::exists(dir.path / "ofrac-00003.png"));
+        EXPECT_TRUE(fs::exists(dir.path() / "ofrac-00002.png"));
+        EXPECT_FALSE(fs::exists(dir.path() / "ofrac-00001.png"));
+        EXPECT_FALSE(fs::exists(dir.path() / "ofrac-00003.png"));
 
         // The blob has the most ink, the rays the least; the manifest says so,
         // and reads back the qualities.
-        std::ifstream in(dir.path / "gallery.tsv");
+        std::ifstream in(dir.path() / "gallery.tsv");
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         const std::vector<GalleryEntry> lines = parse_gallery_manifest(text);
         ASSERT_EQ(lines.size(), 3u) << text;
