@@ -104,25 +104,19 @@ template <class Scale, class V, class Offset>
 // stay the same, and it cuts them to double precision once for all the
 // points (in WebAssembly, where V8 takes nothing out of a loop, about a
 // tenth of the shows' time).
+class PixelFrame {
 #if LDBL_MANT_DIG != 64
-class PixelFrame {
-public:
-    PixelFrame(extended scale, extended offset) : scale_(scale), offset_(offset) {}
-    [[gnu::always_inline]] Framed operator()(extended v) const { return framed(scale_, v, offset_); }
-
-private:
-    extended scale_, offset_;
-};
+    using Held = extended;
 #else
-class PixelFrame {
+    using Held = const extended&;
+#endif
+
 public:
-    PixelFrame(const extended& scale, const extended& offset) : scale_(scale), offset_(offset) {}
+    PixelFrame(Held scale, Held offset) : scale_(scale), offset_(offset) {}
     [[gnu::always_inline]] Framed operator()(extended v) const { return framed(scale_, v, offset_); }
 
 private:
-    const extended& scale_;
-    const extended& offset_;
+    Held scale_, offset_;
 };
-#endif
 
 } // namespace fracshow
