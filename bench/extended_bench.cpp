@@ -129,9 +129,6 @@ void register_row()
     }
 }
 
-const bool registered = [] {
-    fracshow_bench::for_each_show_row([](auto i) { register_row<i()>(); });
-    return true;
-}();
+const bool registered = fracshow_bench::for_each_show_row([](auto i) { register_row<i()>(); });
 
 } // namespace

@@ -105,13 +105,15 @@ template <std::size_t N>
 constexpr bool is_affine<fracshow::AffineMaps<N>> = true;
 
 // register_row(std::integral_constant<std::size_t, I>) for every row I of
-// the show table.
+// the show table; true, so that a file registers its rows as it initialises
+// a constant.
 template <class F>
-void for_each_show_row(F register_row)
+bool for_each_show_row(F register_row)
 {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (register_row(std::integral_constant<std::size_t, I>{}), ...);
     }(std::make_index_sequence<std::tuple_size_v<decltype(fracshow::show_rows)>>());
+    return true;
 }
 
 } // namespace fracshow_bench
