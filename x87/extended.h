@@ -274,7 +274,7 @@ private:
     // more) lowered as far.
     [[gnu::always_inline]] static bool round_difference(u32 se, u64 hi, u64 lo, Extended& out)
     {
-        const int b = 63 ^ __builtin_clzll(hi), z = 63 - b; // b: the leading bit's place
+        const int b = 63 ^ __builtin_clzll(hi), z = b ^ 63; // b: the leading bit's place
         hi = (hi << z) | ((lo >> 1) >> b); // z may be 0: lo >> 64 in two steps
         lo <<= z;
         return round_to_extended(se - static_cast<u32>(z), hi, lo, out);
@@ -321,17 +321,27 @@ private:
         if (within<64, max_field - 2>(fx) && d < 64) [[likely]] {
             // x at bits 64..127 and y at 64 - d.., exact in 128 bits: y's
             // bits below x's last place are yl.
-            const u64 yh = my >> d, yl = (my << 1) << (63 - d); // d may be 0: my << 64 in two steps
+            const u64 yh = my >> d, yl = (my << 1) << (d ^ 63); // d may be 0: my << 64 in two steps
             if ((a.se_ ^ b.se_) < sign_bit) { // the same sign (fields differ below it)
-                // A sum carries at most one place out of the mantissa: then
-                // shifted right one place, without a branch, since a carry
-                // is about as likely as not, and x's field one higher
-                // (below max_field: the sign bit above it stays).
-                u64 hi;
+                // A sum carries at most one place out of the mantissa (c),
+                // about as often as not, so without a branch: it is rounded
+                // where it stands, at hi's bit c, and then shifted right c
+                // places with the carry on top, x's field c higher (below
+                // max_field: the sign bit above it stays).  With a carry,
+                // hi's bit 0 is the half and the rounding adds one there
+                // when anything else is set below the last place (yl) or
+                // that place is odd: yl + all ones, plus the last place,
+                // carries then; yl's bit 0 is clear, so the last place can
+                // be or'ed in.  Without one, yl + just under a half, plus
+                // the last place, carries into hi as round_to_extended's
+                // does.  A hi of 0 (all ones rounded up, or a carry that left
+                // nothing in hi) goes to the general path.
+                u64 hi, rest;
                 const u64 c = __builtin_add_overflow(mx, yh, &hi);
-                if (Extended out; round_to_extended(sex + static_cast<u32>(c), (hi >> c) | (c << 63),
-                                                    (yl >> c) | (yl & 1) | ((hi & c) << 63), out))
-                    return out;
+                const u64 carried = c << 63;
+                hi += static_cast<u64>(__builtin_add_overflow(yl | ((hi >> c) & 1), ~top | carried, &rest));
+                if (hi != 0) [[likely]]
+                    return Extended((hi >> c) | carried, sex + static_cast<u32>(c));
             } else {
                 // x - y, which is negative only when the fields are equal
                 // (then yl is 0) and y's mantissa is the larger: then the
