@@ -409,18 +409,20 @@ private:
     }
 
     // a * b where a holds a float's value: the same as mul_float, from a's
-    // fields and its scale, a's exponent (unbiased) for a normal float and
-    // far out of range for any other (zero, a denormal float).  With b's
-    // exponent field added, a sum from 128 to max_field - 127 has both
-    // normal (b's field is then neither 0 nor max_field, for any scale of a
-    // normal float, within 127 of 0) and their product's field normal too.
+    // fields and its scale, one more than a's exponent (unbiased) for a
+    // normal float and far out of range for any other (zero, a denormal
+    // float).  With b's exponent field added, that is the field of the
+    // product's leading bit at 127, and a sum from 129 to max_field - 126
+    // has both normal (b's field is then neither 0 nor max_field, for any
+    // scale of a normal float, from -125 to 128) and their product's field
+    // normal too.
     [[gnu::always_inline]] static Extended mul_single(Extended a, u32 scale, Extended b)
     {
         const u32 sum = scale + (b.se_ & max_field);
-        if (within<128, max_field - 127>(sum)) [[likely]] {
+        if (within<129, max_field - 126>(sum)) [[likely]] {
             u64 hi, lo;
             single_product(a.m_, b.m_, hi, lo);
-            if (Extended out; round_product((a.se_ ^ b.se_) & sign_bit, sum + 1, hi, lo, out))
+            if (Extended out; round_product((a.se_ ^ b.se_) & sign_bit, sum, hi, lo, out))
                 return out;
         }
         mul_slow(a.m_, a.se_, b.m_, b.se_);
@@ -542,12 +544,13 @@ private:
     using u32 = Extended::u32;
     static constexpr u32 unscaled = 0x40000000; // no exponent field added to it is in range
 
-    // v holds a float's value: its scale is its exponent when it is a
-    // normal float's.
+    // v holds a float's value: its scale is one more than its exponent when
+    // it is a normal float's.
     [[gnu::always_inline]] explicit Coefficient(Extended v) : m_(v.m_), se_(v.se_)
     {
         const u32 field = v.se_ & Extended::max_field;
-        scale_ = Extended::within<Extended::bias - 126, Extended::bias + 127>(field) ? field - Extended::bias : unscaled;
+        scale_ = Extended::within<Extended::bias - 126, Extended::bias + 127>(field) ? field - Extended::bias + 1
+                                                                                      : unscaled;
     }
     [[gnu::always_inline]] Extended value() const { return Extended(m_, se_); }
     [[gnu::always_inline]] Extended times(Extended b) const { return Extended::mul_single(value(), scale_, b); }
