@@ -144,12 +144,6 @@ public:
         return ordered(a, b) && ((a.m_ == b.m_ && a.se_ == b.se_) || (a.m_ | b.m_) == 0);
     }
 
-    // A float operand has a 24-bit mantissa: its products take two 64-bit
-    // multiplications instead of four.  The product is commutative, on the
-    // x87 too.
-    [[gnu::always_inline]] friend Extended operator*(float a, Extended b) { return mul_float(a, b); }
-    [[gnu::always_inline]] friend Extended operator*(Extended a, float b) { return mul_float(b, a); }
-
     // An operand of another arithmetic type is converted first, as with long double.
 #define FRACSHOW_EXTENDED_MIXED(op)                                                                                    \
     template <class T>                                                                                                 \
@@ -392,24 +386,10 @@ private:
 #endif
     }
 
-    [[gnu::always_inline]] static Extended mul_float(float a, Extended b)
-    {
-        const auto bits = __builtin_bit_cast(u32, a);
-        const u32 fa = (bits >> 23) & 0xFF, fb = b.se_ & max_field;
-        // A normal float's exponent is within 127 of 0.
-        if (fa - 1 < 0xFE && within<200, max_field - 200>(fb)) [[likely]] {
-            u64 hi, lo;
-            single_product((static_cast<u64>(bits) << 40) | top, b.m_, hi, lo);
-            if (Extended out; round_product(((bits >> 16) ^ b.se_) & sign_bit, fa + fb - 127 + 1, hi, lo, out))
-                return out;
-        }
-        const Extended x(a);
-        mul_slow(x.m_, x.se_, b.m_, b.se_);
-        return Extended(slow_result.m, slow_result.se);
-    }
-
-    // a * b where a holds a float's value: the same as mul_float, from a's
-    // fields and its scale, one more than a's exponent (unbiased) for a
+    // a * b where a holds a float's value (a float operand, or a
+    // Coefficient): a float has a 24-bit mantissa, so the product takes two
+    // 64-bit multiplications instead of four where there is no wider one.
+    // From a's fields and its scale, one more than a's exponent (unbiased) for a
     // normal float and far out of range for any other (zero, a denormal
     // float).  With b's exponent field added, that is the field of the
     // product's leading bit at 127, and a sum from 129 to max_field - 126
@@ -559,6 +539,11 @@ private:
     u32 se_ = 0;
     u32 scale_ = unscaled;
 };
+
+// A float operand is taken as a coefficient: its product has the short
+// mantissa's fast path.  The product is commutative, on the x87 too.
+[[gnu::always_inline]] inline Extended operator*(float a, Extended b) { return Coefficient(a) * b; }
+[[gnu::always_inline]] inline Extended operator*(Extended a, float b) { return Coefficient(b) * a; }
 
 // x * x + y * y > bound as the x87 computes it.  A point well inside is
 // known to be so from its exponents alone: with |x| and |y| below 2^k, where
